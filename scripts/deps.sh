@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the Windows leg need.
+# Idempotent: installs only what is missing. Needs root (or sudo) to install;
+# without it, prints what is missing and fails.
+#   scripts/deps.sh            native build, tests and demo
+#   scripts/deps.sh --windows  also the mingw-w64 toolchain, Wine and Xvfb
+#   scripts/deps.sh --bench    also the benchmark peers and valgrind
+set -euo pipefail
+
+native=(cmake ninja-build g++ clang libgtest-dev libgmock-dev googletest
+        nlohmann-json3-dev libcli11-dev libtomlplusplus-dev libclang-rt-14-dev)
+windows=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth
+         libgl1-mesa-dri:i386 libglx-mesa0:i386)
+bench=(libbenchmark-dev libglm-dev libeigen3-dev valgrind)
+
+want=("${native[@]}")
+for arg in "$@"; do
+  case "$arg" in
+    --windows) want+=("${windows[@]}") ;;
+    --bench) want+=("${bench[@]}") ;;
+    *) echo "deps.sh: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for pkg in "${want[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then
+  if command -v sudo >/dev/null 2>&1; then sudo="sudo"; else
+    echo "deps.sh: missing packages: ${missing[*]} (run as root to install them)" >&2
+    exit 1
+  fi
+fi
+echo "deps.sh: installing ${missing[*]}"
+if printf '%s\n' "${missing[@]}" | grep -q ':i386'; then
+  dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+fi
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"

@@ -1,0 +1,36 @@
+// Symbol visibility of the three libraries: the host framework, the vector
+// channel module and the vector operator module. Each library defines its
+// *_BUILD macro while it is compiled; everyone else imports. A *_STATIC
+// macro links the code straight into a program (used by the unit tests).
+#ifndef VOP_HOST_EXPORT_H
+#define VOP_HOST_EXPORT_H
+
+#if defined(_WIN32)
+#define VOP_SYMBOL_EXPORT __declspec(dllexport)
+#define VOP_SYMBOL_IMPORT __declspec(dllimport)
+#else
+#define VOP_SYMBOL_EXPORT __attribute__((visibility("default")))
+#define VOP_SYMBOL_IMPORT __attribute__((visibility("default")))
+#endif
+
+#if defined(KEL_FRAMEWORK_BUILD)
+#define KEL_API VOP_SYMBOL_EXPORT
+#else
+#define KEL_API VOP_SYMBOL_IMPORT
+#endif
+
+#if defined(VCH_MODULE_BUILD)
+#define VCH_API VOP_SYMBOL_EXPORT
+#else
+#define VCH_API VOP_SYMBOL_IMPORT
+#endif
+
+#if defined(VOP_MODULE_STATIC)
+#define VOP_API
+#elif defined(VOP_MODULE_BUILD)
+#define VOP_API VOP_SYMBOL_EXPORT
+#else
+#define VOP_API VOP_SYMBOL_IMPORT
+#endif
+
+#endif  // VOP_HOST_EXPORT_H

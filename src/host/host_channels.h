@@ -1,0 +1,94 @@
+// The host's channel types that the module reads: float, matrix and object
+// channels as operands, and the device, cursor and time channels.
+#ifndef VOP_HOST_HOST_CHANNELS_H
+#define VOP_HOST_HOST_CHANNELS_H
+
+#include <cstdint>
+
+#include "host/kel_channel.h"
+#include "math/vector_math.h"
+
+// A float channel (FloatChannelGuid); also the time channel (TimeChannelGuid).
+class KEL_API Kel_FloatChannel : public Kel_Channel {
+public:
+    Kel_FloatChannel();
+    virtual float GetFloat();
+    void SetValue(float value);
+
+protected:
+    float value_;
+};
+
+// A matrix channel (MatrixChannelGuid).
+class KEL_API Kel_MatrixChannel : public Kel_Channel {
+public:
+    Kel_MatrixChannel();
+    virtual D3DXMATRIX GetMatrix();
+    void SetValue(const D3DXMATRIX& value);
+
+protected:
+    D3DXMATRIX value_;
+};
+
+// An object channel (ObjectChannelGuid): offers two vectors, whose meaning
+// is the object's.
+class KEL_API Kel_ObjectChannel : public Kel_Channel {
+public:
+    Kel_ObjectChannel();
+    virtual D3DXVECTOR3 GetFirstVector();
+    virtual D3DXVECTOR3 GetSecondVector();
+    void SetVectors(const D3DXVECTOR3& first, const D3DXVECTOR3& second);
+
+protected:
+    D3DXVECTOR3 first_;
+    D3DXVECTOR3 second_;
+};
+
+// The host's render device, its window and the matrix from normalised
+// device coordinates to screen coordinates (DeviceChannelGuid).
+class KEL_API Kel_DeviceChannel : public Kel_Channel {
+public:
+    Kel_DeviceChannel();
+    // Borrowed for one call; its reference count is not touched.
+    virtual IDirect3DDevice8* GetDevice();
+    virtual void GetScreenMatrix(D3DXMATRIX* out);
+    virtual HWND GetWindowHandle();
+
+    void SetDevice(IDirect3DDevice8* device);
+    void SetWindowHandle(HWND window);
+    void SetScreenMatrix(const D3DXMATRIX& matrix);
+
+protected:
+    IDirect3DDevice8* device_;
+    HWND window_;
+    D3DXMATRIX screen_;
+};
+
+// The position of the mouse cursor: two int32, x then y, screen coordinates.
+struct CursorPoint {
+    std::int32_t x;
+    std::int32_t y;
+};
+static_assert(sizeof(CursorPoint) == 8, "a cursor point is two int32");
+
+// The host's mouse cursor (CursorChannelGuid).
+class KEL_API Kel_CursorChannel : public Kel_Channel {
+public:
+    Kel_CursorChannel();
+    // Brings the point and state up to date; the stand-in does nothing.
+    void CallChannel() override;
+    // The cursor's point, or null when there is none.
+    virtual const CursorPoint* GetCursorPoint();
+    virtual std::int32_t GetCursorState();
+
+    void SetCursorPoint(const CursorPoint& point);
+    void ClearCursorPoint();
+    void SetCursorState(std::int32_t state);
+
+protected:
+    CursorPoint point_;
+    bool hasPoint_;
+    std::int32_t state_;
+};
+
+#endif  // VOP_HOST_HOST_CHANNELS_H

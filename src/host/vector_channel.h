@@ -1,0 +1,28 @@
+// The vector channel base class, supplied by the vector channel module
+// (named after VectorChannelGuid): a channel whose value is a D3DXVECTOR3.
+#ifndef VOP_HOST_VECTOR_CHANNEL_H
+#define VOP_HOST_VECTOR_CHANNEL_H
+
+#include "host/export.h"
+#include "host/kel_channel.h"
+#include "math/vector_math.h"
+
+class VCH_API Vop_VectorChannel : public Kel_Channel {
+public:
+    Vop_VectorChannel();
+    Vop_VectorChannel(const Vop_VectorChannel& other);
+    Vop_VectorChannel& operator=(const Vop_VectorChannel& other);
+    ~Vop_VectorChannel() override;
+
+    void CallChannel() override;
+
+    virtual D3DXVECTOR3 GetVector();
+    virtual void SetVector(D3DXVECTOR3 value);
+    // Sets component 0, 1 or 2 of the stored vector; false for another index.
+    virtual bool SetFloat(int index, float value);
+
+protected:
+    D3DXVECTOR3 storedVector_;
+};
+
+#endif  // VOP_HOST_VECTOR_CHANNEL_H

@@ -1,0 +1,39 @@
+// The steps every operation shares: look up each operand by link GUID and
+// index (all of them, in order, before any is tested), then test them all,
+// then read them.
+#ifndef VOP_OPERATIONS_OPERANDS_H
+#define VOP_OPERATIONS_OPERANDS_H
+
+#include "host/guids.h"
+#include "host/host_channels.h"
+#include "host/vector_channel.h"
+#include "operator/vector_operator.h"
+
+namespace vop {
+
+// The children are trusted to be of the type their link GUID names.
+inline Vop_VectorChannel* FindVectorOperand(Vop_VectorOperator& op, int index) {
+    return static_cast<Vop_VectorChannel*>(op.GetChildFromLinkGuid(VectorChannelGuid, index));
+}
+
+inline Kel_FloatChannel* FindFloatOperand(Vop_VectorOperator& op) {
+    return static_cast<Kel_FloatChannel*>(op.GetChildFromLinkGuid(FloatChannelGuid, 0));
+}
+
+inline Kel_MatrixChannel* FindMatrixOperand(Vop_VectorOperator& op) {
+    return static_cast<Kel_MatrixChannel*>(op.GetChildFromLinkGuid(MatrixChannelGuid, 0));
+}
+
+inline Kel_ObjectChannel* FindObjectOperand(Vop_VectorOperator& op) {
+    return static_cast<Kel_ObjectChannel*>(op.GetChildFromLinkGuid(ObjectChannelGuid, 0));
+}
+
+// True when every operand looked up was found.
+template <class... Channels>
+inline bool AllFound(Channels*... channels) {
+    return ((channels != nullptr) && ...);
+}
+
+}  // namespace vop
+
+#endif  // VOP_OPERATIONS_OPERANDS_H

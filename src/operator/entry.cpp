@@ -1,0 +1,45 @@
+// The module's entry points: the type record and the factory.
+#include <cstring>
+#include <new>
+
+#include "host/export.h"
+#include "host/guids.h"
+#include "host/records.h"
+#include "operator/entry.h"
+#include "operator/vector_operator.h"
+
+namespace {
+
+// Filled at load with the host's integers and the zero GUID; GetType
+// completes it.
+TypeRecord g_typeRecord = {
+    {},          // typeName
+    {},          // typeGuid: the zero GUID until the first GetType
+    {},          // baseTypeGuid
+    1, 51, 1, 0, // the host's integers
+    0,           // the host's byte
+    {},
+};
+
+}  // namespace
+
+extern "C" VOP_API TypeRecord* GetType() {
+    std::memcpy(g_typeRecord.typeName, "VectorOperator", sizeof "VectorOperator");
+    g_typeRecord.typeGuid = vop::VectorOperatorGuid;
+    g_typeRecord.baseTypeGuid = vop::VectorChannelGuid;
+    g_typeRecord.hostValue120 = 1;
+    return &g_typeRecord;
+}
+
+extern "C" VOP_API Vop_VectorOperator* InitDLL() {
+    void* storage = ::operator new(sizeof(Vop_VectorOperator), std::nothrow);
+    if (storage == nullptr) return nullptr;
+    return new (storage) Vop_VectorOperator();
+}
+
+#if defined(_WIN32) && !defined(VOP_MODULE_STATIC)
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
+    return TRUE;
+}
+#endif

@@ -1,0 +1,21 @@
+// The module's exported functions, under plain names.
+#ifndef VOP_OPERATOR_ENTRY_H
+#define VOP_OPERATOR_ENTRY_H
+
+#include "host/export.h"
+#include "host/records.h"
+
+class Vop_VectorOperator;
+
+extern "C" {
+// The module's type record; always the same address.
+VOP_API TypeRecord* GetType();
+// A new operator owned by the caller, or null when it cannot be allocated.
+VOP_API Vop_VectorOperator* InitDLL();
+}
+
+// The signatures a host looks up by name.
+using GetTypeFunction = TypeRecord* (*)();
+using InitDllFunction = Vop_VectorOperator* (*)();
+
+#endif  // VOP_OPERATOR_ENTRY_H

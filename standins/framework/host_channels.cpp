@@ -1,0 +1,77 @@
+// The stand-in host's value, device and cursor channels.
+#include "host/host_channels.h"
+
+#include <cstring>
+
+namespace {
+
+D3DXMATRIX Identity() {
+    D3DXMATRIX m;
+    std::memset(&m, 0, sizeof m);
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+}
+
+}  // namespace
+
+Kel_FloatChannel::Kel_FloatChannel() : value_(0.0f) { interfaceType_ = ChannelType::Float; }
+
+float Kel_FloatChannel::GetFloat() { return value_; }
+
+void Kel_FloatChannel::SetValue(float value) { value_ = value; }
+
+Kel_MatrixChannel::Kel_MatrixChannel() : value_(Identity()) { interfaceType_ = ChannelType::Matrix; }
+
+D3DXMATRIX Kel_MatrixChannel::GetMatrix() { return value_; }
+
+void Kel_MatrixChannel::SetValue(const D3DXMATRIX& value) { value_ = value; }
+
+Kel_ObjectChannel::Kel_ObjectChannel() : first_{0.0f, 0.0f, 0.0f}, second_{0.0f, 0.0f, 0.0f} {
+    interfaceType_ = ChannelType::Object;
+}
+
+D3DXVECTOR3 Kel_ObjectChannel::GetFirstVector() { return first_; }
+
+D3DXVECTOR3 Kel_ObjectChannel::GetSecondVector() { return second_; }
+
+void Kel_ObjectChannel::SetVectors(const D3DXVECTOR3& first, const D3DXVECTOR3& second) {
+    first_ = first;
+    second_ = second;
+}
+
+Kel_DeviceChannel::Kel_DeviceChannel() : device_(nullptr), window_(nullptr), screen_(Identity()) {
+    interfaceType_ = ChannelType::Device;
+}
+
+IDirect3DDevice8* Kel_DeviceChannel::GetDevice() { return device_; }
+
+void Kel_DeviceChannel::GetScreenMatrix(D3DXMATRIX* out) {
+    if (out != nullptr) *out = screen_;
+}
+
+HWND Kel_DeviceChannel::GetWindowHandle() { return window_; }
+
+void Kel_DeviceChannel::SetDevice(IDirect3DDevice8* device) { device_ = device; }
+
+void Kel_DeviceChannel::SetWindowHandle(HWND window) { window_ = window; }
+
+void Kel_DeviceChannel::SetScreenMatrix(const D3DXMATRIX& matrix) { screen_ = matrix; }
+
+Kel_CursorChannel::Kel_CursorChannel() : point_{0, 0}, hasPoint_(false), state_(0) {
+    interfaceType_ = ChannelType::Cursor;
+}
+
+void Kel_CursorChannel::CallChannel() {}
+
+const CursorPoint* Kel_CursorChannel::GetCursorPoint() { return hasPoint_ ? &point_ : nullptr; }
+
+std::int32_t Kel_CursorChannel::GetCursorState() { return state_; }
+
+void Kel_CursorChannel::SetCursorPoint(const CursorPoint& point) {
+    point_ = point;
+    hasPoint_ = true;
+}
+
+void Kel_CursorChannel::ClearCursorPoint() { hasPoint_ = false; }
+
+void Kel_CursorChannel::SetCursorState(std::int32_t state) { state_ = state; }

@@ -1,0 +1,180 @@
+#include "framework/kel_framework.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "host/guids.h"
+
+std::string Kel_GuidToString(const GUID& g) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
+                  static_cast<unsigned long>(g.Data1), static_cast<unsigned>(g.Data2),
+                  static_cast<unsigned>(g.Data3), g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
+                  g.Data4[5], g.Data4[6], g.Data4[7]);
+    return text;
+}
+
+bool Kel_GuidFromString(const std::string& input, GUID* out) {
+    std::string text = input;
+    if (text.size() == 38 && text.front() == '{' && text.back() == '}') text = text.substr(1, 36);
+    if (text.size() != 36) return false;
+    static const int kDash[] = {8, 13, 18, 23};
+    std::string hex;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool dashPlace = std::find(std::begin(kDash), std::end(kDash), static_cast<int>(i)) != std::end(kDash);
+        if (dashPlace) {
+            if (text[i] != '-') return false;
+            continue;
+        }
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+        hex.push_back(text[i]);
+    }
+    auto value = [&](std::size_t at, std::size_t digits) {
+        unsigned long v = 0;
+        for (std::size_t i = 0; i < digits; ++i) {
+            const char c = hex[at + i];
+            v = v * 16 + static_cast<unsigned long>(std::isdigit(static_cast<unsigned char>(c))
+                                                        ? c - '0'
+                                                        : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10);
+        }
+        return v;
+    };
+    GUID g;
+    g.Data1 = static_cast<decltype(g.Data1)>(value(0, 8));
+    g.Data2 = static_cast<decltype(g.Data2)>(value(8, 4));
+    g.Data3 = static_cast<decltype(g.Data3)>(value(12, 4));
+    for (std::size_t i = 0; i < 8; ++i) g.Data4[i] = static_cast<unsigned char>(value(16 + 2 * i, 2));
+    *out = g;
+    return true;
+}
+
+bool Kel_GuidLess(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) < 0; }
+
+Kel_TimeChannel::Kel_TimeChannel(const Kel_Framework* framework) : framework_(framework) {}
+
+float Kel_TimeChannel::GetFloat() { return framework_ != nullptr ? framework_->TimeStep() : value_; }
+
+Kel_Framework::Kel_Framework() : frame_(1), timeStep_(1.0f) {
+    RegisterType(vop::FloatChannelGuid, vop::FloatChannelGuid, "Float", [] { return new Kel_FloatChannel(); });
+    RegisterType(vop::MatrixChannelGuid, vop::MatrixChannelGuid, "Matrix", [] { return new Kel_MatrixChannel(); });
+    RegisterType(vop::ObjectChannelGuid, vop::ObjectChannelGuid, "Object", [] { return new Kel_ObjectChannel(); });
+    RegisterType(vop::DeviceChannelGuid, vop::DeviceChannelGuid, "Device", [] { return new Kel_DeviceChannel(); });
+    RegisterType(vop::CursorChannelGuid, vop::CursorChannelGuid, "Cursor", [] { return new Kel_CursorChannel(); });
+    RegisterType(vop::TimeChannelGuid, vop::FloatChannelGuid, "Time", [this] { return new Kel_TimeChannel(this); });
+}
+
+Kel_Framework::~Kel_Framework() { ClearGraph(); }
+
+void Kel_Framework::RegisterType(const GUID& type, const GUID& baseType, const std::string& name,
+                                 std::function<Kel_Channel*()> create) {
+    types_[type] = Kel_ChannelTypeInfo{type, baseType, name, std::move(create)};
+}
+
+const Kel_ChannelTypeInfo* Kel_Framework::FindType(const GUID& type) const {
+    auto it = types_.find(type);
+    return it == types_.end() ? nullptr : &it->second;
+}
+
+std::vector<const Kel_ChannelTypeInfo*> Kel_Framework::Types() const {
+    std::vector<const Kel_ChannelTypeInfo*> out;
+    for (const auto& entry : types_) out.push_back(&entry.second);
+    return out;
+}
+
+Kel_Channel* Kel_Framework::GetChannelFromGuid(const GUID& type, int) {
+    auto it = shared_.find(type);
+    if (it != shared_.end()) return it->second;
+    Kel_Channel* channel = CreateChannelFromGuid(type, 0, 0);
+    if (channel == nullptr) return nullptr;
+    ownedShared_.emplace_back(channel);
+    shared_[type] = channel;
+    return channel;
+}
+
+Kel_Channel* Kel_Framework::CreateChannelFromGuid(const GUID& type, int, int) {
+    const Kel_ChannelTypeInfo* info = FindType(type);
+    if (info == nullptr || !info->create) return nullptr;
+    Kel_HostScope scope(this);
+    Kel_Channel* channel = info->create();
+    if (channel != nullptr) channel->channelTypeGuid = type;
+    return channel;
+}
+
+bool Kel_Framework::CheckRenderCount(Kel_Channel& channel) {
+    if (channel.renderFrame == frame_) return false;
+    channel.renderFrame = frame_;
+    return true;
+}
+
+Kel_Channel* Kel_Framework::GetChildFromLinkGuid(Kel_Channel& channel, const GUID& link, int index) {
+    return channel.FindLinkedChild(link, index);
+}
+
+void Kel_Framework::SetSharedChannel(const GUID& type, Kel_Channel* channel) { shared_[type] = channel; }
+
+Kel_Channel* Kel_Framework::AddChannel(const GUID& type) {
+    Kel_Channel* channel = CreateChannelFromGuid(type, 0, 0);
+    if (channel == nullptr) return nullptr;
+    graph_.push_back(channel);
+    return channel;
+}
+
+Kel_Channel* Kel_Framework::AdoptChannel(Kel_Channel* channel, const GUID& type) {
+    if (channel == nullptr) return nullptr;
+    channel->channelTypeGuid = type;
+    graph_.push_back(channel);
+    return channel;
+}
+
+const std::vector<Kel_Channel*>& Kel_Framework::Channels() const { return graph_; }
+
+void Kel_Framework::ClearGraph() {
+    // Later channels may point at earlier ones; delete in reverse order.
+    for (auto it = graph_.rbegin(); it != graph_.rend(); ++it) delete *it;
+    graph_.clear();
+}
+
+int Kel_Framework::IndexOf(const Kel_Channel* channel) const {
+    auto it = std::find(graph_.begin(), graph_.end(), channel);
+    return it == graph_.end() ? -1 : static_cast<int>(it - graph_.begin());
+}
+
+bool Kel_Framework::Link(Kel_Channel* parent, const GUID& link, int index, Kel_Channel* child,
+                         std::string* error) {
+    auto fail = [&](const std::string& message) {
+        if (error != nullptr) *error = message;
+        return false;
+    };
+    if (IndexOf(parent) < 0) return fail("the parent channel is not part of the graph");
+    if (child != nullptr && IndexOf(child) < 0) return fail("the child channel is not part of the graph");
+    if (index < 0) return fail("a link index must not be negative");
+    // Operands are read through the interface their link GUID names.
+    struct Kind {
+        const GUID* link;
+        ChannelType type;
+        const char* name;
+    };
+    static const Kind kKinds[] = {{&vop::VectorChannelGuid, ChannelType::Vector, "vector"},
+                                  {&vop::FloatChannelGuid, ChannelType::Float, "float"},
+                                  {&vop::MatrixChannelGuid, ChannelType::Matrix, "matrix"},
+                                  {&vop::ObjectChannelGuid, ChannelType::Object, "object"}};
+    if (child != nullptr) {
+        for (const Kind& kind : kKinds) {
+            if (*kind.link == link && child->GetChannelType() != kind.type) {
+                return fail(std::string("a ") + kind.name + " link needs a " + kind.name + " channel");
+            }
+        }
+    }
+    parent->LinkChild(link, index, child);
+    return true;
+}
+
+void Kel_Framework::BeginFrame() { ++frame_; }
+
+unsigned long Kel_Framework::Frame() const { return frame_; }
+
+void Kel_Framework::SetTimeStep(float step) { timeStep_ = step; }
+
+float Kel_Framework::TimeStep() const { return timeStep_; }

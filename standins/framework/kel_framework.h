@@ -1,0 +1,99 @@
+// The stand-in host framework object: a registry of channel types by type
+// GUID, the host's shared channels, the channels of one graph, its child
+// links and the frame counter behind the evaluation gate.
+#ifndef STANDINS_FRAMEWORK_KEL_FRAMEWORK_H
+#define STANDINS_FRAMEWORK_KEL_FRAMEWORK_H
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/export.h"
+#include "host/host_channels.h"
+#include "host/kel_channel.h"
+
+// "2EAD7434-29D5-4CA1-9700-B6A770FBD7F7": upper-case, hyphenated, no braces.
+KEL_API std::string Kel_GuidToString(const GUID& guid);
+// Parses the form above, with or without braces, in either case.
+KEL_API bool Kel_GuidFromString(const std::string& text, GUID* out);
+KEL_API bool Kel_GuidLess(const GUID& a, const GUID& b);
+
+struct KEL_API Kel_GuidOrder {
+    bool operator()(const GUID& a, const GUID& b) const { return Kel_GuidLess(a, b); }
+};
+
+// A channel type the framework can create.
+struct Kel_ChannelTypeInfo {
+    GUID type;
+    GUID baseType;
+    std::string name;
+    std::function<Kel_Channel*()> create;
+};
+
+class KEL_API Kel_Framework : public Kel_Host {
+public:
+    // Registers the framework's own types: float, matrix, object, device,
+    // cursor and time channels.
+    Kel_Framework();
+    ~Kel_Framework() override;
+    Kel_Framework(const Kel_Framework&) = delete;
+    Kel_Framework& operator=(const Kel_Framework&) = delete;
+
+    // Registers (or replaces) a channel type. The factory runs with this
+    // framework as the current host.
+    void RegisterType(const GUID& type, const GUID& baseType, const std::string& name,
+                      std::function<Kel_Channel*()> create);
+    const Kel_ChannelTypeInfo* FindType(const GUID& type) const;
+    std::vector<const Kel_ChannelTypeInfo*> Types() const;
+
+    // Kel_Host.
+    Kel_Channel* GetChannelFromGuid(const GUID& type, int index) override;
+    Kel_Channel* CreateChannelFromGuid(const GUID& type, int a, int b) override;
+    bool CheckRenderCount(Kel_Channel& channel) override;
+    Kel_Channel* GetChildFromLinkGuid(Kel_Channel& channel, const GUID& link, int index) override;
+
+    // The shared channel of a type, created on first use and owned by the
+    // framework. SetSharedChannel puts one of the caller's in its place
+    // (not owned; it must outlive the framework's channels).
+    void SetSharedChannel(const GUID& type, Kel_Channel* channel);
+
+    // The graph: channels created and owned by the framework, in order.
+    Kel_Channel* AddChannel(const GUID& type);
+    // Takes ownership of a channel created elsewhere (by a module's factory).
+    Kel_Channel* AdoptChannel(Kel_Channel* channel, const GUID& type);
+    const std::vector<Kel_Channel*>& Channels() const;
+    // Deletes every channel of the graph.
+    void ClearGraph();
+    // Links child under (link, index) of parent; both must belong to the
+    // graph. Fails with a message when they do not.
+    bool Link(Kel_Channel* parent, const GUID& link, int index, Kel_Channel* child, std::string* error);
+    int IndexOf(const Kel_Channel* channel) const;
+
+    // Frames: each opens every channel's evaluation gate once.
+    void BeginFrame();
+    unsigned long Frame() const;
+    void SetTimeStep(float step);
+    float TimeStep() const;
+
+private:
+    std::map<GUID, Kel_ChannelTypeInfo, Kel_GuidOrder> types_;
+    std::map<GUID, Kel_Channel*, Kel_GuidOrder> shared_;
+    std::vector<std::unique_ptr<Kel_Channel>> ownedShared_;
+    std::vector<Kel_Channel*> graph_;
+    unsigned long frame_;
+    float timeStep_;
+};
+
+// A time channel: reads the framework's time step of the current frame.
+class KEL_API Kel_TimeChannel : public Kel_FloatChannel {
+public:
+    explicit Kel_TimeChannel(const Kel_Framework* framework);
+    float GetFloat() override;
+
+private:
+    const Kel_Framework* framework_;
+};
+
+#endif  // STANDINS_FRAMEWORK_KEL_FRAMEWORK_H

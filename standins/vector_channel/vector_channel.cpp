@@ -1,0 +1,25 @@
+// The vector channel module: a plain stored vector channel.
+#include "host/vector_channel.h"
+
+Vop_VectorChannel::Vop_VectorChannel() : storedVector_{0.0f, 0.0f, 0.0f} { interfaceType_ = ChannelType::Vector; }
+
+Vop_VectorChannel::Vop_VectorChannel(const Vop_VectorChannel& other) = default;
+
+Vop_VectorChannel& Vop_VectorChannel::operator=(const Vop_VectorChannel& other) = default;
+
+Vop_VectorChannel::~Vop_VectorChannel() = default;
+
+void Vop_VectorChannel::CallChannel() {}
+
+D3DXVECTOR3 Vop_VectorChannel::GetVector() { return storedVector_; }
+
+void Vop_VectorChannel::SetVector(D3DXVECTOR3 value) { storedVector_ = value; }
+
+bool Vop_VectorChannel::SetFloat(int index, float value) {
+    switch (index) {
+        case 0: storedVector_.x = value; return true;
+        case 1: storedVector_.y = value; return true;
+        case 2: storedVector_.z = value; return true;
+        default: return false;
+    }
+}

@@ -1,0 +1,220 @@
+// The operator's construction, destruction, copies, accessors and the
+// evaluation gate.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "host/guids.h"
+#include "operator/vector_operator.h"
+#include "support/mocks.h"
+#include "support/operator_fixture.h"
+
+using ::testing::_;
+using ::testing::InSequence;
+using ::testing::NiceMock;
+using ::testing::Return;
+using ::testing::StrictMock;
+
+namespace {
+
+TEST(OperatorConstruction, AsksTheHostInOrderAndStartsEmpty) {
+    StrictMock<MockHost> host;
+    NiceMock<MockDeviceChannel> device;
+    NiceMock<MockCursorChannel> cursor;
+    auto* time = new NiceMock<MockFloatChannel>();
+    {
+        InSequence order;
+        EXPECT_CALL(host, GetChannelFromGuid(IsGuid(vop::DeviceChannelGuid), 0)).WillOnce(Return(&device));
+        EXPECT_CALL(host, GetChannelFromGuid(IsGuid(vop::CursorChannelGuid), 0)).WillOnce(Return(&cursor));
+        EXPECT_CALL(host, CreateChannelFromGuid(IsGuid(vop::TimeChannelGuid), 0, 0)).WillOnce(Return(time));
+    }
+    Kel_HostScope scope(&host);
+    Vop_VectorOperator op;
+
+    EXPECT_EQ(op.host, &host);
+    EXPECT_EQ(op.GetChannelName(), "VectorOperator");
+    EXPECT_EQ(op.GetOperationType(), 0);
+    EXPECT_FALSE(op.GetStoreCurrentValue());
+    EXPECT_FALSE(op.filterPrimed);
+    EXPECT_THAT(op.currentValue, BitsEq(Vec(0, 0, 0)));
+    EXPECT_THAT(op.previousInput, BitsEq(Vec(0, 0, 0)));
+    EXPECT_EQ(op.deviceChannel, &device);
+    EXPECT_EQ(op.cursorChannel, &cursor);
+    EXPECT_EQ(op.timeChannel, time);
+    EXPECT_CALL(*time, Destroyed()).Times(1);
+}
+
+TEST(OperatorConstruction, MissingHostChannelsAreKeptNull) {
+    NiceMock<MockHost> host;  // every channel request answers null
+    Kel_HostScope scope(&host);
+    Vop_VectorOperator op;
+    EXPECT_EQ(op.deviceChannel, nullptr);
+    EXPECT_EQ(op.cursorChannel, nullptr);
+    EXPECT_EQ(op.timeChannel, nullptr);
+    EXPECT_EQ(op.GetChannelName(), "VectorOperator");
+}
+
+TEST(OperatorConstruction, DescribesItsOperandsEntryByteForByte) {
+    NiceMock<MockHost> host;
+    Kel_HostScope scope(&host);
+    Vop_VectorOperator op;
+    ASSERT_EQ(op.GetChildCreationCount(), 1);
+    const ChildCreation* record = op.GetChildCreateType(0);
+    ASSERT_NE(record, nullptr);
+
+    unsigned char expected[264];
+    std::memset(expected, 0, sizeof expected);
+    std::memcpy(expected, "Type depends on setting!", 25);
+    const unsigned char wildcard[16] = {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                        0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11};
+    std::memcpy(expected + 80, wildcard, 16);
+    std::memcpy(expected + 96, wildcard, 16);
+    auto putInt = [&](int at, std::int32_t v) {
+        const auto u = static_cast<std::uint32_t>(v);
+        for (int i = 0; i < 4; ++i) expected[at + i] = static_cast<unsigned char>(u >> (8 * i));
+    };
+    putInt(112, 1);
+    putInt(116, 51);
+    putInt(120, 1);
+    putInt(124, 0);
+    putInt(132, -1);
+    std::memcpy(expected + 138, "Operands", 9);
+    putInt(256, 0);
+    putInt(260, 1);
+
+    unsigned char actual[264];
+    std::memcpy(actual, record, sizeof actual);
+    for (int i = 0; i < 264; ++i) EXPECT_EQ(actual[i], expected[i]) << "byte " << i;
+}
+
+TEST(OperatorDependencies, DeclaresDeviceCursorAndTimeInOrder) {
+    NiceMock<MockHost> host;
+    Kel_HostScope scope(&host);
+    Vop_VectorOperator op;
+    Kel_List list;
+    op.DoDependencyInit(&list);
+    ASSERT_EQ(list.Count(), 3U);
+    EXPECT_TRUE(list.At(0) == vop::DeviceChannelGuid);
+    EXPECT_TRUE(list.At(1) == vop::CursorChannelGuid);
+    EXPECT_TRUE(list.At(2) == vop::TimeChannelGuid);
+}
+
+class OperatorTest : public OperatorFixture {};
+
+TEST_F(OperatorTest, SettersStoreAnyValue) {
+    for (int code : {-5, 0, 18, 29, 30, 1000, INT32_MIN, INT32_MAX}) {
+        op->SetOperationType(code);
+        EXPECT_EQ(op->GetOperationType(), code);
+    }
+    op->SetStoreCurrentValue(true);
+    EXPECT_TRUE(op->GetStoreCurrentValue());
+    op->SetStoreCurrentValue(false);
+    EXPECT_FALSE(op->GetStoreCurrentValue());
+}
+
+TEST_F(OperatorTest, ClosedGateReturnsTheValueWithoutEvaluating) {
+    op->SetVector(Vec(1, 2, 3));
+    SetGate(false);
+    EXPECT_CALL(host, GetChildFromLinkGuid(_, _, _)).Times(0);
+    for (int code : {0, 1, 6, 19, 28}) {
+        op->SetOperationType(code);
+        EXPECT_THAT(op->GetVector(), BitsEq(Vec(1, 2, 3)));
+    }
+}
+
+TEST_F(OperatorTest, OpenGateEvaluatesEachTime) {
+    EXPECT_CALL(host, CheckRenderCount(_)).WillOnce(Return(true)).WillOnce(Return(false)).WillOnce(Return(true));
+    op->SetOperationType(18);
+    op->SetVector(Vec(4, 5, 6));
+    for (int i = 0; i < 3; ++i) EXPECT_THAT(op->GetVector(), BitsEq(Vec(4, 5, 6)));
+}
+
+// A derived operator sees every evaluation the gate lets through.
+class CountingOperator : public Vop_VectorOperator {
+public:
+    D3DXVECTOR3 CalculateVector() override {
+        ++calls;
+        return Vec(7, 8, 9);
+    }
+    int calls = 0;
+};
+
+TEST(OperatorGate, CallsCalculateVectorThroughTheVirtualTable) {
+    NiceMock<MockHost> host;
+    EXPECT_CALL(host, CheckRenderCount(_)).WillOnce(Return(true)).WillOnce(Return(false));
+    Kel_HostScope scope(&host);
+    CountingOperator op;
+    EXPECT_THAT(op.GetVector(), BitsEq(Vec(7, 8, 9)));
+    EXPECT_THAT(op.GetVector(), BitsEq(Vec(0, 0, 0)));
+    EXPECT_EQ(op.calls, 1);
+}
+
+TEST_F(OperatorTest, DestructionDeletesTheTimeChannelOnce) {
+    EXPECT_CALL(*time, Destroyed()).Times(1);
+    op.reset();
+}
+
+TEST_F(OperatorTest, DestructionWithoutTimeChannelDeletesNothing) {
+    MakeOperator(false);
+    EXPECT_EQ(op->timeChannel, nullptr);
+    op.reset();  // nothing to delete; the sanitizer run would catch a bad delete
+}
+
+TEST_F(OperatorTest, CopyConstructionCopiesFieldsAndCreatesItsOwnTimeChannel) {
+    op->SetOperationType(11);
+    op->SetVector(Vec(1, -0.0f, 3));
+    op->previousInput = Vec(4, 5, 6);
+    op->filterPrimed = true;
+    op->SetStoreCurrentValue(true);
+
+    auto* copyTime = new NiceMock<MockFloatChannel>();
+    EXPECT_CALL(host, CreateChannelFromGuid(IsGuid(vop::TimeChannelGuid), 0, 0)).WillOnce(Return(copyTime));
+    auto copy = std::make_unique<Vop_VectorOperator>(*op);
+
+    EXPECT_EQ(copy->GetOperationType(), 11);
+    EXPECT_THAT(copy->currentValue, BitsEq(Vec(1, -0.0f, 3)));
+    EXPECT_THAT(copy->previousInput, BitsEq(Vec(4, 5, 6)));
+    EXPECT_TRUE(copy->filterPrimed);
+    EXPECT_TRUE(copy->GetStoreCurrentValue());
+    EXPECT_EQ(copy->deviceChannel, &device);
+    EXPECT_EQ(copy->cursorChannel, &cursor);
+    EXPECT_EQ(copy->timeChannel, copyTime);
+    EXPECT_EQ(copy->GetChannelName(), "VectorOperator");
+
+    EXPECT_CALL(*copyTime, Destroyed()).Times(1);
+    copy.reset();
+    EXPECT_CALL(*time, Destroyed()).Times(1);
+    op.reset();
+}
+
+TEST_F(OperatorTest, AssignmentKeepsTheTargetsTimeChannel) {
+    auto* otherTime = new NiceMock<MockFloatChannel>();
+    EXPECT_CALL(host, CreateChannelFromGuid(IsGuid(vop::TimeChannelGuid), 0, 0)).WillOnce(Return(otherTime));
+    Vop_VectorOperator* target = nullptr;
+    {
+        Kel_HostScope scope(&host);
+        target = new Vop_VectorOperator();
+    }
+    target->filterPrimed = true;  // a false source carries over
+    op->SetOperationType(3);
+    op->SetVector(Vec(9, 8, 7));
+
+    Vop_VectorOperator& result = (*target = *op);
+    EXPECT_EQ(&result, target);
+    EXPECT_EQ(target->GetOperationType(), 3);
+    EXPECT_THAT(target->currentValue, BitsEq(Vec(9, 8, 7)));
+    EXPECT_FALSE(target->filterPrimed);
+    EXPECT_EQ(target->timeChannel, otherTime);
+
+    *target = *target;  // self-assignment changes nothing
+    EXPECT_EQ(target->timeChannel, otherTime);
+    EXPECT_EQ(target->GetOperationType(), 3);
+
+    EXPECT_CALL(*otherTime, Destroyed()).Times(1);
+    delete target;
+    EXPECT_CALL(*time, Destroyed()).Times(1);
+    op.reset();
+}
+
+}  // namespace
