@@ -1,5 +1,5 @@
-// Loads the probe plug-in DLLs the way a host does (LoadLibrary +
-// GetProcAddress by plain name) and checks what their DllMain and static
+// Loads the probe plug-in DLL the way a host does (LoadLibrary +
+// GetProcAddress by plain name) and checks what its DllMain and static
 // runtimes do.
 
 #include <windows.h>
@@ -9,19 +9,26 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <type_traits>
 
 namespace {
 
+struct ProbeReport {  // as in probe_plugin.cpp
+  int disable_thread_calls_result;
+  unsigned long disable_thread_calls_error;
+  long thread_attaches;
+  long thread_detaches;
+  long thread_local_destructions;
+};
+
 using GetTypeFn = void* (*)();
-using InitDllFn = int (*)();
-using NotificationsFn = void (*)(long*, long*);
+using IntFn = int (*)();
+using ReportFn = void (*)(ProbeReport*);
 
 struct FreeModule {
   void operator()(HMODULE m) const { FreeLibrary(m); }
 };
 using Module = std::unique_ptr<std::remove_pointer_t<HMODULE>, FreeModule>;
-
-Module Load(const wchar_t* name) { return Module(LoadLibraryW(name)); }
 
 template <typename Fn>
 Fn Lookup(HMODULE module, const char* name) {
@@ -32,72 +39,91 @@ Fn Lookup(HMODULE module, const char* name) {
   return fn;
 }
 
-TEST(PluginLoad, ExportsAreFoundByUndecoratedNameOnly) {
-  Module dll = Load(L"probe_plugin.dll");
-  ASSERT_TRUE(dll) << "LoadLibrary: " << GetLastError();
+class PluginLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dll_.reset(LoadLibraryW(L"probe_plugin.dll"));
+    ASSERT_TRUE(dll_) << "LoadLibrary: " << GetLastError();
+    get_report_ = Lookup<ReportFn>(dll_.get(), "ProbeGetReport");
+    ASSERT_NE(get_report_, nullptr);
+  }
+
+  ProbeReport Report() const {
+    ProbeReport r{};
+    get_report_(&r);
+    return r;
+  }
+
+  Module dll_;
+  ReportFn get_report_ = nullptr;
+};
+
+TEST_F(PluginLoad, ExportsAreFoundByUndecoratedNameOnly) {
   const struct {
     const char* name;
     bool exported;
   } cases[] = {
-      {"GetType", true},   {"InitDLL", true},      {"ProbeThreadNotifications", true},
-      {"_GetType", false}, {"GetType@0", false},   {"_InitDLL", false},
-      {"DllMain", false},  {"DllMain@12", false},
+      {"GetType", true},    {"InitDLL", true},          {"ProbeGetReport", true},
+      {"_GetType", false},  {"GetType@0", false},       {"_InitDLL", false},
+      {"DllMain", false},   {"DllMain@12", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(GetProcAddress(dll.get(), c.name) != nullptr, c.exported) << c.name;
+    EXPECT_EQ(GetProcAddress(dll_.get(), c.name) != nullptr, c.exported) << c.name;
   }
 }
 
-TEST(PluginLoad, GetTypeReturnsOneObject) {
-  Module dll = Load(L"probe_plugin.dll");
-  ASSERT_TRUE(dll);
-  auto get_type = Lookup<GetTypeFn>(dll.get(), "GetType");
+TEST_F(PluginLoad, GetTypeReturnsOneObject) {
+  auto get_type = Lookup<GetTypeFn>(dll_.get(), "GetType");
   ASSERT_NE(get_type, nullptr);
   void* first = get_type();
   EXPECT_NE(first, nullptr);
   EXPECT_EQ(get_type(), first);
 }
 
-TEST(PluginLoad, InitDllRunsThreadsInsideTheDll) {
-  Module dll = Load(L"probe_plugin.dll");
-  ASSERT_TRUE(dll);
-  auto init = Lookup<InitDllFn>(dll.get(), "InitDLL");
+TEST_F(PluginLoad, InitDllRunsThreadsInsideTheDll) {
+  auto init = Lookup<IntFn>(dll_.get(), "InitDLL");
   ASSERT_NE(init, nullptr);
   EXPECT_EQ(init(), 500500);
 }
 
-TEST(PluginLoad, DisableThreadLibraryCallsStopsThreadNotifications) {
-  const struct {
-    const wchar_t* dll;
-    bool notified;
-  } cases[] = {
-      {L"probe_plugin.dll", false},              // DllMain disables them
-      {L"probe_plugin_thread_calls.dll", true},  // same code, left enabled
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.notified ? "enabled" : "disabled"));
-    Module dll = Load(c.dll);
-    ASSERT_TRUE(dll) << "LoadLibrary: " << GetLastError();
-    auto init = Lookup<InitDllFn>(dll.get(), "InitDLL");
-    auto counts = Lookup<NotificationsFn>(dll.get(), "ProbeThreadNotifications");
-    ASSERT_NE(init, nullptr);
-    ASSERT_NE(counts, nullptr);
+TEST_F(PluginLoad, DisableThreadLibraryCallsIsRefusedBecauseOfTheTlsDirectory) {
+  // The mingw-w64 runtime always gives the DLL a TLS directory...
+  auto base = reinterpret_cast<const unsigned char*>(dll_.get());
+  auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  EXPECT_NE(nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS].VirtualAddress, 0u);
+  // ...and the loader will not stop notifications for such a module.
+  const ProbeReport r = Report();
+  EXPECT_EQ(r.disable_thread_calls_result, FALSE);
+  EXPECT_EQ(r.disable_thread_calls_error, static_cast<unsigned long>(ERROR_MOD_NOT_FOUND));
+}
 
-    std::thread host_thread([] {});  // a thread of the host process
-    host_thread.join();
-    ASSERT_EQ(init(), 500500);       // four threads started inside the DLL
+TEST_F(PluginLoad, ThreadNotificationsStillArriveAndAreHarmless) {
+  auto init = Lookup<IntFn>(dll_.get(), "InitDLL");
+  ASSERT_NE(init, nullptr);
+  const ProbeReport before = Report();
+  std::thread host_thread([] {});  // a thread of the host process
+  host_thread.join();
+  ASSERT_EQ(init(), 500500);       // four threads started inside the DLL
+  const ProbeReport after = Report();
+  EXPECT_GE(after.thread_attaches - before.thread_attaches, 5);
+  EXPECT_GE(after.thread_detaches - before.thread_detaches, 5);
+}
 
-    long attaches = -1;
-    long detaches = -1;
-    counts(&attaches, &detaches);
-    if (c.notified) {
-      EXPECT_GE(attaches, 5);
-      EXPECT_GE(detaches, 5);
-    } else {
-      EXPECT_EQ(attaches, 0);
-      EXPECT_EQ(detaches, 0);
-    }
-  }
+TEST_F(PluginLoad, ThreadLocalsOfHostThreadsAreDestroyed) {
+  // What the notifications are good for: the DLL's thread_local objects are
+  // destroyed when a host thread that used them ends.
+  auto touch = Lookup<IntFn>(dll_.get(), "ProbeTouchThreadLocal");
+  ASSERT_NE(touch, nullptr);
+  const long before = Report().thread_local_destructions;
+  int uses = 0;
+  std::thread host_thread([&] {
+    touch();
+    uses = touch();
+  });
+  host_thread.join();
+  EXPECT_EQ(uses, 2);
+  EXPECT_EQ(Report().thread_local_destructions - before, 1);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
-// A C++ plug-in DLL: undecorated C exports, a DllMain that turns off thread
-// notifications, and code that needs the static C++ and thread runtimes.
-// Built twice: as is, and with PROBE_KEEP_THREAD_CALLS (notifications on),
-// so the tests can tell that the counters below would see them.
+// A C++ plug-in DLL: undecorated C exports, a DllMain that asks for no
+// thread notifications and records what it got, and code that needs the
+// static C++ and thread runtimes.
+//
+// With mingw-w64 DisableThreadLibraryCalls() always fails: the runtime links
+// a TLS directory with callbacks into every such DLL (they run thread_local
+// destructors and winpthread's per-thread clean-up), and the loader refuses
+// to stop notifications for a module that has one. DllMain therefore still
+// sees DLL_THREAD_ATTACH / DLL_THREAD_DETACH and must treat them as no-ops.
 
 #include <windows.h>
 
@@ -15,11 +20,19 @@ namespace {
 
 std::atomic<long> g_thread_attaches{0};
 std::atomic<long> g_thread_detaches{0};
+std::atomic<long> g_thread_local_destructions{0};
 HMODULE g_module = nullptr;
+BOOL g_disable_result = -1;
+DWORD g_disable_error = 0;
 
 struct ProbeType {
   std::string name;
   std::vector<int> values;
+};
+
+struct PerThread {
+  int uses = 0;
+  ~PerThread() { ++g_thread_local_destructions; }
 };
 
 }  // namespace
@@ -28,17 +41,15 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
       g_module = instance;
-#ifndef PROBE_KEEP_THREAD_CALLS
-      DisableThreadLibraryCalls(instance);
-#endif
+      SetLastError(0);
+      g_disable_result = DisableThreadLibraryCalls(instance);
+      g_disable_error = GetLastError();
       break;
     case DLL_THREAD_ATTACH:
       ++g_thread_attaches;
       break;
     case DLL_THREAD_DETACH:
       ++g_thread_detaches;
-      break;
-    case DLL_PROCESS_DETACH:
       break;
     default:
       break;
@@ -72,8 +83,24 @@ extern "C" __declspec(dllexport) int InitDLL() {
   return static_cast<int>(sum);
 }
 
-// Thread notifications DllMain has received so far.
-extern "C" __declspec(dllexport) void ProbeThreadNotifications(long* attaches, long* detaches) {
-  *attaches = g_thread_attaches.load();
-  *detaches = g_thread_detaches.load();
+// Gives the calling thread a thread_local object with a destructor.
+extern "C" __declspec(dllexport) int ProbeTouchThreadLocal() {
+  thread_local PerThread per_thread;
+  return ++per_thread.uses;
+}
+
+struct ProbeReport {
+  int disable_thread_calls_result;
+  unsigned long disable_thread_calls_error;
+  long thread_attaches;
+  long thread_detaches;
+  long thread_local_destructions;
+};
+
+extern "C" __declspec(dllexport) void ProbeGetReport(ProbeReport* report) {
+  report->disable_thread_calls_result = g_disable_result;
+  report->disable_thread_calls_error = g_disable_error;
+  report->thread_attaches = g_thread_attaches.load();
+  report->thread_detaches = g_thread_detaches.load();
+  report->thread_local_destructions = g_thread_local_destructions.load();
 }
