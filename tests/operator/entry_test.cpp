@@ -24,12 +24,34 @@ std::atomic<bool> g_failNothrowNew{false};
 
 }  // namespace
 
-// The nothrow allocation InitDLL uses can be made to fail.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (g_failNothrowNew.load()) return nullptr;
-    return std::malloc(size == 0 ? 1 : size);
+namespace {
+
+// Out of line, so the compiler does not pair malloc with delete itself.
+[[gnu::noinline]] void* Allocate(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
+[[gnu::noinline]] void Release(void* p) { std::free(p); }
+
+}  // namespace
+
+// The nothrow allocation InitDLL uses can be made to fail. Every form of
+// new and delete is replaced together, so allocation and release match.
+void* operator new(std::size_t size) {
+    if (void* p = Allocate(size)) return p;
+    throw std::bad_alloc();
 }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void* operator new[](std::size_t size) {
+    if (void* p = Allocate(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return g_failNothrowNew.load() ? nullptr : Allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
 
 namespace {
 
