@@ -86,7 +86,8 @@ D3DXVECTOR3* Vec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3
 // v * the upper-left 3x3 block of m.
 D3DXVECTOR3* Vec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
 
-// out = a * b.
+// out = a * b, each element (a_i3*b_3j + a_i1*b_1j) + (a_i2*b_2j + a_i4*b_4j).
+// out may be a, b or both; only the last case copies an operand.
 D3DXMATRIX* MatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b);
 
 // out = inverse of m by cofactors, or null (out untouched) when the float32
