@@ -248,9 +248,9 @@ D3DXMATRIX* MatrixInverse(D3DXMATRIX* out, const D3DXMATRIX* m) {
     const float r = 1.0f / det;
 
     // Fails when r is infinite or NaN: det zero, NaN, or so small that its
-    // reciprocal overflows. An overflowed det gives r = 0, which is finite,
-    // so that is not a failure (the result is then zero or NaN).
-    if (!std::isfinite(r)) {
+    // reciprocal overflows. It also fails when det itself overflowed: its
+    // reciprocal would be 0 and the "inverse" all zeros or NaN.
+    if (!std::isfinite(r) || !std::isfinite(det)) {
         return nullptr;
     }
 

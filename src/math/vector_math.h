@@ -90,7 +90,8 @@ D3DXVECTOR3* Vec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D
 // out may be a, b or both; only the last case copies an operand.
 D3DXMATRIX* MatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b);
 
-// out = inverse of m by cofactors, or null (out untouched) when the float32
+// out = inverse of m by cofactors, or null (out untouched) when the
+// determinant overflowed or the float32
 // reciprocal of the determinant is not finite.
 D3DXMATRIX* MatrixInverse(D3DXMATRIX* out, const D3DXMATRIX* m);
 

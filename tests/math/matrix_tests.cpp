@@ -270,14 +270,20 @@ TEST(MatrixInverse, SmallDeterminantWithFiniteReciprocalSucceeds) {
     }
 }
 
-// Only the reciprocal is tested. A determinant that overflows to +inf has
-// the reciprocal +0, which is finite: the call succeeds and every element,
-// a finite cofactor times +0, is zero.
-TEST(MatrixInverse, OverflowedDeterminantGivesZeroMatrix) {
+// A determinant that overflows to +inf has the reciprocal +0: multiplying
+// by it would give a zero matrix, no inverse at all, so the call fails and
+// leaves out as it was.
+TEST(MatrixInverse, OverflowedDeterminantFails) {
     const D3DXMATRIX m = Diagonal(1e10f);  // cofactors 1e30, det 1e40 -> +inf
-    D3DXMATRIX out = Sentinel<D3DXMATRIX>();
-    ASSERT_EQ(MatrixInverse(&out, &m), &out);
-    EXPECT_MAT_VALUES(out, Diagonal(0.0f));
+    const D3DXMATRIX sentinel = Sentinel<D3DXMATRIX>();
+    D3DXMATRIX out = sentinel;
+    EXPECT_EQ(MatrixInverse(&out, &m), nullptr);
+    EXPECT_TRUE(SameBytes(out, sentinel));
+    // Just inside the range: det = 1e36 for diag(1e9), whose inverse diag(1e-9) is found.
+    const D3DXMATRIX n = Diagonal(1e9f);
+    ASSERT_EQ(MatrixInverse(&out, &n), &out);
+    EXPECT_GT(out._11, 0.0f);
+    EXPECT_EQ(out._12, 0.0f);
 }
 
 }  // namespace
