@@ -1,11 +1,80 @@
-// View and projection: codes 15, 16 and 27. (not built yet)
+// View and projection: codes 15 (world to normalised device coordinates),
+// 16 (back to the world) and 27 (world to screen coordinates).
+//
+// Each evaluation looks up vector operand 0 and reads it, then reads the
+// device's projection and view transforms afresh, obtaining the device
+// from the device channel for each of the two reads. A missing operand, a
+// missing device channel or a device channel that gives no device ends the
+// evaluation unchanged, at the first call that would need it.
+#include "host/platform.h"
 #include "operations/operands.h"
 #include "operations/operations.h"
 
 namespace vop {
+namespace {
 
-Outcome RunProjectVector(Vop_VectorOperator&, D3DXVECTOR3&) { return Outcome::Unchanged; }
-Outcome RunUnprojectVector(Vop_VectorOperator&, D3DXVECTOR3&) { return Outcome::Unchanged; }
-Outcome RunProjectVectorToScreen(Vop_VectorOperator&, D3DXVECTOR3&) { return Outcome::Unchanged; }
+// Reads one transform through a device obtained for this read; false when
+// there is no device to read it from.
+bool ReadTransform(Kel_DeviceChannel* channel, D3DTRANSFORMSTATETYPE state, D3DXMATRIX* out) {
+    IDirect3DDevice8* device = channel->GetDevice();
+    if (device == nullptr) return false;
+    GetDeviceTransform(device, state, out);
+    return true;
+}
+
+// Reads the operand (v), then Projection, then View; false when the operand,
+// the device channel or a device is missing. The operand is read before the
+// device channel is tested, so a missing device still reads the operand.
+bool ReadOperandAndCamera(Vop_VectorOperator& op, D3DXVECTOR3* v, D3DXMATRIX* projection, D3DXMATRIX* view) {
+    Vop_VectorChannel* operand = FindVectorOperand(op, 0);
+    if (!AllFound(operand)) return false;
+    *v = operand->GetVector();
+    Kel_DeviceChannel* channel = op.deviceChannel;
+    if (channel == nullptr) return false;
+    return ReadTransform(channel, D3DTS_PROJECTION, projection) && ReadTransform(channel, D3DTS_VIEW, view);
+}
+
+}  // namespace
+
+// v * (View * Projection), divided by w.
+Outcome RunProjectVector(Vop_VectorOperator& op, D3DXVECTOR3& result) {
+    D3DXVECTOR3 v{};
+    D3DXMATRIX projection{};
+    D3DXMATRIX view{};
+    if (!ReadOperandAndCamera(op, &v, &projection, &view)) return Outcome::Unchanged;
+    // The product goes into the matrix that holds Projection.
+    MatrixMultiply(&projection, &view, &projection);
+    Vec3TransformCoord(&result, &v, &projection);
+    return Outcome::Stored;
+}
+
+// v * inverse(View * Projection), divided by w. A product without an
+// inverse leaves the value unchanged rather than transforming by it.
+Outcome RunUnprojectVector(Vop_VectorOperator& op, D3DXVECTOR3& result) {
+    D3DXVECTOR3 v{};
+    D3DXMATRIX projection{};
+    D3DXMATRIX view{};
+    if (!ReadOperandAndCamera(op, &v, &projection, &view)) return Outcome::Unchanged;
+    MatrixMultiply(&projection, &view, &projection);
+    if (MatrixInverse(&projection, &projection) == nullptr) return Outcome::Unchanged;
+    Vec3TransformCoord(&result, &v, &projection);
+    return Outcome::Stored;
+}
+
+// v through View, Projection and the screen matrix S in three transforms,
+// each with its own division by w: S acts on normalised device coordinates.
+Outcome RunProjectVectorToScreen(Vop_VectorOperator& op, D3DXVECTOR3& result) {
+    D3DXVECTOR3 v{};
+    D3DXMATRIX projection{};
+    D3DXMATRIX view{};
+    if (!ReadOperandAndCamera(op, &v, &projection, &view)) return Outcome::Unchanged;
+    D3DXMATRIX screen{};
+    op.deviceChannel->GetScreenMatrix(&screen);
+    Vec3TransformCoord(&v, &v, &view);
+    Vec3TransformCoord(&v, &v, &projection);
+    Vec3TransformCoord(&v, &v, &screen);
+    result = v;
+    return Outcome::Stored;
+}
 
 }  // namespace vop

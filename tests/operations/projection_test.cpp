@@ -1,0 +1,284 @@
+// View and projection, codes 15 (project), 16 (unproject) and 27 (project to
+// the screen): results for identity and perspective cameras, the order of
+// the device calls, and the outcomes without operand, device channel,
+// device or inverse.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "camera_helpers/camera.h"
+#include "host/guids.h"
+#include "host/platform.h"
+#include "operations/camera_rig.h"
+#include "operations/operations.h"
+#include "support/mocks.h"
+#include "support/operator_fixture.h"
+
+namespace {
+
+using ::testing::_;
+using ::testing::DoAll;
+using ::testing::InSequence;
+using ::testing::NiceMock;
+using ::testing::Ref;
+using ::testing::Return;
+using ::testing::SetArgPointee;
+using ::testing::StrictMock;
+
+constexpr int kProject = vop::ProjectVector;
+constexpr int kUnproject = vop::UnprojectVector;
+constexpr int kProjectToScreen = vop::ProjectVectorToScreen;
+
+// What currentValue holds before an evaluation: distinct from every result.
+D3DXVECTOR3 Before() { return Vec(0.5f, -2.0f, 8.0f); }
+
+class ProjectionTest : public OperatorFixture {
+protected:
+    ProjectionTest() {
+        Link(vop::VectorChannelGuid, 0, &operand);
+        op->SetVector(Before());
+    }
+
+    D3DXVECTOR3 Evaluate(int code, D3DXVECTOR3 v) {
+        op->SetOperationType(code);
+        ON_CALL(operand, GetVector()).WillByDefault(Return(v));
+        return op->CalculateVector();
+    }
+
+    NiceMock<MockVectorChannel> operand;
+};
+
+// The operand missing: unchanged, and neither the device channel nor the
+// device is called (the strict device channel has no expectations).
+TEST_F(ProjectionTest, MissingOperandLeavesValueAndCallsNoDevice) {
+    StrictMock<MockDeviceChannel> strictChannel;
+    op->deviceChannel = &strictChannel;
+    Link(vop::VectorChannelGuid, 0, nullptr);
+    for (int code : {kProject, kUnproject, kProjectToScreen}) {
+        EXPECT_THAT(Evaluate(code, Vec(1, 2, 3)), BitsEq(Before())) << "code " << code;
+        EXPECT_THAT(op->currentValue, BitsEq(Before()));
+    }
+}
+
+// Without a device channel the operand is still read, then the evaluation
+// ends unchanged, as with a missing operand.
+TEST_F(ProjectionTest, NoDeviceChannelReadsOperandThenLeavesValue) {
+    op->deviceChannel = nullptr;
+    for (int code : {kProject, kUnproject, kProjectToScreen}) {
+        EXPECT_CALL(operand, GetVector()).WillOnce(Return(Vec(1, 2, 3)));
+        EXPECT_THAT(Evaluate(code, Vec(1, 2, 3)), BitsEq(Before())) << "code " << code;
+        EXPECT_THAT(op->currentValue, BitsEq(Before()));
+        ::testing::Mock::VerifyAndClearExpectations(&operand);
+    }
+}
+
+// A device channel that gives no device for the projection read: unchanged,
+// and nothing more is asked of the channel.
+TEST_F(ProjectionTest, NoDeviceForProjectionLeavesValue) {
+    StrictMock<MockDeviceChannel> strictChannel;
+    op->deviceChannel = &strictChannel;
+    for (int code : {kProject, kUnproject, kProjectToScreen}) {
+        EXPECT_CALL(strictChannel, GetDevice()).WillOnce(Return(nullptr));
+        EXPECT_THAT(Evaluate(code, Vec(1, 2, 3)), BitsEq(Before())) << "code " << code;
+        ::testing::Mock::VerifyAndClearExpectations(&strictChannel);
+    }
+}
+
+#if !defined(_WIN32)
+
+D3DMATRIX AsDevice(const D3DXMATRIX& m) { return ToDeviceMatrix(m); }
+
+// The device calls, in order, with a view V that translates by (1, 2, 3), a
+// projection P that scales by (2, 3, 4) and (code 27) a screen matrix S that
+// translates by (10, 20, 30). The results tell the roles apart: V x P takes
+// (0, 0, 0) to (2, 6, 12), P x V would give (1, 2, 3); its inverse takes
+// (0, 0, 0) to (-1, -2, -3); code 27 then adds S's translation.
+struct OrderCase {
+    const char* name;
+    int code;
+    D3DXVECTOR3 expected;
+};
+
+class ProjectionOrderTest : public ProjectionTest, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(ProjectionOrderTest, LooksUpReadsThenAsksForDeviceBeforeEachTransform) {
+    const OrderCase& c = GetParam();
+    StrictMock<MockDeviceChannel> strictChannel;
+    StrictMock<MockDevice> strictDevice;
+    StrictMock<MockVectorChannel> strictOperand;
+    op->deviceChannel = &strictChannel;
+    op->SetOperationType(c.code);
+    const D3DXMATRIX view = Matrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1});
+    const D3DXMATRIX projection = Matrix({2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1});
+    const D3DXMATRIX screen = Matrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 20, 30, 1});
+
+    EXPECT_CALL(host, GetChildFromLinkGuid(_, _, _)).Times(0);
+    {
+        InSequence order;
+        EXPECT_CALL(host, GetChildFromLinkGuid(Ref(static_cast<Kel_Channel&>(*op)), IsGuid(vop::VectorChannelGuid), 0))
+            .WillOnce(Return(&strictOperand));
+        EXPECT_CALL(strictOperand, GetVector()).WillOnce(Return(Vec(0, 0, 0)));
+        EXPECT_CALL(strictChannel, GetDevice()).WillOnce(Return(&strictDevice));
+        EXPECT_CALL(strictDevice, GetTransform(D3DTS_PROJECTION, _))
+            .WillOnce(DoAll(SetArgPointee<1>(AsDevice(projection)), Return(D3D_OK)));
+        EXPECT_CALL(strictChannel, GetDevice()).WillOnce(Return(&strictDevice));
+        EXPECT_CALL(strictDevice, GetTransform(D3DTS_VIEW, _))
+            .WillOnce(DoAll(SetArgPointee<1>(AsDevice(view)), Return(D3D_OK)));
+        if (c.code == kProjectToScreen) EXPECT_CALL(strictChannel, GetScreenMatrix(_)).WillOnce(SetArgPointee<0>(screen));
+    }
+
+    EXPECT_THAT(op->CalculateVector(), BitsEq(c.expected));
+    EXPECT_THAT(op->currentValue, BitsEq(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ProjectionOrderTest,
+                         ::testing::Values(OrderCase{"Project", kProject, Vec(2, 6, 12)},
+                                           OrderCase{"Unproject", kUnproject, Vec(-1, -2, -3)},
+                                           OrderCase{"ProjectToScreen", kProjectToScreen, Vec(12, 26, 42)}),
+                         [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+
+// A device for the projection but none for the view: unchanged, and the
+// screen matrix is not asked for.
+TEST_F(ProjectionTest, NoDeviceForViewLeavesValue) {
+    StrictMock<MockDeviceChannel> strictChannel;
+    NiceMock<MockDevice> device8;
+    op->deviceChannel = &strictChannel;
+    for (int code : {kProject, kUnproject, kProjectToScreen}) {
+        InSequence order;
+        EXPECT_CALL(strictChannel, GetDevice()).WillOnce(Return(&device8));
+        EXPECT_CALL(strictChannel, GetDevice()).WillOnce(Return(nullptr));
+        EXPECT_THAT(Evaluate(code, Vec(1, 2, 3)), BitsEq(Before())) << "code " << code;
+        ::testing::Mock::VerifyAndClearExpectations(&strictChannel);
+    }
+}
+
+#endif  // !defined(_WIN32)
+
+#if defined(VOP_TEST_CAMERA_RIG)
+
+// The operator's device channel hands out the device of a camera rig and,
+// for code 27, a screen matrix.
+class ProjectionCameraTest : public ProjectionTest {
+protected:
+    void UseCamera(const D3DXMATRIX& view, const D3DXMATRIX& projection) {
+        rig = std::make_unique<CameraRig>(view, projection, D3DVIEWPORT8{0, 0, 800, 600, 0.0f, 1.0f});
+        ON_CALL(device, GetDevice()).WillByDefault(Return(rig->Device()));
+    }
+    void UseScreenMatrix(const D3DXMATRIX& screen) {
+        ON_CALL(device, GetScreenMatrix(_)).WillByDefault(SetArgPointee<0>(screen));
+    }
+
+    std::unique_ptr<CameraRig> rig;
+};
+
+// The camera of the picking tests: at (3, 4, -10) looking at (0, 1, 0), a
+// vertical field of view of pi/4, aspect 4/3, near 1 and far 100.
+const D3DXVECTOR3 kEye = Vec(3, 4, -10);
+const D3DXVECTOR3 kAt = Vec(0, 1, 0);
+constexpr double kPi = 3.14159265358979323846;
+constexpr float kNear = 1.0f;
+constexpr float kFar = 100.0f;
+
+D3DXMATRIX CameraView() { return camera::LookAtLeftHanded(kEye, kAt, Vec(0, 1, 0)); }
+D3DXMATRIX CameraProjection() {
+    return camera::PerspectiveLeftHanded(static_cast<float>(kPi / 4), 4.0f / 3.0f, kNear, kFar);
+}
+
+// The point at `distance` from the eye on its line of sight, in double
+// before rounding.
+D3DXVECTOR3 OnLineOfSight(double distance) {
+    const double d[3] = {double(kAt.x) - kEye.x, double(kAt.y) - kEye.y, double(kAt.z) - kEye.z};
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    return Vec(static_cast<float>(kEye.x + d[0] / length * distance),
+               static_cast<float>(kEye.y + d[1] / length * distance),
+               static_cast<float>(kEye.z + d[2] / length * distance));
+}
+
+void ExpectNear(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected, float tolerance) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << "x of " << actual;
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << "y of " << actual;
+    EXPECT_NEAR(actual.z, expected.z, tolerance) << "z of " << actual;
+}
+
+// Identity view and projection: codes 15 and 16 store the point as it is,
+// bit for bit; code 27 stores it through S alone. S of an 800 x 600
+// viewport at (10, 20): (0.5, -0.5, 0.25) -> (1.5 * 400 + 10, 1.5 * 300 + 20, 0.25).
+TEST_F(ProjectionCameraTest, IdentityCameraKeepsThePoint) {
+    UseCamera(IdentityMatrix(), IdentityMatrix());
+    UseScreenMatrix(camera::ScreenMatrix(D3DVIEWPORT8{10, 20, 800, 600, 0.0f, 1.0f}));
+    for (const D3DXVECTOR3& v : {Vec(1, 2, 3), Vec(-0.5f, 1e-3f, 7e5f), Vec(0.5f, -0.5f, 0.25f)}) {
+        EXPECT_THAT(Evaluate(kProject, v), BitsEq(v));
+        EXPECT_THAT(Evaluate(kUnproject, v), BitsEq(v));
+    }
+    EXPECT_THAT(Evaluate(kProjectToScreen, Vec(0.5f, -0.5f, 0.25f)), BitsEq(Vec(610, 470, 0.25f)));
+}
+
+// On the line of sight the near plane projects to (0, 0, 0) and the far
+// plane to (0, 0, 1); unprojecting those gives the points back.
+TEST_F(ProjectionCameraTest, PerspectiveNearAndFarPlanesOnTheLineOfSight) {
+    UseCamera(CameraView(), CameraProjection());
+    ExpectNear(Evaluate(kProject, OnLineOfSight(kNear)), Vec(0, 0, 0), 1e-6f);
+    ExpectNear(Evaluate(kProject, OnLineOfSight(kFar)), Vec(0, 0, 1), 1e-5f);
+    ExpectNear(Evaluate(kUnproject, Vec(0, 0, 0)), OnLineOfSight(kNear), 1e-5f);
+    ExpectNear(Evaluate(kUnproject, Vec(0, 0, 1)), OnLineOfSight(kFar), 1e-3f);
+}
+
+TEST_F(ProjectionCameraTest, UnprojectOfProjectGivesThePointBack) {
+    UseCamera(CameraView(), CameraProjection());
+    for (const D3DXVECTOR3& p : {Vec(0, 1, 0), Vec(2, -1, 3), Vec(-4, 2.5f, -5), OnLineOfSight(30)}) {
+        const D3DXVECTOR3 projected = Evaluate(kProject, p);
+        ExpectNear(Evaluate(kUnproject, projected), p, 1e-4f);
+    }
+}
+
+// The look-at view has column 4 = (0, 0, 0, 1), so code 27 with S the
+// identity divides only once, after the projection, as code 15 does.
+TEST_F(ProjectionCameraTest, ProjectToScreenWithIdentityScreenMatchesProject) {
+    UseCamera(CameraView(), CameraProjection());
+    UseScreenMatrix(IdentityMatrix());
+    for (const D3DXVECTOR3& p : {Vec(0, 1, 0), Vec(2, -1, 3), Vec(-4, 2.5f, -5)}) {
+        ExpectNear(Evaluate(kProjectToScreen, p), Evaluate(kProject, p), 1e-6f);
+    }
+}
+
+// Code 27 transforms three times, each with its own test of w, instead of
+// by one product. View and Projection are the identity except _44 =
+// 1.000006f (0x3F800032): each w lies within epsilon of 1, so neither
+// transform divides and the point comes through unchanged; the product's w,
+// 1.0000119, does not, so code 15 divides by it.
+TEST_F(ProjectionCameraTest, ProjectToScreenDividesAfterEachTransformOnItsOwn) {
+    D3DXMATRIX nearlyIdentity = IdentityMatrix();
+    nearlyIdentity._44 = FromBits(0x3F800032u);
+    UseCamera(nearlyIdentity, nearlyIdentity);
+    UseScreenMatrix(IdentityMatrix());
+    EXPECT_THAT(Evaluate(kProjectToScreen, Vec(1, 2, 3)), BitsEq(Vec(1, 2, 3)));
+    const D3DXVECTOR3 projected = Evaluate(kProject, Vec(1, 2, 3));
+    EXPECT_LT(projected.x, 1.0f);
+    EXPECT_NEAR(projected.x, 1.0f / 1.0000119f, 1e-7f);
+}
+
+// Code 27 goes through the screen matrix of the viewport: the point looked
+// at lands on the viewport's centre.
+TEST_F(ProjectionCameraTest, ProjectToScreenPutsTheTargetAtTheViewportCentre) {
+    UseCamera(CameraView(), CameraProjection());
+    UseScreenMatrix(camera::ScreenMatrix(D3DVIEWPORT8{100, 50, 800, 600, 0.0f, 1.0f}));
+    const D3DXVECTOR3 r = Evaluate(kProjectToScreen, kAt);
+    EXPECT_NEAR(r.x, 500.0f, 1e-3f);
+    EXPECT_NEAR(r.y, 350.0f, 1e-3f);
+}
+
+// A View x Projection without an inverse (here a projection of zeros):
+// code 16 leaves the value unchanged instead of transforming by it.
+TEST_F(ProjectionCameraTest, UnprojectWithoutInverseLeavesValue) {
+    UseCamera(CameraView(), Matrix({}));
+    EXPECT_THAT(Evaluate(kUnproject, Vec(0, 0, 0.5f)), BitsEq(Before()));
+    EXPECT_THAT(op->currentValue, BitsEq(Before()));
+}
+
+#endif  // defined(VOP_TEST_CAMERA_RIG)
+
+}  // namespace
