@@ -14,6 +14,9 @@ public:
     Kel_FloatChannel();
     virtual float GetFloat();
     void SetValue(float value);
+    // The base part's data, then the value's block "FLTV" (one float32).
+    bool SaveChannel(KelFileSaver& saver) override;
+    bool LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) override;
 
 protected:
     float value_;
@@ -25,6 +28,9 @@ public:
     Kel_MatrixChannel();
     virtual D3DXMATRIX GetMatrix();
     void SetValue(const D3DXMATRIX& value);
+    // The base part's data, then the value's block "MTXV" (sixteen float32, row by row).
+    bool SaveChannel(KelFileSaver& saver) override;
+    bool LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) override;
 
 protected:
     D3DXMATRIX value_;
@@ -38,6 +44,9 @@ public:
     virtual D3DXVECTOR3 GetFirstVector();
     virtual D3DXVECTOR3 GetSecondVector();
     void SetVectors(const D3DXVECTOR3& first, const D3DXVECTOR3& second);
+    // The base part's data, then the block "OBJV" (the two vectors, first then second).
+    bool SaveChannel(KelFileSaver& saver) override;
+    bool LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) override;
 
 protected:
     D3DXVECTOR3 first_;

@@ -20,6 +20,9 @@ public:
     virtual void SetVector(D3DXVECTOR3 value);
     // Sets component 0, 1 or 2 of the stored vector; false for another index.
     virtual bool SetFloat(int index, float value);
+    // The base part's data, then the stored vector's block "VCSV".
+    bool SaveChannel(KelFileSaver& saver) override;
+    bool LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) override;
 
 protected:
     D3DXVECTOR3 storedVector_;

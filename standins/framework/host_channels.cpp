@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "host/kel_file.h"
+
 namespace {
 
 D3DXMATRIX Identity() {
@@ -75,3 +77,47 @@ void Kel_CursorChannel::SetCursorPoint(const CursorPoint& point) {
 void Kel_CursorChannel::ClearCursorPoint() { hasPoint_ = false; }
 
 void Kel_CursorChannel::SetCursorState(std::int32_t state) { state_ = state; }
+
+// Each value channel saves its value as one block after the base part's
+// data. A missing block keeps the value; a block of another size fails the
+// load and keeps it too.
+
+bool Kel_FloatChannel::SaveChannel(KelFileSaver& saver) {
+    return Kel_Channel::SaveChannel(saver) && Kel_WriteBlock(saver, "FLTV", &value_, sizeof value_);
+}
+
+bool Kel_FloatChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
+    return Kel_Channel::LoadChannel(loader, group) && Kel_ReadFixedBlock(loader, "FLTV", &value_, sizeof value_) >= 0;
+}
+
+bool Kel_MatrixChannel::SaveChannel(KelFileSaver& saver) {
+    return Kel_Channel::SaveChannel(saver) && Kel_WriteBlock(saver, "MTXV", &value_, sizeof value_);
+}
+
+bool Kel_MatrixChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
+    return Kel_Channel::LoadChannel(loader, group) && Kel_ReadFixedBlock(loader, "MTXV", &value_, sizeof value_) >= 0;
+}
+
+namespace {
+
+struct ObjectVectors {
+    D3DXVECTOR3 first;
+    D3DXVECTOR3 second;
+};
+static_assert(sizeof(ObjectVectors) == 24, "OBJV holds six float32");
+
+}  // namespace
+
+bool Kel_ObjectChannel::SaveChannel(KelFileSaver& saver) {
+    const ObjectVectors vectors{first_, second_};
+    return Kel_Channel::SaveChannel(saver) && Kel_WriteBlock(saver, "OBJV", &vectors, sizeof vectors);
+}
+
+bool Kel_ObjectChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
+    if (!Kel_Channel::LoadChannel(loader, group)) return false;
+    ObjectVectors vectors{first_, second_};
+    if (Kel_ReadFixedBlock(loader, "OBJV", &vectors, sizeof vectors) < 0) return false;
+    first_ = vectors.first;
+    second_ = vectors.second;
+    return true;
+}

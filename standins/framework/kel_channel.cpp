@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#include "framework/kel_framework.h"
+#include "framework/le_bytes.h"
+#include "host/kel_file.h"
+
 namespace {
 
 // The host that channels constructed now receive.
@@ -113,7 +117,144 @@ Kel_Channel* Kel_Channel::FindLinkedChild(const GUID& link, int index) const {
 
 const std::vector<Kel_ChildLink>& Kel_Channel::GetLinks() const { return links_; }
 
-// Without a project file the base part has nothing of its own to write.
-bool Kel_Channel::SaveChannel(KelFileSaver&) { return true; }
+// The base part's blocks: "KNAM", the channel name (its bytes, no
+// terminator), always; "KLNK", the links, when there are any: a uint32
+// count, then for each link its GUID, its index (int32) and the position of
+// its child in the channel group (uint32), in the order they were made.
+namespace {
 
-bool Kel_Channel::LoadChannel(KelFileLoader&, Kel_ChannelGroup*) { return true; }
+constexpr std::uint32_t kLinkEntryBytes = 16 + 4 + 4;
+// Longer names are taken for damage, not for names.
+constexpr std::uint32_t kMaxNameBytes = 65535;
+
+std::string LinkText(std::size_t number, const Kel_ChildLink& link) {
+    return "link " + std::to_string(number) + " (" + Kel_GuidToString(link.link) + ", index " +
+           std::to_string(link.index) + ")";
+}
+
+}  // namespace
+
+bool Kel_Channel::SaveChannel(KelFileSaver& saver) {
+    // Every child must be in the group being saved, so that it can be
+    // referred to by its position, and every link must be one that loading
+    // accepts; nothing is written otherwise.
+    std::vector<unsigned char> links;
+    if (!links_.empty()) {
+        const Kel_ChannelGroup* group = saver.Group();
+        kel::PutU32(links, static_cast<std::uint32_t>(links_.size()));
+        for (std::size_t i = 0; i < links_.size(); ++i) {
+            const long position = group != nullptr ? group->PositionOf(links_[i].child) : -1;
+            if (position < 0) {
+                saver.Fail(LinkText(i, links_[i]) + " refers to a channel outside the saved graph");
+                return false;
+            }
+            if (links_[i].index < 0) {
+                saver.Fail(LinkText(i, links_[i]) + ": a link index must not be negative");
+                return false;
+            }
+            std::string kindError;
+            if (!Kel_CheckLinkKind(links_[i].link, links_[i].child, &kindError)) {
+                saver.Fail(LinkText(i, links_[i]) + " to channel " + std::to_string(position) + ": " + kindError);
+                return false;
+            }
+            kel::PutGuid(links, links_[i].link);
+            kel::PutU32(links, static_cast<std::uint32_t>(links_[i].index));
+            kel::PutU32(links, static_cast<std::uint32_t>(position));
+        }
+    }
+    if (name_.size() > kMaxNameBytes) {
+        saver.Fail("the channel name is " + std::to_string(name_.size()) + " bytes long, more than " +
+                   std::to_string(kMaxNameBytes));
+        return false;
+    }
+    if (!Kel_WriteBlock(saver, "KNAM", name_.data(), static_cast<std::uint32_t>(name_.size()))) return false;
+    if (!links.empty() &&
+        !Kel_WriteBlock(saver, "KLNK", links.data(), static_cast<std::uint32_t>(links.size()))) {
+        return false;
+    }
+    return true;
+}
+
+// A missing block keeps what the channel holds. Everything is checked
+// before anything changes: a failed load leaves the channel as it was.
+bool Kel_Channel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
+    bool hasName = false;
+    std::string name;
+    if (loader.GetInfoIfTag("KNAM")) {
+        const std::uint32_t size = loader.GetTagDataSize();
+        if (size > kMaxNameBytes) {
+            loader.Fail("a channel name of " + std::to_string(size) + " bytes, more than " +
+                        std::to_string(kMaxNameBytes));
+            return false;
+        }
+        name.assign(size, '\0');
+        if (!loader.CopyTagDataToPointer(size != 0 ? &name[0] : nullptr)) {
+            loader.Fail("could not be read");
+            return false;
+        }
+        if (name.find('\0') != std::string::npos) {
+            loader.Fail("the channel name holds a zero byte");
+            return false;
+        }
+        hasName = true;
+    }
+
+    bool hasLinks = false;
+    std::vector<Kel_ChildLink> links;
+    if (loader.GetInfoIfTag("KLNK")) {
+        const std::uint32_t size = loader.GetTagDataSize();
+        if (size < 4) {
+            loader.Fail("holds " + std::to_string(size) + " bytes, too few for the link count");
+            return false;
+        }
+        std::vector<unsigned char> bytes(size);
+        if (!loader.CopyTagDataToPointer(bytes.data())) {
+            loader.Fail("could not be read");
+            return false;
+        }
+        const std::uint32_t count = kel::GetU32(bytes.data());
+        if (count > (size - 4) / kLinkEntryBytes || size - 4 != count * kLinkEntryBytes) {
+            loader.Fail("declares " + std::to_string(count) + " links in " + std::to_string(size - 4) +
+                        " bytes; each link takes " + std::to_string(kLinkEntryBytes));
+            return false;
+        }
+        const std::size_t blockData = loader.CurrentBlockOffset() + 8;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const unsigned char* entry = bytes.data() + 4 + static_cast<std::size_t>(i) * kLinkEntryBytes;
+            Kel_ChildLink link;
+            link.link = kel::GetGuid(entry);
+            link.index = static_cast<int>(static_cast<std::int32_t>(kel::GetU32(entry + 16)));
+            link.child = nullptr;
+            const std::uint32_t position = kel::GetU32(entry + 20);
+            const std::string where =
+                LinkText(i, link) + " at offset " + std::to_string(blockData + 4 + std::size_t{i} * kLinkEntryBytes);
+            if (link.index < 0) {
+                loader.Fail(where + ": a link index must not be negative");
+                return false;
+            }
+            link.child = group != nullptr ? group->At(position) : nullptr;
+            if (link.child == nullptr) {
+                loader.Fail(where + " refers to channel " + std::to_string(position) + ", but the file holds " +
+                            std::to_string(group != nullptr ? group->Count() : 0) + " channels");
+                return false;
+            }
+            std::string kindError;
+            if (!Kel_CheckLinkKind(link.link, link.child, &kindError)) {
+                loader.Fail(where + " to channel " + std::to_string(position) + ": " + kindError);
+                return false;
+            }
+            for (const Kel_ChildLink& earlier : links) {
+                if (earlier.link == link.link && earlier.index == link.index) {
+                    loader.Fail(where + " repeats an earlier link");
+                    return false;
+                }
+            }
+            links.push_back(link);
+        }
+        hasLinks = true;
+    }
+
+    if (hasName) name_ = name;
+    if (hasLinks) links_ = links;
+    return true;
+}

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "host/guids.h"
 
@@ -51,6 +52,48 @@ bool Kel_GuidFromString(const std::string& input, GUID* out) {
 }
 
 bool Kel_GuidLess(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) < 0; }
+
+namespace {
+
+// The interface behind each type GUID that names one.
+struct Kind {
+    const GUID* type;
+    ChannelType channelType;
+    const char* name;
+};
+
+// Operand links: the operator reads a child through the interface its link
+// GUID names.
+const Kind kLinkKinds[] = {{&vop::VectorChannelGuid, ChannelType::Vector, "vector"},
+                           {&vop::FloatChannelGuid, ChannelType::Float, "float"},
+                           {&vop::MatrixChannelGuid, ChannelType::Matrix, "matrix"},
+                           {&vop::ObjectChannelGuid, ChannelType::Object, "object"}};
+
+// Shared channels: whoever obtains the shared channel of a type uses it
+// through that type's interface.
+const Kind kSharedKinds[] = {{&vop::VectorChannelGuid, ChannelType::Vector, "vector"},
+                             {&vop::FloatChannelGuid, ChannelType::Float, "float"},
+                             {&vop::TimeChannelGuid, ChannelType::Float, "float"},
+                             {&vop::MatrixChannelGuid, ChannelType::Matrix, "matrix"},
+                             {&vop::ObjectChannelGuid, ChannelType::Object, "object"},
+                             {&vop::DeviceChannelGuid, ChannelType::Device, "device"},
+                             {&vop::CursorChannelGuid, ChannelType::Cursor, "cursor"}};
+
+const Kind* FindKind(const Kind* begin, const Kind* end, const GUID& type) {
+    for (const Kind* kind = begin; kind != end; ++kind) {
+        if (*kind->type == type) return kind;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool Kel_CheckLinkKind(const GUID& link, Kel_Channel* child, std::string* error) {
+    const Kind* kind = FindKind(std::begin(kLinkKinds), std::end(kLinkKinds), link);
+    if (kind == nullptr || child == nullptr || child->GetChannelType() == kind->channelType) return true;
+    if (error != nullptr) *error = std::string("a ") + kind->name + " link needs a " + kind->name + " channel";
+    return false;
+}
 
 Kel_TimeChannel::Kel_TimeChannel(const Kel_Framework* framework) : framework_(framework) {}
 
@@ -114,6 +157,51 @@ Kel_Channel* Kel_Framework::GetChildFromLinkGuid(Kel_Channel& channel, const GUI
 
 void Kel_Framework::SetSharedChannel(const GUID& type, Kel_Channel* channel) { shared_[type] = channel; }
 
+bool Kel_Framework::CanShareAs(const GUID& type, Kel_Channel* channel, std::string* error) {
+    auto fail = [&](const std::string& message) {
+        if (error != nullptr) *error = message;
+        return false;
+    };
+    if (channel == nullptr) return fail("no channel to share");
+    const Kind* kind = FindKind(std::begin(kSharedKinds), std::end(kSharedKinds), type);
+    if (kind != nullptr && channel->GetChannelType() != kind->channelType) {
+        return fail("the shared channel of type " + Kel_GuidToString(type) + " must be a " + kind->name + " channel");
+    }
+    return true;
+}
+
+bool Kel_Framework::ShareChannel(Kel_Channel* channel, std::string* error) {
+    if (channel == nullptr) {
+        if (error != nullptr) *error = "no channel to share";
+        return false;
+    }
+    return ShareChannel(channel, channel->channelTypeGuid, error);
+}
+
+bool Kel_Framework::ShareChannel(Kel_Channel* channel, const GUID& type, std::string* error) {
+    if (IndexOf(channel) < 0) {
+        if (error != nullptr) *error = "only a channel of the graph can be shared";
+        return false;
+    }
+    if (!CanShareAs(type, channel, error)) return false;
+    shared_[type] = channel;
+    return true;
+}
+
+std::vector<GUID> Kel_Framework::SharedTypesOf(const Kel_Channel* channel) const {
+    std::vector<GUID> out;
+    if (channel == nullptr) return out;
+    for (const auto& entry : shared_) {
+        if (entry.second == channel) out.push_back(entry.first);
+    }
+    return out;
+}
+
+Kel_Channel* Kel_Framework::FindSharedChannel(const GUID& type) const {
+    auto it = shared_.find(type);
+    return it == shared_.end() ? nullptr : it->second;
+}
+
 Kel_Channel* Kel_Framework::AddChannel(const GUID& type) {
     Kel_Channel* channel = CreateChannelFromGuid(type, 0, 0);
     if (channel == nullptr) return nullptr;
@@ -131,6 +219,9 @@ Kel_Channel* Kel_Framework::AdoptChannel(Kel_Channel* channel, const GUID& type)
 const std::vector<Kel_Channel*>& Kel_Framework::Channels() const { return graph_; }
 
 void Kel_Framework::ClearGraph() {
+    for (auto it = shared_.begin(); it != shared_.end();) {
+        it = IndexOf(it->second) >= 0 ? shared_.erase(it) : std::next(it);
+    }
     // Later channels may point at earlier ones; delete in reverse order.
     for (auto it = graph_.rbegin(); it != graph_.rend(); ++it) delete *it;
     graph_.clear();
@@ -150,23 +241,7 @@ bool Kel_Framework::Link(Kel_Channel* parent, const GUID& link, int index, Kel_C
     if (IndexOf(parent) < 0) return fail("the parent channel is not part of the graph");
     if (child != nullptr && IndexOf(child) < 0) return fail("the child channel is not part of the graph");
     if (index < 0) return fail("a link index must not be negative");
-    // Operands are read through the interface their link GUID names.
-    struct Kind {
-        const GUID* link;
-        ChannelType type;
-        const char* name;
-    };
-    static const Kind kKinds[] = {{&vop::VectorChannelGuid, ChannelType::Vector, "vector"},
-                                  {&vop::FloatChannelGuid, ChannelType::Float, "float"},
-                                  {&vop::MatrixChannelGuid, ChannelType::Matrix, "matrix"},
-                                  {&vop::ObjectChannelGuid, ChannelType::Object, "object"}};
-    if (child != nullptr) {
-        for (const Kind& kind : kKinds) {
-            if (*kind.link == link && child->GetChannelType() != kind.type) {
-                return fail(std::string("a ") + kind.name + " link needs a " + kind.name + " channel");
-            }
-        }
-    }
+    if (child != nullptr && !Kel_CheckLinkKind(link, child, error)) return false;
     parent->LinkChild(link, index, child);
     return true;
 }

@@ -19,6 +19,11 @@ KEL_API std::string Kel_GuidToString(const GUID& guid);
 // Parses the form above, with or without braces, in either case.
 KEL_API bool Kel_GuidFromString(const std::string& text, GUID* out);
 KEL_API bool Kel_GuidLess(const GUID& a, const GUID& b);
+// Operands are read through the interface their link GUID names: a child
+// linked under VectorChannelGuid, FloatChannelGuid, MatrixChannelGuid or
+// ObjectChannelGuid must offer that interface. False with a message when
+// it does not; any child passes under another link GUID.
+KEL_API bool Kel_CheckLinkKind(const GUID& link, Kel_Channel* child, std::string* error);
 
 struct KEL_API Kel_GuidOrder {
     bool operator()(const GUID& a, const GUID& b) const { return Kel_GuidLess(a, b); }
@@ -58,13 +63,27 @@ public:
     // framework. SetSharedChannel puts one of the caller's in its place
     // (not owned; it must outlive the framework's channels).
     void SetSharedChannel(const GUID& type, Kel_Channel* channel);
+    // Makes a channel of the graph the shared channel of a type (of its own
+    // type when none is given), as saved in the project file. The channel
+    // must offer the interface that the type names (a device channel for
+    // DeviceChannelGuid, ...). It stays shared until another takes its
+    // place or the graph is cleared. False with a message otherwise.
+    bool ShareChannel(Kel_Channel* channel, std::string* error = nullptr);
+    bool ShareChannel(Kel_Channel* channel, const GUID& type, std::string* error = nullptr);
+    // The types a channel is the shared channel of, in GUID order.
+    std::vector<GUID> SharedTypesOf(const Kel_Channel* channel) const;
+    // The shared channel of a type, or null; never creates one.
+    Kel_Channel* FindSharedChannel(const GUID& type) const;
+    // Whether a channel offers the interface of a shared type; false with
+    // a message when it does not.
+    static bool CanShareAs(const GUID& type, Kel_Channel* channel, std::string* error);
 
     // The graph: channels created and owned by the framework, in order.
     Kel_Channel* AddChannel(const GUID& type);
     // Takes ownership of a channel created elsewhere (by a module's factory).
     Kel_Channel* AdoptChannel(Kel_Channel* channel, const GUID& type);
     const std::vector<Kel_Channel*>& Channels() const;
-    // Deletes every channel of the graph.
+    // Deletes every channel of the graph; those shared are shared no more.
     void ClearGraph();
     // Links child under (link, index) of parent; both must belong to the
     // graph. Fails with a message when they do not.
@@ -78,6 +97,9 @@ public:
     float TimeStep() const;
 
 private:
+    // Loading a project file swaps the graph and the shared channels.
+    friend class Kel_ProjectReader;
+
     std::map<GUID, Kel_ChannelTypeInfo, Kel_GuidOrder> types_;
     std::map<GUID, Kel_Channel*, Kel_GuidOrder> shared_;
     std::vector<std::unique_ptr<Kel_Channel>> ownedShared_;

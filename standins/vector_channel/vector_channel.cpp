@@ -1,6 +1,8 @@
 // The vector channel module: a plain stored vector channel.
 #include "host/vector_channel.h"
 
+#include "host/kel_file.h"
+
 Vop_VectorChannel::Vop_VectorChannel() : storedVector_{0.0f, 0.0f, 0.0f} { interfaceType_ = ChannelType::Vector; }
 
 Vop_VectorChannel::Vop_VectorChannel(const Vop_VectorChannel& other) = default;
@@ -22,4 +24,15 @@ bool Vop_VectorChannel::SetFloat(int index, float value) {
         case 2: storedVector_.z = value; return true;
         default: return false;
     }
+}
+
+// The stored vector is one block after the base part's data; a missing
+// block keeps it, a block of another size fails the load and keeps it too.
+bool Vop_VectorChannel::SaveChannel(KelFileSaver& saver) {
+    return Kel_Channel::SaveChannel(saver) && Kel_WriteBlock(saver, "VCSV", &storedVector_, sizeof storedVector_);
+}
+
+bool Vop_VectorChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
+    return Kel_Channel::LoadChannel(loader, group) &&
+           Kel_ReadFixedBlock(loader, "VCSV", &storedVector_, sizeof storedVector_) >= 0;
 }
