@@ -1,0 +1,53 @@
+// The operation codes as the demo host explains them, taken from the one
+// list in operations/operation_list.h.
+#ifndef DEMO_CODES_H
+#define DEMO_CODES_H
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/platform.h"
+
+namespace demo {
+
+struct OperationInfo {
+    std::int32_t code;
+    const char* name;
+    const char* operands;  // as in the list: "v0 f0", "device cursor m0?"
+    const char* missing;   // "stores zero", "zero" or "unchanged"
+};
+
+const std::vector<OperationInfo>& Operations();
+// Null for codes outside 0 to 29.
+const OperationInfo* FindOperation(std::int32_t code);
+// By enumerator name ("AddVectors"), case-sensitive; null when unknown.
+const OperationInfo* FindOperation(const std::string& name);
+
+// One operand an operation reads: a link operand (v0, v1, f0, m0, o0) or
+// one of the operator's own channels (time, device, cursor).
+struct OperandToken {
+    std::string text;       // "v0", "m0", "time"
+    bool link = false;      // read through a child link
+    bool optional = false;  // "m0?"
+    char kind = 0;          // 'v', 'f', 'm', 'o' for links
+    int index = 0;
+};
+std::vector<OperandToken> OperandTokens(const OperationInfo& info);
+
+// The link GUID of an operand kind ('v', 'f', 'm', 'o').
+const GUID& LinkGuidOf(char kind);
+// "vector", "float", "matrix", "object".
+const char* LinkKindName(char kind);
+// "vector operand 0 (link 9D045960-..., index 0)", "the operator's time channel", ...
+std::string DescribeOperand(const OperandToken& token);
+// What an evaluation gives when an operand is missing, in words.
+std::string DescribeMissing(const OperationInfo& info);
+
+// The table printed by `vop-demo codes`.
+void PrintCodes(std::ostream& out);
+
+}  // namespace demo
+
+#endif  // DEMO_CODES_H

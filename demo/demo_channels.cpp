@@ -1,0 +1,481 @@
+#include "demo_channels.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "camera_helpers/camera.h"
+#include "host/guids.h"
+#include "host/kel_file.h"
+
+namespace demo {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Beyond this the host refuses to run a graph (memory for the values).
+constexpr std::uint32_t kMaxShown = 4096;
+
+bool SaveBytes(KelFileSaver& saver, const char* tag, const std::vector<unsigned char>& bytes) {
+    return Kel_WriteBlock(saver, tag, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+}
+
+// 1 when the block was read into out, 0 when the channel holds none.
+int LoadBytes(KelFileLoader& loader, const char* tag, std::vector<unsigned char>* out) {
+    if (!loader.GetInfoIfTag(tag)) return 0;
+    out->assign(loader.GetTagDataSize(), 0);
+    unsigned char none = 0;
+    if (!loader.CopyTagDataToPointer(out->empty() ? &none : out->data())) {
+        loader.Fail("could not be read");
+        return -1;
+    }
+    return 1;
+}
+
+// Checks that a track read from a file has the shape its channel needs.
+bool TrackShape(const Track& track, int components, bool steps, const char* what, std::string* error) {
+    if (track.Components() != components) {
+        *error = std::string(what) + ": a track of " + std::to_string(track.Components()) + " components, not " +
+                 std::to_string(components);
+        return false;
+    }
+    if ((track.GetMode() == Track::Mode::Steps) != steps) {
+        *error = std::string(what) + (steps ? ": a track that is not a step track" : ": a step track");
+        return false;
+    }
+    return true;
+}
+
+// Reads tracks in order from one block; the block must hold exactly them.
+class BlockReader {
+public:
+    explicit BlockReader(const std::vector<unsigned char>& bytes) : bytes_(bytes), at_(0) {}
+    bool ReadTrack(Track* out, int components, bool steps, const char* what, std::string* error) {
+        std::string message;
+        if (!Track::ReadFrom(bytes_.data(), bytes_.size(), &at_, out, &message)) {
+            *error = std::string(what) + ": " + message;
+            return false;
+        }
+        return TrackShape(*out, components, steps, what, error);
+    }
+    bool U32(std::uint32_t* out) { return GetU32(bytes_.data(), bytes_.size(), &at_, out); }
+    bool F32(float* out) { return GetF32(bytes_.data(), bytes_.size(), &at_, out); }
+    bool String(std::string* out) { return GetString(bytes_.data(), bytes_.size(), &at_, out); }
+    bool AtEnd() const { return at_ == bytes_.size(); }
+
+private:
+    const std::vector<unsigned char>& bytes_;
+    std::size_t at_;
+};
+
+bool FailLoad(KelFileLoader& loader, const std::string& message) {
+    loader.Fail(message);
+    return false;
+}
+
+// sin and cos of an angle in degrees, exact at multiples of 90.
+void SinCosDegrees(double degrees, double* s, double* c) {
+    const double turn = std::fmod(degrees, 360.0);
+    const double quarter = turn / 90.0;
+    if (quarter == std::floor(quarter)) {
+        static const double kSin[] = {0.0, 1.0, 0.0, -1.0};
+        static const double kCos[] = {1.0, 0.0, -1.0, 0.0};
+        const int q = ((static_cast<int>(quarter) % 4) + 4) % 4;
+        *s = kSin[q];
+        *c = kCos[q];
+        return;
+    }
+    *s = std::sin(degrees * kPi / 180.0);
+    *c = std::cos(degrees * kPi / 180.0);
+}
+
+using Mat3 = double[3][3];
+
+void Multiply3(const Mat3& a, const Mat3& b, Mat3& out) {
+    Mat3 r;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) r[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+    }
+    std::memcpy(out, r, sizeof r);
+}
+
+}  // namespace
+
+D3DXVECTOR3 VectorAt(const Track& track, std::int64_t frame) {
+    float v[3] = {0.0f, 0.0f, 0.0f};
+    if (track.Components() == 3) track.Evaluate(frame, v);
+    return D3DXVECTOR3{v[0], v[1], v[2]};
+}
+
+void RegisterDemoTypes(Kel_Framework& framework) {
+    framework.RegisterType(SceneSettingsGuid, vop::ZeroGuid, "SceneSettings", [] { return new DemoSceneChannel(); });
+    framework.RegisterType(AnimatedVectorGuid, vop::VectorChannelGuid, "AnimatedVector",
+                           [] { return new DemoVectorChannel(); });
+    framework.RegisterType(AnimatedFloatGuid, vop::FloatChannelGuid, "AnimatedFloat",
+                           [] { return new DemoFloatChannel(); });
+    framework.RegisterType(AnimatedMatrixGuid, vop::MatrixChannelGuid, "AnimatedMatrix",
+                           [] { return new DemoMatrixChannel(); });
+    framework.RegisterType(AnimatedObjectGuid, vop::ObjectChannelGuid, "AnimatedObject",
+                           [] { return new DemoObjectChannel(); });
+    framework.RegisterType(CameraGuid, vop::DeviceChannelGuid, "Camera", [] { return new DemoCameraChannel(); });
+    framework.RegisterType(CursorPathGuid, vop::CursorChannelGuid, "CursorPath",
+                           [] { return new DemoCursorChannel(); });
+}
+
+void AdvanceChannel(Kel_Channel* channel, std::int64_t frame) {
+    if (channel == nullptr) return;
+    const GUID& type = channel->channelTypeGuid;
+    if (type == AnimatedVectorGuid) {
+        static_cast<DemoVectorChannel*>(channel)->Advance(frame);
+    } else if (type == AnimatedFloatGuid) {
+        static_cast<DemoFloatChannel*>(channel)->Advance(frame);
+    } else if (type == AnimatedMatrixGuid) {
+        static_cast<DemoMatrixChannel*>(channel)->Advance(frame);
+    } else if (type == AnimatedObjectGuid) {
+        static_cast<DemoObjectChannel*>(channel)->Advance(frame);
+    } else if (type == CameraGuid) {
+        static_cast<DemoCameraChannel*>(channel)->Advance(frame);
+    } else if (type == CursorPathGuid) {
+        static_cast<DemoCursorChannel*>(channel)->Advance(frame);
+    }
+}
+
+// --- vector --------------------------------------------------------------
+
+DemoVectorChannel::DemoVectorChannel(Track value) : value_(std::move(value)) { Advance(0); }
+
+void DemoVectorChannel::Advance(std::int64_t frame) { SetVector(VectorAt(value_, frame)); }
+
+bool DemoVectorChannel::SaveChannel(KelFileSaver& saver) {
+    std::vector<unsigned char> bytes;
+    value_.AppendTo(&bytes);
+    return Vop_VectorChannel::SaveChannel(saver) && SaveBytes(saver, "DVEC", bytes);
+}
+
+bool DemoVectorChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
+    if (!Vop_VectorChannel::LoadChannel(loader, group)) return false;
+    std::vector<unsigned char> bytes;
+    const int found = LoadBytes(loader, "DVEC", &bytes);
+    if (found <= 0) return found == 0;
+    BlockReader reader(bytes);
+    Track value;
+    std::string error;
+    if (!reader.ReadTrack(&value, 3, false, "value", &error)) return FailLoad(loader, error);
+    if (!reader.AtEnd()) return FailLoad(loader, "bytes after the value track");
+    value_ = std::move(value);
+    return true;
+}
+
+// --- float ---------------------------------------------------------------
+
+DemoFloatChannel::DemoFloatChannel(Track value) : track_(std::move(value)) { Advance(0); }
+
+void DemoFloatChannel::Advance(std::int64_t frame) {
+    float v = 0.0f;
+    if (track_.Components() == 1) track_.Evaluate(frame, &v);
+    SetValue(v);
+}
+
+bool DemoFloatChannel::SaveChannel(KelFileSaver& saver) {
+    std::vector<unsigned char> bytes;
+    track_.AppendTo(&bytes);
+    return Kel_FloatChannel::SaveChannel(saver) && SaveBytes(saver, "DFLT", bytes);
+}
+
+bool DemoFloatChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
+    if (!Kel_FloatChannel::LoadChannel(loader, group)) return false;
+    std::vector<unsigned char> bytes;
+    const int found = LoadBytes(loader, "DFLT", &bytes);
+    if (found <= 0) return found == 0;
+    BlockReader reader(bytes);
+    Track value;
+    std::string error;
+    if (!reader.ReadTrack(&value, 1, false, "value", &error)) return FailLoad(loader, error);
+    if (!reader.AtEnd()) return FailLoad(loader, "bytes after the value track");
+    track_ = std::move(value);
+    return true;
+}
+
+// --- matrix --------------------------------------------------------------
+
+MatrixConfig::MatrixConfig()
+    : elements(Track::Constant({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1})),
+      translation(Track::Constant({0, 0, 0})),
+      rotation(Track::Constant({0, 0, 0})),
+      scale(Track::Constant({1, 1, 1})) {}
+
+D3DXMATRIX ComposeMatrix(const MatrixConfig& config, std::int64_t frame) {
+    D3DXMATRIX m;
+    if (config.useElements) {
+        float e[16];
+        config.elements.Evaluate(frame, e);
+        std::memcpy(m.m, e, sizeof e);
+        return m;
+    }
+    const std::vector<float> t = config.translation.At(frame);
+    const std::vector<float> r = config.rotation.At(frame);
+    const std::vector<float> s = config.scale.At(frame);
+    double sx, cx, sy, cy, sz, cz;
+    SinCosDegrees(r[0], &sx, &cx);
+    SinCosDegrees(r[1], &sy, &cy);
+    SinCosDegrees(r[2], &sz, &cz);
+    Mat3 block = {{s[0], 0.0, 0.0}, {0.0, s[1], 0.0}, {0.0, 0.0, s[2]}};
+    const Mat3 rx = {{1.0, 0.0, 0.0}, {0.0, cx, sx}, {0.0, -sx, cx}};
+    const Mat3 ry = {{cy, 0.0, -sy}, {0.0, 1.0, 0.0}, {sy, 0.0, cy}};
+    const Mat3 rz = {{cz, sz, 0.0}, {-sz, cz, 0.0}, {0.0, 0.0, 1.0}};
+    Multiply3(block, rx, block);
+    Multiply3(block, ry, block);
+    Multiply3(block, rz, block);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) m.m[i][j] = static_cast<float>(block[i][j]);
+        m.m[i][3] = 0.0f;
+    }
+    m._41 = t[0];
+    m._42 = t[1];
+    m._43 = t[2];
+    m._44 = 1.0f;
+    return m;
+}
+
+DemoMatrixChannel::DemoMatrixChannel(MatrixConfig config) : config_(std::move(config)) { Advance(0); }
+
+void DemoMatrixChannel::Advance(std::int64_t frame) { SetValue(ComposeMatrix(config_, frame)); }
+
+bool DemoMatrixChannel::SaveChannel(KelFileSaver& saver) {
+    std::vector<unsigned char> bytes;
+    PutU32(&bytes, config_.useElements ? 1u : 0u);
+    config_.elements.AppendTo(&bytes);
+    config_.translation.AppendTo(&bytes);
+    config_.rotation.AppendTo(&bytes);
+    config_.scale.AppendTo(&bytes);
+    return Kel_MatrixChannel::SaveChannel(saver) && SaveBytes(saver, "DMTX", bytes);
+}
+
+bool DemoMatrixChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
+    if (!Kel_MatrixChannel::LoadChannel(loader, group)) return false;
+    std::vector<unsigned char> bytes;
+    const int found = LoadBytes(loader, "DMTX", &bytes);
+    if (found <= 0) return found == 0;
+    BlockReader reader(bytes);
+    MatrixConfig config;
+    std::uint32_t useElements = 0;
+    std::string error;
+    if (!reader.U32(&useElements) || useElements > 1) return FailLoad(loader, "no valid form flag");
+    config.useElements = useElements == 1;
+    if (!reader.ReadTrack(&config.elements, 16, false, "elements", &error) ||
+        !reader.ReadTrack(&config.translation, 3, false, "translation", &error) ||
+        !reader.ReadTrack(&config.rotation, 3, false, "rotation", &error) ||
+        !reader.ReadTrack(&config.scale, 3, false, "scale", &error)) {
+        return FailLoad(loader, error);
+    }
+    if (!reader.AtEnd()) return FailLoad(loader, "bytes after the scale track");
+    config_ = std::move(config);
+    return true;
+}
+
+// --- object --------------------------------------------------------------
+
+DemoObjectChannel::DemoObjectChannel()
+    : DemoObjectChannel(Track::Constant({0, 0, 0}), Track::Constant({0, 0, 0})) {}
+
+DemoObjectChannel::DemoObjectChannel(Track first, Track second)
+    : first_track_(std::move(first)), second_track_(std::move(second)) {
+    Advance(0);
+}
+
+void DemoObjectChannel::Advance(std::int64_t frame) {
+    SetVectors(VectorAt(first_track_, frame), VectorAt(second_track_, frame));
+}
+
+bool DemoObjectChannel::SaveChannel(KelFileSaver& saver) {
+    std::vector<unsigned char> bytes;
+    first_track_.AppendTo(&bytes);
+    second_track_.AppendTo(&bytes);
+    return Kel_ObjectChannel::SaveChannel(saver) && SaveBytes(saver, "DOBJ", bytes);
+}
+
+bool DemoObjectChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
+    if (!Kel_ObjectChannel::LoadChannel(loader, group)) return false;
+    std::vector<unsigned char> bytes;
+    const int found = LoadBytes(loader, "DOBJ", &bytes);
+    if (found <= 0) return found == 0;
+    BlockReader reader(bytes);
+    Track first, second;
+    std::string error;
+    if (!reader.ReadTrack(&first, 3, false, "first", &error) ||
+        !reader.ReadTrack(&second, 3, false, "second", &error)) {
+        return FailLoad(loader, error);
+    }
+    if (!reader.AtEnd()) return FailLoad(loader, "bytes after the second track");
+    first_track_ = std::move(first);
+    second_track_ = std::move(second);
+    return true;
+}
+
+// --- camera --------------------------------------------------------------
+
+CameraConfig::CameraConfig()
+    : eye(Track::Constant({0, 0, -10})), at(Track::Constant({0, 0, 0})), up(Track::Constant({0, 1, 0})) {}
+
+D3DXMATRIX CameraProjection(const CameraConfig& config) {
+    if (config.orthographic) {
+        return camera::OrthographicLeftHanded(config.width, config.height, config.nearZ, config.farZ);
+    }
+    const float aspect = config.aspect > 0.0f ? config.aspect
+                                              : static_cast<float>(double(config.viewport.Width) /
+                                                                   double(config.viewport.Height));
+    const float fov = static_cast<float>(double(config.fovDegrees) * kPi / 180.0);
+    return camera::PerspectiveLeftHanded(fov, aspect, config.nearZ, config.farZ);
+}
+
+DemoCameraChannel::DemoCameraChannel() : softwareWindow_(0, 0) {
+    SetDevice(&softwareDevice_);
+    SetWindowHandle(&softwareWindow_);
+    Configure(CameraConfig());
+}
+
+void DemoCameraChannel::Configure(const CameraConfig& config) {
+    config_ = config;
+    D3DMATRIX projection;
+    const D3DXMATRIX p = CameraProjection(config_);
+    std::memcpy(&projection, &p, sizeof projection);
+    softwareDevice_.SetTransform(D3DTS_PROJECTION, &projection);
+    softwareDevice_.SetViewport(&config_.viewport);
+    softwareWindow_.MoveTo(config_.windowX, config_.windowY);
+    SetScreenMatrix(camera::ScreenMatrix(config_.viewport));
+    Advance(0);
+}
+
+void DemoCameraChannel::Advance(std::int64_t frame) {
+    const D3DXMATRIX v = camera::LookAtLeftHanded(VectorAt(config_.eye, frame), VectorAt(config_.at, frame),
+                                                  VectorAt(config_.up, frame));
+    D3DMATRIX view;
+    std::memcpy(&view, &v, sizeof view);
+    softwareDevice_.SetTransform(D3DTS_VIEW, &view);
+}
+
+bool DemoCameraChannel::SaveChannel(KelFileSaver& saver) {
+    std::vector<unsigned char> bytes;
+    config_.eye.AppendTo(&bytes);
+    config_.at.AppendTo(&bytes);
+    config_.up.AppendTo(&bytes);
+    PutU32(&bytes, config_.orthographic ? 1u : 0u);
+    for (float f : {config_.fovDegrees, config_.aspect, config_.width, config_.height, config_.nearZ, config_.farZ}) {
+        PutF32(&bytes, f);
+    }
+    for (std::uint32_t u : {config_.viewport.X, config_.viewport.Y, config_.viewport.Width, config_.viewport.Height}) {
+        PutU32(&bytes, u);
+    }
+    PutF32(&bytes, config_.viewport.MinZ);
+    PutF32(&bytes, config_.viewport.MaxZ);
+    PutU32(&bytes, static_cast<std::uint32_t>(config_.windowX));
+    PutU32(&bytes, static_cast<std::uint32_t>(config_.windowY));
+    return Kel_DeviceChannel::SaveChannel(saver) && SaveBytes(saver, "DCAM", bytes);
+}
+
+bool DemoCameraChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
+    if (!Kel_DeviceChannel::LoadChannel(loader, group)) return false;
+    std::vector<unsigned char> bytes;
+    const int found = LoadBytes(loader, "DCAM", &bytes);
+    if (found <= 0) return found == 0;
+    BlockReader reader(bytes);
+    CameraConfig c;
+    std::string error;
+    if (!reader.ReadTrack(&c.eye, 3, false, "eye", &error) || !reader.ReadTrack(&c.at, 3, false, "at", &error) ||
+        !reader.ReadTrack(&c.up, 3, false, "up", &error)) {
+        return FailLoad(loader, error);
+    }
+    std::uint32_t ortho = 0, wx = 0, wy = 0;
+    bool ok = reader.U32(&ortho) && ortho <= 1;
+    for (float* f : {&c.fovDegrees, &c.aspect, &c.width, &c.height, &c.nearZ, &c.farZ}) ok = ok && reader.F32(f);
+    for (DWORD* u : {&c.viewport.X, &c.viewport.Y, &c.viewport.Width, &c.viewport.Height}) ok = ok && reader.U32(u);
+    ok = ok && reader.F32(&c.viewport.MinZ) && reader.F32(&c.viewport.MaxZ) && reader.U32(&wx) && reader.U32(&wy);
+    if (!ok || !reader.AtEnd()) return FailLoad(loader, "the camera's settings are malformed");
+    if (c.viewport.Width == 0 || c.viewport.Height == 0) return FailLoad(loader, "a viewport without area");
+    c.orthographic = ortho == 1;
+    c.windowX = static_cast<std::int32_t>(wx);
+    c.windowY = static_cast<std::int32_t>(wy);
+    Configure(c);
+    return true;
+}
+
+// --- cursor --------------------------------------------------------------
+
+CursorConfig::CursorConfig()
+    : path(Track::Constant({0, 0})), state(Track::FromKeys(Track::Mode::Steps, 1, {0}, {0.0f})) {}
+
+DemoCursorChannel::DemoCursorChannel(CursorConfig config) : config_(std::move(config)) { Advance(0); }
+
+void DemoCursorChannel::Advance(std::int64_t frame) {
+    float p[2] = {0.0f, 0.0f};
+    float s = 0.0f;
+    if (config_.path.Components() == 2) config_.path.Evaluate(frame, p);
+    if (config_.state.Components() == 1) config_.state.Evaluate(frame, &s);
+    SetCursorPoint(CursorPoint{static_cast<std::int32_t>(std::lround(p[0])), static_cast<std::int32_t>(std::lround(p[1]))});
+    SetCursorState(static_cast<std::int32_t>(s));
+}
+
+bool DemoCursorChannel::SaveChannel(KelFileSaver& saver) {
+    std::vector<unsigned char> bytes;
+    config_.path.AppendTo(&bytes);
+    config_.state.AppendTo(&bytes);
+    return Kel_CursorChannel::SaveChannel(saver) && SaveBytes(saver, "DCUR", bytes);
+}
+
+bool DemoCursorChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
+    if (!Kel_CursorChannel::LoadChannel(loader, group)) return false;
+    std::vector<unsigned char> bytes;
+    const int found = LoadBytes(loader, "DCUR", &bytes);
+    if (found <= 0) return found == 0;
+    BlockReader reader(bytes);
+    CursorConfig c;
+    std::string error;
+    if (!reader.ReadTrack(&c.path, 2, false, "path", &error) ||
+        !reader.ReadTrack(&c.state, 1, true, "state", &error)) {
+        return FailLoad(loader, error);
+    }
+    if (!reader.AtEnd()) return FailLoad(loader, "bytes after the state track");
+    config_ = std::move(c);
+    Advance(0);
+    return true;
+}
+
+// --- settings ------------------------------------------------------------
+
+SceneSettings::SceneSettings() : timeStep(Track::Constant({1.0f})) {}
+
+DemoSceneChannel::DemoSceneChannel(SceneSettings settings) : settings_(std::move(settings)) {
+    SetChannelName("settings");
+}
+
+bool DemoSceneChannel::SaveChannel(KelFileSaver& saver) {
+    std::vector<unsigned char> bytes;
+    PutString(&bytes, settings_.title);
+    PutU32(&bytes, static_cast<std::uint32_t>(settings_.frames));
+    settings_.timeStep.AppendTo(&bytes);
+    PutU32(&bytes, static_cast<std::uint32_t>(settings_.show.size()));
+    for (const std::string& name : settings_.show) PutString(&bytes, name);
+    return Kel_Channel::SaveChannel(saver) && SaveBytes(saver, "DSCN", bytes);
+}
+
+bool DemoSceneChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
+    if (!Kel_Channel::LoadChannel(loader, group)) return false;
+    std::vector<unsigned char> bytes;
+    const int found = LoadBytes(loader, "DSCN", &bytes);
+    if (found <= 0) return found == 0;
+    BlockReader reader(bytes);
+    SceneSettings s;
+    std::uint32_t frames = 0, count = 0;
+    std::string error;
+    if (!reader.String(&s.title) || !reader.U32(&frames)) return FailLoad(loader, "the settings are malformed");
+    if (!reader.ReadTrack(&s.timeStep, 1, false, "time step", &error)) return FailLoad(loader, error);
+    if (!reader.U32(&count) || count > kMaxShown) return FailLoad(loader, "the list of channels to show is malformed");
+    s.frames = frames;
+    s.show.resize(count);
+    for (std::string& name : s.show) {
+        if (!reader.String(&name)) return FailLoad(loader, "the list of channels to show is malformed");
+    }
+    if (!reader.AtEnd()) return FailLoad(loader, "bytes after the settings");
+    settings_ = std::move(s);
+    return true;
+}
+
+}  // namespace demo

@@ -1,0 +1,164 @@
+#include "graph.h"
+
+#include <map>
+
+#include "codes.h"
+#include "host/guids.h"
+#include "operator/vector_operator.h"
+
+namespace demo {
+namespace {
+
+bool Fail(std::string* error, const std::string& message) {
+    if (error != nullptr) *error = message;
+    return false;
+}
+
+}  // namespace
+
+bool IsOperator(const Kel_Channel* channel) {
+    return channel != nullptr && channel->channelTypeGuid == vop::VectorOperatorGuid;
+}
+
+DemoSceneChannel* FindSettings(const Kel_Framework& framework) {
+    for (Kel_Channel* channel : framework.Channels()) {
+        if (channel->channelTypeGuid == SceneSettingsGuid) return static_cast<DemoSceneChannel*>(channel);
+    }
+    return nullptr;
+}
+
+Kel_Channel* FindChannel(const Kel_Framework& framework, const std::string& name) {
+    for (Kel_Channel* channel : framework.Channels()) {
+        if (channel->channelTypeGuid != SceneSettingsGuid && channel->GetChannelName() == name) return channel;
+    }
+    return nullptr;
+}
+
+bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error) {
+    if (framework.FindType(vop::VectorOperatorGuid) == nullptr && !scene.operators.empty()) {
+        return Fail(error, "the vector operator type is not registered (its module was not loaded)");
+    }
+    framework.ClearGraph();
+    std::map<std::string, Kel_Channel*> byName;
+    Kel_HostScope scope(&framework);
+    auto adopt = [&](Kel_Channel* channel, const GUID& type, const std::string& name) {
+        framework.AdoptChannel(channel, type);
+        channel->SetChannelName(name.c_str());
+        byName[name] = channel;
+        return channel;
+    };
+
+    framework.AdoptChannel(new DemoSceneChannel(scene.settings), SceneSettingsGuid);
+    std::string message;
+    if (scene.hasCamera) {
+        auto* camera = new DemoCameraChannel();
+        camera->Configure(scene.camera);
+        adopt(camera, CameraGuid, kCameraName);
+        if (!framework.ShareChannel(camera, vop::DeviceChannelGuid, &message)) {
+            return Fail(error, "the camera cannot be the shared device channel: " + message);
+        }
+    }
+    if (scene.hasCursor) {
+        Kel_Channel* cursor = adopt(new DemoCursorChannel(scene.cursor), CursorPathGuid, kCursorName);
+        if (!framework.ShareChannel(cursor, vop::CursorChannelGuid, &message)) {
+            return Fail(error, "the cursor cannot be the shared cursor channel: " + message);
+        }
+    }
+    for (const ChannelSpec& c : scene.channels) {
+        switch (c.kind) {
+            case ChannelKind::Vector: adopt(new DemoVectorChannel(c.value), AnimatedVectorGuid, c.name); break;
+            case ChannelKind::Float: adopt(new DemoFloatChannel(c.value), AnimatedFloatGuid, c.name); break;
+            case ChannelKind::Matrix: adopt(new DemoMatrixChannel(c.matrix), AnimatedMatrixGuid, c.name); break;
+            case ChannelKind::Object:
+                adopt(new DemoObjectChannel(c.first, c.second), AnimatedObjectGuid, c.name);
+                break;
+            default: return Fail(error, "channel '" + c.name + "' is of a kind the host cannot create");
+        }
+    }
+    for (const OperatorSpec& o : scene.operators) {
+        Kel_Channel* channel = framework.AddChannel(vop::VectorOperatorGuid);
+        if (channel == nullptr) return Fail(error, "operator '" + o.name + "': the module's InitDLL created no channel");
+        channel->SetChannelName(o.name.c_str());
+        byName[o.name] = channel;
+        auto* op = static_cast<Vop_VectorOperator*>(channel);
+        op->SetOperationType(o.code);
+        op->SetStoreCurrentValue(o.store);
+        if (o.hasInitial) op->SetVector(o.initial);
+    }
+    for (const OperatorSpec& o : scene.operators) {
+        for (const OperandSpec& operand : o.operands) {
+            auto target = byName.find(operand.target);
+            if (target == byName.end()) {
+                return Fail(error, "operator '" + o.name + "': operand " + operand.key + " links the unknown channel '" +
+                                       operand.target + "'");
+            }
+            if (!framework.Link(byName[o.name], LinkGuidOf(operand.kind), operand.index, target->second, &message)) {
+                return Fail(error, "operator '" + o.name + "': operand " + operand.key + ": " + message);
+            }
+        }
+    }
+    return true;
+}
+
+bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Progress& progress, RunResult* result,
+              std::string* error) {
+    RunResult r;
+    r.title = settings.title;
+    r.frames = settings.frames;
+    if (r.frames < 1 || r.frames > kMaxFrames) {
+        return Fail(error, "a run has 1 to " + std::to_string(kMaxFrames) + " frames, not " + std::to_string(r.frames));
+    }
+    std::vector<Kel_Channel*> shown;
+    for (const std::string& name : settings.show) {
+        Kel_Channel* channel = FindChannel(framework, name);
+        if (channel == nullptr) return Fail(error, "there is no channel named '" + name + "' to show");
+        const ChannelType type = channel->GetChannelType();
+        if (type != ChannelType::Vector && type != ChannelType::Float) {
+            return Fail(error, "channel '" + name + "' is neither a vector nor a float channel, so it cannot be shown");
+        }
+        Series s;
+        s.name = name;
+        s.components = type == ChannelType::Vector ? 3 : 1;
+        s.isOperator = IsOperator(channel);
+        if (s.isOperator) s.code = static_cast<Vop_VectorOperator*>(channel)->GetOperationType();
+        s.values.reserve(static_cast<std::size_t>(r.frames) * static_cast<std::size_t>(s.components));
+        r.series.push_back(std::move(s));
+        shown.push_back(channel);
+    }
+    if (shown.empty()) return Fail(error, "no channel to show");
+    for (Kel_Channel* channel : framework.Channels()) {
+        if (IsOperator(channel) && static_cast<Vop_VectorOperator*>(channel)->GetOperationType() == 19) r.picking = true;
+    }
+    Kel_Channel* cursor = framework.FindSharedChannel(vop::CursorChannelGuid);
+    r.hasCursor = cursor != nullptr && cursor->channelTypeGuid == CursorPathGuid;
+
+    for (std::int64_t frame = 0; frame < r.frames; ++frame) {
+        framework.BeginFrame();
+        float step = 1.0f;
+        settings.timeStep.Evaluate(frame, &step);
+        framework.SetTimeStep(step);
+        for (Kel_Channel* channel : framework.Channels()) AdvanceChannel(channel, frame);
+        if (r.hasCursor) {
+            auto* c = static_cast<DemoCursorChannel*>(cursor);
+            const CursorPoint* p = c->GetCursorPoint();
+            r.cursorPoints.push_back(p != nullptr ? *p : CursorPoint{0, 0});
+            r.cursorStates.push_back(c->GetCursorState());
+        }
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            std::vector<float>& out = r.series[i].values;
+            if (r.series[i].components == 3) {
+                const D3DXVECTOR3 v = static_cast<Vop_VectorChannel*>(shown[i])->GetVector();
+                out.push_back(v.x);
+                out.push_back(v.y);
+                out.push_back(v.z);
+            } else {
+                out.push_back(static_cast<Kel_FloatChannel*>(shown[i])->GetFloat());
+            }
+        }
+        if (progress) progress(frame + 1, r.frames);
+    }
+    *result = std::move(r);
+    return true;
+}
+
+}  // namespace demo

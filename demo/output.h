@@ -1,0 +1,30 @@
+// What the demo host shows of a run: an aligned table, CSV, and an SVG
+// picture (values over frames; for picking scenes also the plane z = 0
+// seen from above, with the picks and what follows them).
+#ifndef DEMO_OUTPUT_H
+#define DEMO_OUTPUT_H
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "graph.h"
+
+namespace demo {
+
+// The column names: "frame", then "name.x", "name.y", "name.z" for vector
+// channels and "name" for float channels.
+std::vector<std::string> ColumnNames(const RunResult& result);
+
+// A value as the table shows it: up to 6 significant digits, -0 as 0.
+std::string TableNumber(float value);
+// A value as CSV holds it: enough digits to give back the same float32.
+std::string CsvNumber(float value);
+
+void PrintTable(std::ostream& out, const RunResult& result);
+void WriteCsv(std::ostream& out, const RunResult& result);
+void WriteSvg(std::ostream& out, const RunResult& result, const std::string& source);
+
+}  // namespace demo
+
+#endif  // DEMO_OUTPUT_H

@@ -1,0 +1,200 @@
+#include "plugin_loader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "host/guids.h"
+#include "operator/vector_operator.h"
+
+#if defined(_WIN32)
+#error "the demo host is native only; a LoadLibrary loader would implement LibraryLoader"
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
+namespace demo {
+namespace {
+
+class DlLibrary : public SharedLibrary {
+public:
+    explicit DlLibrary(void* handle) : handle_(handle) {}
+    ~DlLibrary() override { dlclose(handle_); }
+    DlLibrary(const DlLibrary&) = delete;
+    DlLibrary& operator=(const DlLibrary&) = delete;
+    void* FindSymbol(const char* name) override { return dlsym(handle_, name); }
+
+private:
+    void* handle_;
+};
+
+class DlLoader : public LibraryLoader {
+public:
+    std::unique_ptr<SharedLibrary> Open(const std::string& path, std::string* error) override {
+        // RTLD_LOCAL: a module's symbols serve no other module. The
+        // libraries it needs (the framework, the vector channel module)
+        // are the ones this program has loaded already.
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            const char* message = dlerror();
+            if (error != nullptr) *error = message != nullptr ? message : "unknown error";
+            return nullptr;
+        }
+        return std::make_unique<DlLibrary>(handle);
+    }
+    std::string Suffix() const override { return ".so"; }
+};
+
+std::string Fail(std::string* error, const std::string& message) {
+    if (error != nullptr) *error = message;
+    return message;
+}
+
+// The type name of a record, when it is terminated within its field.
+bool RecordName(const TypeRecord& record, std::string* name) {
+    const void* end = std::memchr(record.typeName, '\0', sizeof record.typeName);
+    if (end == nullptr) return false;
+    *name = std::string(record.typeName, static_cast<const char*>(end));
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<LibraryLoader> MakePlatformLoader() { return std::make_unique<DlLoader>(); }
+
+std::string ExecutableFolder() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return ".";
+    return exe.parent_path().string();
+}
+
+ModuleExpectation VectorOperatorExpectation() {
+    return ModuleExpectation{vop::VectorOperatorGuid, vop::VectorChannelGuid, "VectorOperator"};
+}
+
+PluginFolder::PluginFolder(std::string folder, std::unique_ptr<LibraryLoader> loader)
+    : folder_(std::move(folder)), loader_(std::move(loader)) {}
+
+// Modules are unloaded in the reverse order of loading.
+PluginFolder::~PluginFolder() {
+    while (!modules_.empty()) modules_.pop_back();
+}
+
+std::string PluginFolder::ModulePath(const GUID& type) const {
+    return (std::filesystem::path(folder_) / (Kel_GuidToString(type) + loader_->Suffix())).string();
+}
+
+bool PluginFolder::List(std::vector<ModuleFile>* out, std::string* error) const {
+    out->clear();
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder_, ec);
+    if (ec) {
+        Fail(error, "cannot read the plug-in folder " + folder_ + ": " + ec.message());
+        return false;
+    }
+    const std::string suffix = loader_->Suffix();
+    for (const auto& entry : it) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != 36 + suffix.size() || name.compare(36, std::string::npos, suffix) != 0) continue;
+        GUID guid;
+        // Only the canonical upper-case spelling names a module.
+        if (!Kel_GuidFromString(name.substr(0, 36), &guid) || Kel_GuidToString(guid) != name.substr(0, 36)) continue;
+        out->push_back(ModuleFile{guid, entry.path().string()});
+    }
+    std::sort(out->begin(), out->end(), [](const ModuleFile& a, const ModuleFile& b) { return a.path < b.path; });
+    return true;
+}
+
+std::unique_ptr<ChannelModule> PluginFolder::Open(const std::string& path, std::string* error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        Fail(error, path + ": no such module file");
+        return nullptr;
+    }
+    std::string message;
+    auto module = std::make_unique<ChannelModule>();
+    module->path = path;
+    module->library = loader_->Open(path, &message);
+    if (module->library == nullptr) {
+        Fail(error, path + ": the module cannot be loaded: " + message);
+        return nullptr;
+    }
+    void* getType = module->library->FindSymbol("GetType");
+    void* initDll = module->library->FindSymbol("InitDLL");
+    if (getType == nullptr || initDll == nullptr) {
+        Fail(error, path + ": not a channel module: it does not export " +
+                        (getType == nullptr && initDll == nullptr ? std::string("GetType and InitDLL")
+                         : getType == nullptr                     ? std::string("GetType")
+                                                                  : std::string("InitDLL")));
+        return nullptr;
+    }
+    module->getType = reinterpret_cast<GetTypeEntry>(getType);
+    module->initDll = reinterpret_cast<InitDllEntry>(initDll);
+    const TypeRecord* record = module->getType();
+    if (record == nullptr) {
+        Fail(error, path + ": GetType returned no type record");
+        return nullptr;
+    }
+    std::memcpy(&module->record, record, sizeof module->record);
+    std::string name;
+    if (!RecordName(module->record, &name)) {
+        Fail(error, path + ": the type record's type name is not terminated within its 80 bytes");
+        return nullptr;
+    }
+    return module;
+}
+
+bool PluginFolder::Inspect(const std::string& path, TypeRecord* record, std::string* error) {
+    std::unique_ptr<ChannelModule> module = Open(path, error);
+    if (module == nullptr) return false;
+    std::memcpy(record, &module->record, sizeof *record);
+    return true;
+}
+
+const ChannelModule* PluginFolder::Load(const ModuleExpectation& expected, std::string* error) {
+    for (const auto& loaded : modules_) {
+        if (loaded->record.typeGuid == expected.type) return loaded.get();
+    }
+    const std::string path = ModulePath(expected.type);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        Fail(error, path + ": no module for the type " + expected.typeName + " (" + Kel_GuidToString(expected.type) +
+                        ") in the plug-in folder " + folder_ + " (--plugins DIR names another folder)");
+        return nullptr;
+    }
+    std::unique_ptr<ChannelModule> module = Open(path, error);
+    if (module == nullptr) return nullptr;
+    const TypeRecord& r = module->record;
+    std::string name;
+    RecordName(r, &name);
+    if (r.typeGuid != expected.type) {
+        Fail(error, path + ": the file is named after the type " + Kel_GuidToString(expected.type) +
+                        ", but its type record gives the type GUID " + Kel_GuidToString(r.typeGuid));
+        return nullptr;
+    }
+    if (name != expected.typeName) {
+        Fail(error, path + ": its type record names the type \"" + name + "\", expected \"" + expected.typeName + "\"");
+        return nullptr;
+    }
+    if (r.baseTypeGuid != expected.baseType) {
+        Fail(error, path + ": its type record gives the base type " + Kel_GuidToString(r.baseTypeGuid) +
+                        ", expected " + Kel_GuidToString(expected.baseType));
+        return nullptr;
+    }
+    modules_.push_back(std::move(module));
+    return modules_.back().get();
+}
+
+bool RegisterVectorOperator(Kel_Framework& framework, PluginFolder& folder, std::string* error) {
+    const ModuleExpectation expected = VectorOperatorExpectation();
+    const ChannelModule* module = folder.Load(expected, error);
+    if (module == nullptr) return false;
+    const InitDllEntry initDll = module->initDll;
+    framework.RegisterType(expected.type, expected.baseType, expected.typeName, [initDll]() -> Kel_Channel* { return initDll(); });
+    return true;
+}
+
+}  // namespace demo

@@ -1,0 +1,143 @@
+#include "report.h"
+
+#include <algorithm>
+
+#include "codes.h"
+#include "graph.h"
+#include "host/guids.h"
+#include "operator/vector_operator.h"
+
+namespace demo {
+namespace {
+
+struct LinkedOperand {
+    char kind;
+    int index;
+    std::string target;
+};
+
+struct OperatorView {
+    std::string name;
+    std::int32_t code;
+    bool store;
+    std::vector<LinkedOperand> links;
+};
+
+std::string Key(char kind, int index) { return std::string(1, kind) + std::to_string(index); }
+
+void PrintOperator(std::ostream& out, const OperatorView& op, bool hasCamera, bool hasCursor) {
+    const OperationInfo* info = FindOperation(op.code);
+    out << "operator " << op.name << ": code " << op.code;
+    if (info == nullptr) {
+        out << ", no operation (outside 0 to 29): it keeps its value\n";
+    } else if (std::string(info->operands).empty()) {
+        out << " " << info->name << ": no operation, it keeps its value\n";
+    } else {
+        out << " " << info->name << " (when an operand is missing it " << DescribeMissing(*info) << ")\n";
+    }
+    if (op.store) out << "  storeCurrentValue: its value is saved with it\n";
+    std::vector<bool> used(op.links.size(), false);
+    if (info != nullptr) {
+        for (const OperandToken& token : OperandTokens(*info)) {
+            std::string status, what;
+            if (token.link) {
+                auto it = std::find_if(op.links.begin(), op.links.end(), [&](const LinkedOperand& l) {
+                    return l.kind == token.kind && l.index == token.index;
+                });
+                if (it != op.links.end()) {
+                    used[static_cast<std::size_t>(it - op.links.begin())] = true;
+                    status = "has  ";
+                    what = token.text + " = " + it->target;
+                } else {
+                    status = "lacks";
+                    what = token.text;
+                }
+            } else if (token.text == "device") {
+                status = hasCamera ? "has  " : "lacks";
+                what = hasCamera ? "device = camera" : "device (the scene has no camera)";
+            } else if (token.text == "cursor") {
+                status = hasCursor ? "has  " : "lacks";
+                what = hasCursor ? "cursor = cursor" : "cursor (the scene has no cursor)";
+            } else {
+                status = "has  ";
+                what = token.text;
+            }
+            out << "  " << status << "  " << what << std::string(what.size() < 24 ? 24 - what.size() : 1, ' ')
+                << DescribeOperand(token) << "\n";
+        }
+    }
+    for (std::size_t i = 0; i < op.links.size(); ++i) {
+        if (used[i]) continue;
+        const LinkedOperand& l = op.links[i];
+        const std::string what = Key(l.kind, l.index) + " = " + l.target;
+        out << "  extra  " << what << std::string(what.size() < 24 ? 24 - what.size() : 1, ' ') << "linked, but code "
+            << op.code << " does not read it\n";
+    }
+}
+
+}  // namespace
+
+void PrintSceneReport(std::ostream& out, const Scene& scene) {
+    const SceneSettings& s = scene.settings;
+    out << "scene " << scene.file;
+    if (!s.title.empty()) out << ": \"" << s.title << "\"";
+    out << ", " << s.frames << " frame" << (s.frames == 1 ? "" : "s") << "\n";
+    if (scene.hasCamera) {
+        const CameraConfig& c = scene.camera;
+        out << "  camera: ";
+        if (c.orthographic) {
+            out << "orthographic " << c.width << " x " << c.height;
+        } else {
+            out << "perspective, field of view " << c.fovDegrees << " degrees";
+        }
+        out << ", near " << c.nearZ << ", far " << c.farZ << ", viewport " << c.viewport.Width << " x "
+            << c.viewport.Height << " at (" << c.viewport.X << ", " << c.viewport.Y << "), window at (" << c.windowX
+            << ", " << c.windowY << ")\n";
+    }
+    if (scene.hasCursor) out << "  cursor: a path of " << scene.cursor.path.KeyCount() << " key(s)\n";
+    for (const ChannelSpec& c : scene.channels) out << "  channel " << c.name << ": " << KindName(c.kind) << "\n";
+    for (const OperatorSpec& o : scene.operators) {
+        OperatorView view{o.name, o.code, o.store, {}};
+        for (const OperandSpec& operand : o.operands) view.links.push_back({operand.kind, operand.index, operand.target});
+        PrintOperator(out, view, scene.hasCamera, scene.hasCursor);
+    }
+    out << "shows:";
+    for (const std::string& name : s.show) out << " " << name;
+    out << "\n";
+}
+
+void PrintGraphReport(std::ostream& out, const Kel_Framework& framework, const std::string& source) {
+    out << "project " << source << ": " << framework.Channels().size() << " channels\n";
+    const DemoSceneChannel* settings = FindSettings(framework);
+    if (settings != nullptr) {
+        out << "  settings: " << settings->Settings().frames << " frames, shows:";
+        for (const std::string& name : settings->Settings().show) out << " " << name;
+        out << "\n";
+    }
+    Kel_Channel* device = framework.FindSharedChannel(vop::DeviceChannelGuid);
+    Kel_Channel* cursor = framework.FindSharedChannel(vop::CursorChannelGuid);
+    const bool hasCamera = device != nullptr && device->channelTypeGuid == CameraGuid;
+    const bool hasCursor = cursor != nullptr && cursor->channelTypeGuid == CursorPathGuid;
+    for (Kel_Channel* channel : framework.Channels()) {
+        if (!IsOperator(channel)) {
+            if (channel == settings) continue;
+            const Kel_ChannelTypeInfo* info = framework.FindType(channel->channelTypeGuid);
+            out << "  channel " << channel->GetChannelName() << ": " << (info != nullptr ? info->name : "unknown type")
+                << "\n";
+            continue;
+        }
+        auto* op = static_cast<Vop_VectorOperator*>(channel);
+        OperatorView view{channel->GetChannelName(), op->GetOperationType(), op->GetStoreCurrentValue(), {}};
+        for (const Kel_ChildLink& link : channel->GetLinks()) {
+            char kind = 0;
+            for (char k : {'v', 'f', 'm', 'o'}) {
+                if (LinkGuidOf(k) == link.link) kind = k;
+            }
+            if (kind == 0) continue;
+            view.links.push_back({kind, link.index, link.child != nullptr ? link.child->GetChannelName() : "?"});
+        }
+        PrintOperator(out, view, hasCamera, hasCursor);
+    }
+}
+
+}  // namespace demo

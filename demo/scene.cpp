@@ -1,0 +1,820 @@
+#include "scene.h"
+
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <sstream>
+
+#include <toml++/toml.h>
+
+#include "codes.h"
+
+namespace demo {
+
+std::string Diagnostic::Format() const {
+    std::ostringstream out;
+    out << file;
+    if (pos.line > 0) {
+        out << ":" << pos.line;
+        if (pos.column > 0) out << ":" << pos.column;
+    }
+    out << ": " << (level == Level::Error ? "error" : "warning") << ": " << message;
+    return out.str();
+}
+
+bool HasErrors(const std::vector<Diagnostic>& diagnostics) {
+    for (const Diagnostic& d : diagnostics) {
+        if (d.level == Diagnostic::Level::Error) return true;
+    }
+    return false;
+}
+
+const char* KindName(ChannelKind kind) {
+    switch (kind) {
+        case ChannelKind::Vector: return "vector";
+        case ChannelKind::Float: return "float";
+        case ChannelKind::Matrix: return "matrix";
+        case ChannelKind::Object: return "object";
+        case ChannelKind::Device: return "device";
+        case ChannelKind::Cursor: return "cursor";
+    }
+    return "unknown";
+}
+
+const OperandSpec* OperatorSpec::FindOperand(char kind, int index) const {
+    for (const OperandSpec& o : operands) {
+        if (o.kind == kind && o.index == index) return &o;
+    }
+    return nullptr;
+}
+
+bool Scene::KindOf(const std::string& name, ChannelKind* kind) const {
+    if (hasCamera && name == kCameraName) {
+        *kind = ChannelKind::Device;
+        return true;
+    }
+    if (hasCursor && name == kCursorName) {
+        *kind = ChannelKind::Cursor;
+        return true;
+    }
+    for (const ChannelSpec& c : channels) {
+        if (c.name == name) {
+            *kind = c.kind;
+            return true;
+        }
+    }
+    for (const OperatorSpec& o : operators) {
+        if (o.name == name) {
+            *kind = ChannelKind::Vector;
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+constexpr std::int64_t kMaxKeyFrame = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kMaxOperandIndex = 255;
+constexpr std::int64_t kMaxPixels = 100000;
+
+SourcePos PosOf(const toml::source_region& region) {
+    return SourcePos{static_cast<std::int64_t>(region.begin.line), static_cast<std::int64_t>(region.begin.column)};
+}
+
+SourcePos PosOf(const toml::node& node) { return PosOf(node.source()); }
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+std::string TypeText(const toml::node& node) {
+    switch (node.type()) {
+        case toml::node_type::table: return "a table";
+        case toml::node_type::array: return "an array";
+        case toml::node_type::string: return "a string";
+        case toml::node_type::integer: return "an integer";
+        case toml::node_type::floating_point: return "a float";
+        case toml::node_type::boolean: return "a boolean";
+        default: return "a date or time";
+    }
+}
+
+std::string Plural(std::size_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+class Reader {
+public:
+    Reader(std::string file, std::vector<Diagnostic>* diagnostics)
+        : file_(std::move(file)), diagnostics_(diagnostics) {}
+
+    void Error(SourcePos pos, const std::string& message) { Add(Diagnostic::Level::Error, pos, message); }
+    void Error(const toml::node& node, const std::string& message) { Error(PosOf(node), message); }
+    void Warning(SourcePos pos, const std::string& message) { Add(Diagnostic::Level::Warning, pos, message); }
+    bool Failed() const { return errors_ > 0; }
+
+    // Reports every key of table not in allowed.
+    void CheckKeys(const toml::table& table, std::initializer_list<const char*> allowed, const std::string& where) {
+        for (auto&& [key, value] : table) {
+            bool known = false;
+            for (const char* a : allowed) known = known || key.str() == a;
+            if (known) continue;
+            std::string list;
+            for (const char* a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
+            Error(PosOf(key.source()), "unknown key " + Quote(std::string(key.str())) + " in " + where +
+                                           " (known keys: " + list + ")");
+            (void)value;
+        }
+    }
+
+    bool Number(const toml::node& node, const std::string& what, double* out) {
+        if (const auto* i = node.as_integer()) {
+            *out = static_cast<double>(i->get());
+            return true;
+        }
+        if (const auto* f = node.as_floating_point()) {
+            *out = f->get();
+            return true;
+        }
+        Error(node, what + " must be a number, not " + TypeText(node));
+        return false;
+    }
+
+    bool Float(const toml::node& node, const std::string& what, float* out) {
+        double d = 0.0;
+        if (!Number(node, what, &d)) return false;
+        if (std::isfinite(d) && std::fabs(d) > double(std::numeric_limits<float>::max())) {
+            Error(node, what + " is out of the float32 range");
+            return false;
+        }
+        *out = static_cast<float>(d);
+        return true;
+    }
+
+    bool Integer(const toml::node& node, const std::string& what, std::int64_t lo, std::int64_t hi, std::int64_t* out) {
+        const auto* i = node.as_integer();
+        if (i == nullptr) {
+            Error(node, what + " must be an integer, not " + TypeText(node));
+            return false;
+        }
+        if (i->get() < lo || i->get() > hi) {
+            Error(node, what + " must lie in " + std::to_string(lo) + " to " + std::to_string(hi) + ", not " +
+                            std::to_string(i->get()));
+            return false;
+        }
+        *out = i->get();
+        return true;
+    }
+
+    bool String(const toml::node& node, const std::string& what, std::string* out) {
+        const auto* s = node.as_string();
+        if (s == nullptr) {
+            Error(node, what + " must be a string, not " + TypeText(node));
+            return false;
+        }
+        *out = s->get();
+        return true;
+    }
+
+    bool Bool(const toml::node& node, const std::string& what, bool* out) {
+        const auto* b = node.as_boolean();
+        if (b == nullptr) {
+            Error(node, what + " must be true or false, not " + TypeText(node));
+            return false;
+        }
+        *out = b->get();
+        return true;
+    }
+
+    // A fixed value of n components: a number when n is 1 (or when
+    // broadcast allows one number for all), otherwise an array of n numbers.
+    bool Value(const toml::node& node, int n, const std::string& what, std::vector<float>* out, bool broadcast = false) {
+        out->clear();
+        if (node.is_number() && (n == 1 || broadcast)) {
+            float v = 0.0f;
+            if (!Float(node, what, &v)) return false;
+            out->assign(static_cast<std::size_t>(n), v);
+            return true;
+        }
+        const toml::array* array = node.as_array();
+        if (array == nullptr) {
+            Error(node, what + " must be " + (n == 1 ? std::string("a number") : Plural(std::size_t(n), "number") +
+                                                                                      " in an array") +
+                            ", not " + TypeText(node));
+            return false;
+        }
+        if (array->size() != static_cast<std::size_t>(n)) {
+            std::string hint;
+            if (!array->empty() && (*array)[0].is_array()) {
+                hint = " (for a value per frame write { values = [...] })";
+            }
+            Error(node, what + " must hold " + Plural(std::size_t(n), "number") + ", not " +
+                            std::to_string(array->size()) + hint);
+            return false;
+        }
+        bool ok = true;
+        for (std::size_t i = 0; i < array->size(); ++i) {
+            float v = 0.0f;
+            ok = Float((*array)[i], what + "[" + std::to_string(i) + "]", &v) && ok;
+            out->push_back(v);
+        }
+        return ok;
+    }
+
+    // An animated value: a fixed value, or a table with one of
+    //   keys = [ { frame = 0, value = ... }, ... ]   (key frames)
+    //   values = [ ..., ... ]                         (one value per frame)
+    //   start = ..., step = ...                       (start + step * frame)
+    // Steps holds each key's value until the next key; Keys interpolates.
+    bool Animated(const toml::node& node, int n, Track::Mode keyMode, const std::string& what, Track* out,
+                  bool broadcast = false) {
+        const toml::table* table = node.as_table();
+        if (table == nullptr) {
+            std::vector<float> v;
+            if (!Value(node, n, what, &v, broadcast)) return false;
+            if (keyMode == Track::Mode::Steps && !AllIntegers(v, node, what)) return false;
+            *out = keyMode == Track::Mode::Steps ? Track::FromKeys(Track::Mode::Steps, n, {0}, v)
+                                                 : Track::Constant(std::move(v));
+            return true;
+        }
+        const bool ramp = keyMode != Track::Mode::Steps;
+        if (ramp) {
+            CheckKeys(*table, {"keys", "values", "start", "step"}, what);
+        } else {
+            CheckKeys(*table, {"keys", "values"}, what);
+        }
+        const toml::node* keys = table->get("keys");
+        const toml::node* values = table->get("values");
+        const toml::node* start = table->get("start");
+        const toml::node* step = table->get("step");
+        const int forms = (keys != nullptr) + (values != nullptr) + (start != nullptr || step != nullptr);
+        if (forms != 1) {
+            Error(node, what + " needs exactly one of " +
+                            (ramp ? "keys, values, or start and step" : std::string("keys or values")));
+            return false;
+        }
+        if (start != nullptr || step != nullptr) {
+            if (start == nullptr || step == nullptr) {
+                Error(node, what + ": start and step go together");
+                return false;
+            }
+            std::vector<float> a, b;
+            const bool ok = Value(*start, n, what + ".start", &a, broadcast);
+            if (!(Value(*step, n, what + ".step", &b, broadcast) && ok)) return false;
+            *out = Track::Ramp(std::move(a), std::move(b));
+            return true;
+        }
+        std::vector<std::int32_t> frames;
+        std::vector<float> all;
+        if (values != nullptr) {
+            const toml::array* list = values->as_array();
+            if (list == nullptr || list->empty()) {
+                Error(*values, what + ".values must be a non-empty array of values, one per frame");
+                return false;
+            }
+            bool ok = true;
+            for (std::size_t i = 0; i < list->size(); ++i) {
+                std::vector<float> v;
+                ok = Value((*list)[i], n, what + ".values[" + std::to_string(i) + "]", &v, broadcast) && ok;
+                if (ok && keyMode == Track::Mode::Steps && !AllIntegers(v, (*list)[i], what)) ok = false;
+                frames.push_back(static_cast<std::int32_t>(i));
+                all.insert(all.end(), v.begin(), v.end());
+            }
+            if (!ok) return false;
+            *out = Track::FromKeys(keyMode, n, std::move(frames), std::move(all));
+            return true;
+        }
+        const toml::array* list = keys->as_array();
+        if (list == nullptr || list->empty()) {
+            Error(*keys, what + ".keys must be a non-empty array of { frame = ..., value = ... } tables");
+            return false;
+        }
+        bool ok = true;
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const std::string where = what + ".keys[" + std::to_string(i) + "]";
+            const toml::table* key = (*list)[i].as_table();
+            if (key == nullptr) {
+                Error((*list)[i], where + " must be a table { frame = ..., value = ... }, not " + TypeText((*list)[i]));
+                ok = false;
+                continue;
+            }
+            CheckKeys(*key, {"frame", "value"}, where);
+            const toml::node* frame = key->get("frame");
+            const toml::node* value = key->get("value");
+            if (frame == nullptr || value == nullptr) {
+                Error((*list)[i], where + " needs a frame and a value");
+                ok = false;
+                continue;
+            }
+            std::int64_t f = 0;
+            std::vector<float> v;
+            if (!Integer(*frame, where + ".frame", 0, kMaxKeyFrame, &f)) {
+                ok = false;
+                continue;
+            }
+            if (!Value(*value, n, where + ".value", &v, broadcast) ||
+                (keyMode == Track::Mode::Steps && !AllIntegers(v, *value, where))) {
+                ok = false;
+                continue;
+            }
+            if (!frames.empty() && f <= frames.back()) {
+                Error(*frame, where + ": frame " + std::to_string(f) + " does not come after frame " +
+                                  std::to_string(frames.back()) + "; keys go in increasing frame order");
+                ok = false;
+                continue;
+            }
+            frames.push_back(static_cast<std::int32_t>(f));
+            all.insert(all.end(), v.begin(), v.end());
+        }
+        if (!ok) return false;
+        *out = Track::FromKeys(keyMode, n, std::move(frames), std::move(all));
+        return true;
+    }
+
+    const std::string& File() const { return file_; }
+
+private:
+    bool AllIntegers(const std::vector<float>& v, const toml::node& node, const std::string& what) {
+        for (float f : v) {
+            if (f != std::floor(f) || std::fabs(f) > 2147483647.0f) {
+                Error(node, what + " must be a whole number");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void Add(Diagnostic::Level level, SourcePos pos, const std::string& message) {
+        Diagnostic d;
+        d.level = level;
+        d.file = file_;
+        d.pos = pos;
+        d.message = message;
+        diagnostics_->push_back(d);
+        if (level == Diagnostic::Level::Error) ++errors_;
+    }
+
+    std::string file_;
+    std::vector<Diagnostic>* diagnostics_;
+    int errors_ = 0;
+};
+
+bool ValidName(const std::string& name) {
+    if (name.empty() || name.size() > 64) return false;
+    const unsigned char first = static_cast<unsigned char>(name[0]);
+    if (!(std::isalpha(first) || first == '_')) return false;
+    for (char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (!(std::isalnum(u) || u == '_' || u == '-')) return false;
+    }
+    return true;
+}
+
+class SceneParser {
+public:
+    SceneParser(const toml::table& root, Reader& reader, Scene* scene) : root_(root), r_(reader), scene_(scene) {}
+
+    void Run() {
+        r_.CheckKeys(root_, {"title", "frames", "time_step", "show", "camera", "cursor", "channel", "operator"},
+                     "the scene");
+        SceneSettings& s = scene_->settings;
+        if (const toml::node* n = root_.get("title")) r_.String(*n, "title", &s.title);
+        if (const toml::node* n = root_.get("frames")) {
+            std::int64_t frames = 1;
+            if (r_.Integer(*n, "frames", 1, kMaxFrames, &frames)) s.frames = frames;
+        }
+        if (const toml::node* n = root_.get("time_step")) {
+            Track t;
+            if (r_.Animated(*n, 1, Track::Mode::Keys, "time_step", &t)) s.timeStep = t;
+        }
+        if (const toml::node* n = root_.get("camera")) Camera(*n);
+        if (const toml::node* n = root_.get("cursor")) Cursor(*n);
+        if (const toml::node* n = root_.get("channel")) {
+            ForEachTable(*n, "channel", [this](const toml::table& t, const toml::node& node) { Channel(t, node); });
+        }
+        if (const toml::node* n = root_.get("operator")) {
+            ForEachTable(*n, "operator", [this](const toml::table& t, const toml::node& node) { Operator(t, node); });
+        }
+        ResolveOperands();
+        Show();
+    }
+
+private:
+    template <class F>
+    void ForEachTable(const toml::node& node, const char* what, F each) {
+        const toml::array* array = node.as_array();
+        if (array == nullptr || !array->is_array_of_tables()) {
+            r_.Error(node, std::string(what) + " must be written as [[" + what + "]] tables");
+            return;
+        }
+        for (std::size_t i = 0; i < array->size(); ++i) each(*(*array)[i].as_table(), (*array)[i]);
+    }
+
+    // Claims a name for a channel; false (with an error) when it is taken
+    // or malformed.
+    bool Claim(const std::string& name, SourcePos pos) {
+        if (!ValidName(name)) {
+            r_.Error(pos, "channel name " + Quote(name) +
+                              " is not a name: use letters, digits, '_' and '-', starting with a letter or '_'");
+            return false;
+        }
+        if (name == "settings") {
+            r_.Error(pos, "the name 'settings' is reserved for the run's settings");
+            return false;
+        }
+        auto it = names_.find(name);
+        if (it != names_.end()) {
+            r_.Error(pos, "duplicate channel name " + Quote(name) + ": line " + std::to_string(it->second.line) +
+                              " already names a channel so");
+            return false;
+        }
+        names_[name] = pos;
+        return true;
+    }
+
+    bool Name(const toml::table& table, const toml::node& node, const char* what, std::string* name, SourcePos* pos) {
+        const toml::node* n = table.get("name");
+        if (n == nullptr) {
+            r_.Error(node, std::string("a ") + what + " needs a name");
+            return false;
+        }
+        if (!r_.String(*n, "name", name)) return false;
+        *pos = PosOf(*n);
+        return Claim(*name, *pos);
+    }
+
+    void Camera(const toml::node& node) {
+        const toml::table* t = node.as_table();
+        if (t == nullptr) {
+            r_.Error(node, "camera must be a table, [camera]");
+            return;
+        }
+        r_.CheckKeys(*t, {"eye", "at", "up", "perspective", "orthographic", "viewport", "window"}, "[camera]");
+        CameraConfig& c = scene_->camera;
+        scene_->hasCamera = Claim(kCameraName, PosOf(node));
+        const toml::node* eye = t->get("eye");
+        const toml::node* at = t->get("at");
+        if (eye == nullptr || at == nullptr) r_.Error(node, "the camera needs an eye and an at point");
+        if (eye != nullptr) r_.Animated(*eye, 3, Track::Mode::Keys, "camera.eye", &c.eye);
+        if (at != nullptr) r_.Animated(*at, 3, Track::Mode::Keys, "camera.at", &c.at);
+        if (const toml::node* up = t->get("up")) r_.Animated(*up, 3, Track::Mode::Keys, "camera.up", &c.up);
+
+        const toml::node* perspective = t->get("perspective");
+        const toml::node* orthographic = t->get("orthographic");
+        if (perspective != nullptr && orthographic != nullptr) {
+            r_.Error(*orthographic, "the camera has both a perspective and an orthographic projection; keep one");
+        } else if (orthographic != nullptr) {
+            c.orthographic = true;
+            Projection(*orthographic, "camera.orthographic", {"width", "height", "near", "far"});
+        } else if (perspective != nullptr) {
+            Projection(*perspective, "camera.perspective", {"fov", "aspect", "near", "far"});
+        }
+        if (const toml::node* v = t->get("viewport")) Viewport(*v);
+        if (const toml::node* w = t->get("window")) {
+            std::vector<float> p;
+            if (r_.Value(*w, 2, "camera.window", &p)) {
+                c.windowX = static_cast<std::int32_t>(p[0]);
+                c.windowY = static_cast<std::int32_t>(p[1]);
+                if (p[0] != float(c.windowX) || p[1] != float(c.windowY)) {
+                    r_.Error(*w, "camera.window must be two whole numbers of pixels");
+                }
+            }
+        }
+        // A camera must see something at the first frame.
+        const D3DXVECTOR3 e = VectorAt(c.eye, 0), a = VectorAt(c.at, 0), u = VectorAt(c.up, 0);
+        const double dx = double(a.x) - e.x, dy = double(a.y) - e.y, dz = double(a.z) - e.z;
+        const double cx = double(u.y) * dz - double(u.z) * dy, cy = double(u.z) * dx - double(u.x) * dz,
+                     cz = double(u.x) * dy - double(u.y) * dx;
+        if (eye != nullptr && at != nullptr) {
+            if (dx == 0.0 && dy == 0.0 && dz == 0.0) {
+                r_.Error(*eye, "the camera's eye and at are the same point at frame 0");
+            } else if (cx == 0.0 && cy == 0.0 && cz == 0.0) {
+                r_.Error(node, "the camera's up direction is parallel to its line of sight at frame 0");
+            }
+        }
+    }
+
+    void Projection(const toml::node& node, const std::string& what, std::initializer_list<const char*> keys) {
+        const toml::table* t = node.as_table();
+        if (t == nullptr) {
+            r_.Error(node, what + " must be a table, for example { near = 1, far = 100 }");
+            return;
+        }
+        r_.CheckKeys(*t, keys, what);
+        CameraConfig& c = scene_->camera;
+        auto positive = [&](const char* key, float* out) {
+            if (const toml::node* n = t->get(key)) {
+                float v = 0.0f;
+                if (!r_.Float(*n, what + "." + key, &v)) return;
+                if (!(v > 0.0f) || !std::isfinite(v)) {
+                    r_.Error(*n, what + "." + key + " must be greater than 0");
+                    return;
+                }
+                *out = v;
+            }
+        };
+        if (c.orthographic) {
+            if (t->get("width") == nullptr || t->get("height") == nullptr) {
+                r_.Error(node, what + " needs a width and a height");
+            }
+            positive("width", &c.width);
+            positive("height", &c.height);
+        } else {
+            positive("fov", &c.fovDegrees);
+            if (c.fovDegrees >= 180.0f) r_.Error(*t->get("fov"), what + ".fov must be less than 180 degrees");
+            positive("aspect", &c.aspect);
+        }
+        positive("near", &c.nearZ);
+        positive("far", &c.farZ);
+        if (!(c.farZ > c.nearZ)) r_.Error(node, what + ": far must be greater than near");
+    }
+
+    void Viewport(const toml::node& node) {
+        const toml::table* t = node.as_table();
+        if (t == nullptr) {
+            r_.Error(node, "camera.viewport must be a table, for example { width = 800, height = 600 }");
+            return;
+        }
+        r_.CheckKeys(*t, {"x", "y", "width", "height", "min_z", "max_z"}, "camera.viewport");
+        D3DVIEWPORT8& v = scene_->camera.viewport;
+        auto pixels = [&](const char* key, std::int64_t lo, DWORD* out) {
+            std::int64_t value = 0;
+            if (const toml::node* n = t->get(key)) {
+                if (r_.Integer(*n, std::string("camera.viewport.") + key, lo, kMaxPixels, &value)) {
+                    *out = static_cast<DWORD>(value);
+                }
+            }
+        };
+        pixels("x", 0, &v.X);
+        pixels("y", 0, &v.Y);
+        pixels("width", 1, &v.Width);
+        pixels("height", 1, &v.Height);
+        if (const toml::node* n = t->get("min_z")) r_.Float(*n, "camera.viewport.min_z", &v.MinZ);
+        if (const toml::node* n = t->get("max_z")) r_.Float(*n, "camera.viewport.max_z", &v.MaxZ);
+    }
+
+    void Cursor(const toml::node& node) {
+        const toml::table* t = node.as_table();
+        if (t == nullptr) {
+            r_.Error(node, "cursor must be a table, [cursor]");
+            return;
+        }
+        r_.CheckKeys(*t, {"path", "state"}, "[cursor]");
+        scene_->hasCursor = Claim(kCursorName, PosOf(node));
+        const toml::node* path = t->get("path");
+        if (path == nullptr) {
+            r_.Error(node, "the cursor needs a path: screen points, for example { keys = [ { frame = 0, value = "
+                           "[400, 300] } ] }");
+        } else {
+            r_.Animated(*path, 2, Track::Mode::Keys, "cursor.path", &scene_->cursor.path);
+        }
+        if (const toml::node* state = t->get("state")) {
+            r_.Animated(*state, 1, Track::Mode::Steps, "cursor.state", &scene_->cursor.state);
+        }
+    }
+
+    void Channel(const toml::table& t, const toml::node& node) {
+        ChannelSpec c;
+        const toml::node* type = t.get("type");
+        std::string typeName;
+        if (type == nullptr) {
+            r_.Error(node, "a channel needs a type: vector, float, matrix or object");
+            return;
+        }
+        if (!r_.String(*type, "type", &typeName)) return;
+        if (typeName == "vector") {
+            c.kind = ChannelKind::Vector;
+            r_.CheckKeys(t, {"name", "type", "value"}, "a vector channel");
+        } else if (typeName == "float") {
+            c.kind = ChannelKind::Float;
+            r_.CheckKeys(t, {"name", "type", "value"}, "a float channel");
+        } else if (typeName == "matrix") {
+            c.kind = ChannelKind::Matrix;
+            r_.CheckKeys(t, {"name", "type", "elements", "translation", "rotation", "scale"}, "a matrix channel");
+        } else if (typeName == "object") {
+            c.kind = ChannelKind::Object;
+            r_.CheckKeys(t, {"name", "type", "first", "second"}, "an object channel");
+        } else {
+            r_.Error(*type, "unknown channel type " + Quote(typeName) + ": use vector, float, matrix or object");
+            return;
+        }
+        if (!Name(t, node, "channel", &c.name, &c.pos)) return;
+        const std::string what = c.name;
+        bool ok = true;
+        switch (c.kind) {
+            case ChannelKind::Vector:
+            case ChannelKind::Float: {
+                const int n = c.kind == ChannelKind::Vector ? 3 : 1;
+                const toml::node* value = t.get("value");
+                if (value == nullptr) {
+                    r_.Error(node, "channel " + Quote(what) + " needs a value");
+                    ok = false;
+                } else {
+                    ok = r_.Animated(*value, n, Track::Mode::Keys, what + ".value", &c.value);
+                }
+                break;
+            }
+            case ChannelKind::Matrix: {
+                const toml::node* elements = t.get("elements");
+                if (elements != nullptr) {
+                    if (t.get("translation") || t.get("rotation") || t.get("scale")) {
+                        r_.Error(*elements, "channel " + Quote(what) +
+                                                ": give either elements or translation, rotation and scale");
+                        ok = false;
+                    }
+                    c.matrix.useElements = true;
+                    ok = r_.Animated(*elements, 16, Track::Mode::Keys, what + ".elements", &c.matrix.elements) && ok;
+                }
+                if (const toml::node* n = t.get("translation")) {
+                    ok = r_.Animated(*n, 3, Track::Mode::Keys, what + ".translation", &c.matrix.translation) && ok;
+                }
+                if (const toml::node* n = t.get("rotation")) {
+                    ok = r_.Animated(*n, 3, Track::Mode::Keys, what + ".rotation", &c.matrix.rotation) && ok;
+                }
+                if (const toml::node* n = t.get("scale")) {
+                    ok = r_.Animated(*n, 3, Track::Mode::Keys, what + ".scale", &c.matrix.scale, true) && ok;
+                }
+                break;
+            }
+            case ChannelKind::Object: {
+                c.first = Track::Constant({0, 0, 0});
+                c.second = Track::Constant({0, 0, 0});
+                if (const toml::node* n = t.get("first")) {
+                    ok = r_.Animated(*n, 3, Track::Mode::Keys, what + ".first", &c.first) && ok;
+                }
+                if (const toml::node* n = t.get("second")) {
+                    ok = r_.Animated(*n, 3, Track::Mode::Keys, what + ".second", &c.second) && ok;
+                }
+                break;
+            }
+            default: break;
+        }
+        if (ok) scene_->channels.push_back(std::move(c));
+    }
+
+    void Operator(const toml::table& t, const toml::node& node) {
+        r_.CheckKeys(t, {"name", "operationType", "storeCurrentValue", "operands", "initial"}, "an operator");
+        OperatorSpec o;
+        if (!Name(t, node, "operator", &o.name, &o.pos)) return;
+        const toml::node* code = t.get("operationType");
+        if (code == nullptr) {
+            r_.Error(node, "operator " + Quote(o.name) +
+                               " needs an operationType: a code (vop-demo codes lists them) or its name");
+        } else if (const auto* s = code->as_string()) {
+            const OperationInfo* info = FindOperation(s->get());
+            if (info == nullptr) {
+                r_.Error(*code, "unknown operation " + Quote(s->get()) +
+                                    " (vop-demo codes lists the names, such as AddVectors)");
+            } else {
+                o.code = info->code;
+            }
+        } else {
+            std::int64_t value = 0;
+            if (r_.Integer(*code, "operationType", std::numeric_limits<std::int32_t>::min(),
+                           std::numeric_limits<std::int32_t>::max(), &value)) {
+                o.code = static_cast<std::int32_t>(value);
+                if (value < 0 || value > 29) {
+                    r_.Warning(PosOf(*code), "operator " + Quote(o.name) + ": operationType " +
+                                                 std::to_string(value) +
+                                                 " is outside 0 to 29, so the operator does no operation and "
+                                                 "keeps its value");
+                }
+            }
+        }
+        if (code != nullptr) o.codePos = PosOf(*code);
+        if (const toml::node* n = t.get("storeCurrentValue")) r_.Bool(*n, "storeCurrentValue", &o.store);
+        if (const toml::node* n = t.get("initial")) {
+            std::vector<float> v;
+            if (r_.Value(*n, 3, "initial", &v)) {
+                o.hasInitial = true;
+                o.initial = D3DXVECTOR3{v[0], v[1], v[2]};
+            }
+        }
+        if (const toml::node* n = t.get("operands")) {
+            const toml::table* operands = n->as_table();
+            if (operands == nullptr) {
+                r_.Error(*n, "operands must be a table, for example { v0 = \"a\", f0 = \"rate\" }");
+            } else {
+                for (auto&& [key, value] : *operands) {
+                    OperandSpec spec;
+                    spec.key = std::string(key.str());
+                    spec.pos = PosOf(value);
+                    const std::string& k = spec.key;
+                    const bool shaped = k.size() >= 2 && k.size() <= 4 && std::string("vfmo").find(k[0]) != std::string::npos &&
+                                        k.find_first_not_of("0123456789", 1) == std::string::npos;
+                    if (!shaped || std::stoll(k.substr(1)) > kMaxOperandIndex) {
+                        r_.Error(PosOf(key.source()), "unknown operand " + Quote(k) +
+                                                          ": operands are v<i> (vector), f<i> (float), m<i> "
+                                                          "(matrix) and o<i> (object), i from 0 to 255");
+                        continue;
+                    }
+                    spec.kind = k[0];
+                    spec.index = std::stoi(k.substr(1));
+                    if (!r_.String(value, "operand " + k, &spec.target)) continue;
+                    o.operands.push_back(spec);
+                }
+            }
+        }
+        scene_->operators.push_back(std::move(o));
+    }
+
+    void ResolveOperands() {
+        for (const OperatorSpec& o : scene_->operators) {
+            for (const OperandSpec& operand : o.operands) {
+                ChannelKind kind;
+                if (!scene_->KindOf(operand.target, &kind)) {
+                    // A channel that is named but failed to read has its own error.
+                    if (names_.count(operand.target) != 0) continue;
+                    r_.Error(operand.pos, "operator " + Quote(o.name) + ": operand " + operand.key +
+                                              " links the unknown channel " + Quote(operand.target));
+                    continue;
+                }
+                const ChannelKind wanted = operand.kind == 'v'   ? ChannelKind::Vector
+                                           : operand.kind == 'f' ? ChannelKind::Float
+                                           : operand.kind == 'm' ? ChannelKind::Matrix
+                                                                 : ChannelKind::Object;
+                if (kind != wanted) {
+                    r_.Error(operand.pos, "operator " + Quote(o.name) + ": operand " + operand.key + " links " +
+                                              Quote(operand.target) + ", a " + KindName(kind) + " channel, but " +
+                                              operand.key + " needs a " + KindName(wanted) + " channel");
+                }
+            }
+        }
+    }
+
+    void Show() {
+        SceneSettings& s = scene_->settings;
+        const toml::node* show = root_.get("show");
+        if (show == nullptr) {
+            for (const OperatorSpec& o : scene_->operators) s.show.push_back(o.name);
+            if (s.show.empty() && !r_.Failed()) {
+                r_.Error(SourcePos{}, "the scene shows nothing: add an [[operator]] or a show list");
+            }
+            return;
+        }
+        const toml::array* list = show->as_array();
+        if (list == nullptr || list->empty()) {
+            r_.Error(*show, "show must be a non-empty array of channel names");
+            return;
+        }
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            std::string name;
+            if (!r_.String((*list)[i], "show[" + std::to_string(i) + "]", &name)) continue;
+            ChannelKind kind;
+            if (!scene_->KindOf(name, &kind)) {
+                if (names_.count(name) == 0) r_.Error((*list)[i], "show names the unknown channel " + Quote(name));
+                continue;
+            }
+            if (kind != ChannelKind::Vector && kind != ChannelKind::Float) {
+                r_.Error((*list)[i], "show names " + Quote(name) + ", a " + KindName(kind) +
+                                         " channel; only vector and float channels (operators among them) can be "
+                                         "shown");
+                continue;
+            }
+            for (const std::string& earlier : s.show) {
+                if (earlier == name) r_.Error((*list)[i], "show names " + Quote(name) + " twice");
+            }
+            s.show.push_back(name);
+        }
+    }
+
+    const toml::table& root_;
+    Reader& r_;
+    Scene* scene_;
+    std::map<std::string, SourcePos> names_;
+};
+
+}  // namespace
+
+bool ParseScene(const std::string& text, const std::string& file, Scene* scene, std::vector<Diagnostic>* diagnostics) {
+    *scene = Scene();
+    scene->file = file;
+    Reader reader(file, diagnostics);
+    toml::table root;
+    try {
+        root = toml::parse(text, file);
+    } catch (const toml::parse_error& e) {
+        reader.Error(PosOf(e.source()), std::string(e.description()));
+        return false;
+    }
+    SceneParser parser(root, reader, scene);
+    parser.Run();
+    return !reader.Failed();
+}
+
+bool ReadSceneFile(const std::string& path, Scene* scene, std::vector<Diagnostic>* diagnostics) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Diagnostic d;
+        d.file = path;
+        d.message = "cannot open the scene file";
+        diagnostics->push_back(d);
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseScene(text.str(), path, scene, diagnostics);
+}
+
+}  // namespace demo

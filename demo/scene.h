@@ -1,0 +1,99 @@
+// Scenes of the demo host: a TOML file that describes the channels of a
+// graph, the camera and the cursor, the vector operators with their
+// operation codes and operand links, and how long to run.
+//
+// Reading a scene checks everything that can be checked before the graph
+// is built: unknown keys, wrong value types, duplicate names, links to
+// unknown channels or to channels of the wrong kind. Every problem is
+// reported with the file, line and column it is about.
+#ifndef DEMO_SCENE_H
+#define DEMO_SCENE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "demo_channels.h"
+#include "track.h"
+
+namespace demo {
+
+struct SourcePos {
+    std::int64_t line = 0;
+    std::int64_t column = 0;
+};
+
+struct Diagnostic {
+    enum class Level { Error, Warning };
+    Level level = Level::Error;
+    std::string file;
+    SourcePos pos;
+    std::string message;
+    // "scene.toml:12:5: error: message"
+    std::string Format() const;
+};
+
+bool HasErrors(const std::vector<Diagnostic>& diagnostics);
+
+// The interface a channel of the scene offers.
+enum class ChannelKind { Vector, Float, Matrix, Object, Device, Cursor };
+const char* KindName(ChannelKind kind);
+
+struct ChannelSpec {
+    std::string name;
+    SourcePos pos;
+    ChannelKind kind = ChannelKind::Vector;
+    Track value;          // vector (3) and float (1) channels
+    MatrixConfig matrix;  // matrix channels
+    Track first;          // object channels
+    Track second;
+};
+
+struct OperandSpec {
+    std::string key;  // "v0", "f0", "m0", "o0"
+    char kind = 'v';
+    int index = 0;
+    std::string target;
+    SourcePos pos;
+};
+
+struct OperatorSpec {
+    std::string name;
+    SourcePos pos;
+    std::int32_t code = 0;
+    SourcePos codePos;
+    bool store = false;
+    bool hasInitial = false;
+    D3DXVECTOR3 initial = {0.0f, 0.0f, 0.0f};
+    std::vector<OperandSpec> operands;
+    const OperandSpec* FindOperand(char kind, int index) const;
+};
+
+struct Scene {
+    std::string file;
+    SceneSettings settings;
+    bool hasCamera = false;
+    CameraConfig camera;
+    bool hasCursor = false;
+    CursorConfig cursor;
+    std::vector<ChannelSpec> channels;
+    std::vector<OperatorSpec> operators;
+
+    // The kind of a named channel of the scene; false when there is none.
+    bool KindOf(const std::string& name, ChannelKind* kind) const;
+};
+
+// Names the scene gives its camera and cursor.
+inline constexpr const char* kCameraName = "camera";
+inline constexpr const char* kCursorName = "cursor";
+// The most frames a run may have.
+inline constexpr std::int64_t kMaxFrames = 1000000;
+
+// Parses scene text; file names the source in diagnostics. True when there
+// is no error (warnings may have been added).
+bool ParseScene(const std::string& text, const std::string& file, Scene* scene, std::vector<Diagnostic>* diagnostics);
+bool ReadSceneFile(const std::string& path, Scene* scene, std::vector<Diagnostic>* diagnostics);
+
+}  // namespace demo
+
+#endif  // DEMO_SCENE_H

@@ -1,0 +1,68 @@
+// Animation tracks of the demo host: a value of one or more float32
+// components that changes from frame to frame.
+//
+// Three modes:
+// - Keys: key frames, linearly interpolated between two keys and held
+//   before the first and after the last (a constant is one key);
+// - Steps: key frames, each value held until the next key (cursor states);
+// - Ramp: start + step * frame, without end.
+// Interpolation is computed in double from the float32 keys and rounded
+// once to float32, so a value depends only on the keys and the frame.
+#ifndef DEMO_TRACK_H
+#define DEMO_TRACK_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace demo {
+
+class Track {
+public:
+    enum class Mode : std::uint32_t { Keys = 0, Steps = 1, Ramp = 2 };
+
+    Track();
+    static Track Constant(std::vector<float> value);
+    static Track Ramp(std::vector<float> start, std::vector<float> step);
+    // frames strictly increasing; values holds components values per frame.
+    static Track FromKeys(Mode mode, int components, std::vector<std::int32_t> frames, std::vector<float> values);
+
+    Mode GetMode() const { return mode_; }
+    int Components() const { return components_; }
+    bool Empty() const { return components_ == 0; }
+    std::size_t KeyCount() const { return frames_.size(); }
+    const std::vector<std::int32_t>& Frames() const { return frames_; }
+    const std::vector<float>& Values() const { return values_; }
+
+    // Writes Components() values for the frame.
+    void Evaluate(std::int64_t frame, float* out) const;
+    std::vector<float> At(std::int64_t frame) const;
+
+    // Binary form, for project files: mode, components, key count (uint32
+    // each, little-endian), then the frames (int32) and the values (float32).
+    void AppendTo(std::vector<unsigned char>* out) const;
+    // Reads one track from data, advancing *at. False with a message when
+    // the bytes do not hold a well-formed track.
+    static bool ReadFrom(const unsigned char* data, std::size_t size, std::size_t* at, Track* out, std::string* error);
+
+private:
+    Mode mode_;
+    int components_;
+    std::vector<std::int32_t> frames_;
+    std::vector<float> values_;  // Keys and Steps: per key; Ramp: start then step
+};
+
+bool operator==(const Track& a, const Track& b);
+
+// Little-endian helpers for the demo's project blocks.
+void PutU32(std::vector<unsigned char>* out, std::uint32_t value);
+void PutF32(std::vector<unsigned char>* out, float value);
+void PutString(std::vector<unsigned char>* out, const std::string& text);
+bool GetU32(const unsigned char* data, std::size_t size, std::size_t* at, std::uint32_t* out);
+bool GetF32(const unsigned char* data, std::size_t size, std::size_t* at, float* out);
+bool GetString(const unsigned char* data, std::size_t size, std::size_t* at, std::string* out);
+
+}  // namespace demo
+
+#endif  // DEMO_TRACK_H

@@ -1,0 +1,289 @@
+// The scene reader: what it accepts, and that each mistake is reported
+// with its line and what is wrong.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "scene.h"
+
+namespace {
+
+using demo::Diagnostic;
+using demo::Scene;
+
+struct Parsed {
+    bool ok = false;
+    Scene scene;
+    std::vector<Diagnostic> diagnostics;
+};
+
+Parsed Parse(const std::string& text) {
+    Parsed p;
+    p.ok = demo::ParseScene(text, "scene.toml", &p.scene, &p.diagnostics);
+    return p;
+}
+
+std::string All(const std::vector<Diagnostic>& diagnostics) {
+    std::string text;
+    for (const Diagnostic& d : diagnostics) text += d.Format() + "\n";
+    return text;
+}
+
+// A small valid scene the error cases below break one line of.
+const char* const kBase = R"(frames = 3
+[[channel]]
+name = "a"
+type = "vector"
+value = [1, 2, 3]
+
+[[channel]]
+name = "s"
+type = "float"
+value = 2
+
+[[operator]]
+name = "scaled"
+operationType = 5
+operands = { v0 = "a", f0 = "s" }
+)";
+
+TEST(SceneReader, ReadsAValidScene) {
+    const Parsed p = Parse(kBase);
+    ASSERT_TRUE(p.ok) << All(p.diagnostics);
+    EXPECT_TRUE(p.diagnostics.empty());
+    EXPECT_EQ(p.scene.settings.frames, 3);
+    ASSERT_EQ(p.scene.channels.size(), 2u);
+    ASSERT_EQ(p.scene.operators.size(), 1u);
+    const demo::OperatorSpec& op = p.scene.operators[0];
+    EXPECT_EQ(op.code, 5);
+    ASSERT_EQ(op.operands.size(), 2u);
+    ASSERT_NE(op.FindOperand('f', 0), nullptr);
+    EXPECT_EQ(op.FindOperand('f', 0)->target, "s");
+    // Without a show list every operator is shown.
+    EXPECT_EQ(p.scene.settings.show, std::vector<std::string>{"scaled"});
+}
+
+struct ErrorCase {
+    const char* what;
+    std::string text;
+    std::int64_t line;       // of the first error
+    const char* message;     // part of it
+};
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) throw std::runtime_error("no " + from + " in the base scene");
+    return text.replace(at, from.size(), to);
+}
+
+TEST(SceneReader, ReportsEachMistakeWithItsLine) {
+    const std::vector<ErrorCase> cases = {
+        {"TOML syntax", Replace(kBase, "value = 2", "value = = 2"), 10, ""},
+        {"unknown key at the top", "colour = 1\n" + std::string(kBase), 1, "unknown key 'colour'"},
+        {"unknown key in a channel", Replace(kBase, "value = 2", "valeu = 2"), 10, "unknown key 'valeu'"},
+        {"unknown channel type", Replace(kBase, "type = \"float\"", "type = \"colour\""), 9,
+         "unknown channel type 'colour'"},
+        {"duplicate name", Replace(kBase, "name = \"s\"", "name = \"a\""), 8,
+         "duplicate channel name 'a': line 3"},
+        {"reserved name", Replace(kBase, "name = \"s\"", "name = \"settings\""), 8, "reserved"},
+        {"malformed name", Replace(kBase, "name = \"s\"", "name = \"two words\""), 8, "is not a name"},
+        {"unknown link target", Replace(kBase, "f0 = \"s\"", "f0 = \"rate\""), 15,
+         "operand f0 links the unknown channel 'rate'"},
+        {"wrong operand kind", Replace(kBase, "f0 = \"s\"", "f0 = \"a\""), 15,
+         "'a', a vector channel, but f0 needs a float channel"},
+        {"unknown operand", Replace(kBase, "f0 = \"s\"", "w0 = \"s\""), 15, "unknown operand 'w0'"},
+        {"operand index too large", Replace(kBase, "f0 = \"s\"", "f300 = \"s\""), 15, "unknown operand 'f300'"},
+        {"vector of two numbers", Replace(kBase, "[1, 2, 3]", "[1, 2]"), 5, "must hold 3 numbers, not 2"},
+        {"string for a number", Replace(kBase, "value = 2", "value = \"2\""), 10, "must be a number, not a string"},
+        {"unknown operation name", Replace(kBase, "operationType = 5", "operationType = \"AddVector\""), 14,
+         "unknown operation 'AddVector'"},
+        {"operation code not an integer", Replace(kBase, "operationType = 5", "operationType = 5.5"), 14,
+         "operationType must be an integer"},
+        {"no operation code", Replace(kBase, "operationType = 5\n", ""), 12, "needs an operationType"},
+        {"no frames", Replace(kBase, "frames = 3", "frames = 0"), 1, "frames must lie in 1 to"},
+        {"keys out of order",
+         Replace(kBase, "[1, 2, 3]", "{ keys = [ { frame = 4, value = [0, 0, 0] }, { frame = 2, value = [1, 1, 1] } ] }"),
+         5, "does not come after frame 4"},
+        {"two forms of a track", Replace(kBase, "value = 2", "value = { values = [1, 2], start = 0, step = 1 }"), 10,
+         "needs exactly one of"},
+        {"ramp without step", Replace(kBase, "value = 2", "value = { start = 1 }"), 10, "start and step go together"},
+        {"camera eye at its target", std::string(kBase) + "[camera]\neye = [1, 2, 3]\nat = [1, 2, 3]\n", 17,
+         "eye and at are the same point"},
+        {"two projections",
+         std::string(kBase) + "[camera]\neye = [0, 0, -5]\nat = [0, 0, 0]\nperspective = {}\northographic = { width = 1, "
+                              "height = 1 }\n",
+         20, "both a perspective and an orthographic projection"},
+        {"far before near",
+         std::string(kBase) + "[camera]\neye = [0, 0, -5]\nat = [0, 0, 0]\nperspective = { near = 5, far = 2 }\n", 19,
+         "far must be greater than near"},
+        {"cursor without a path", std::string(kBase) + "[cursor]\nstate = 1\n", 16, "the cursor needs a path"},
+        {"fractional cursor state", std::string(kBase) + "[cursor]\npath = [1, 2]\nstate = 0.5\n", 18,
+         "must be a whole number"},
+        {"camera used as an operand",
+         Replace(std::string(kBase) + "[camera]\neye = [0, 0, -5]\nat = [0, 0, 0]\n", "v0 = \"a\"", "v0 = \"camera\""),
+         15, "'camera', a device channel, but v0 needs a vector channel"},
+        {"nothing to show", "frames = 2\n", 0, "the scene shows nothing"},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Parsed p = Parse(c.text);
+        EXPECT_FALSE(p.ok);
+        ASSERT_FALSE(p.diagnostics.empty());
+        const Diagnostic& first = p.diagnostics.front();
+        EXPECT_EQ(first.level, Diagnostic::Level::Error);
+        EXPECT_EQ(first.file, "scene.toml");
+        EXPECT_EQ(first.pos.line, c.line) << All(p.diagnostics);
+        EXPECT_NE(first.message.find(c.message), std::string::npos) << All(p.diagnostics);
+        EXPECT_EQ(first.Format().rfind("scene.toml:", 0), 0u) << first.Format();
+    }
+}
+
+TEST(SceneReader, ShowsOnlyVectorAndFloatChannels) {
+    const std::string text = "show = [\"m\", \"nobody\"]\n" + std::string(kBase) +
+                             "[[channel]]\nname = \"m\"\ntype = \"matrix\"\nscale = 2\n";
+    const Parsed p = Parse(text);
+    EXPECT_FALSE(p.ok);
+    const std::string all = All(p.diagnostics);
+    EXPECT_NE(all.find("scene.toml:1:9: error: show names 'm', a matrix channel"), std::string::npos) << all;
+    EXPECT_NE(all.find("scene.toml:1:14: error: show names the unknown channel 'nobody'"), std::string::npos) << all;
+}
+
+TEST(SceneReader, ReportsEveryErrorNotOnlyTheFirst) {
+    const std::string text = Replace(Replace(kBase, "value = 2", "value = true"), "v0 = \"a\"", "v0 = \"b\"");
+    const Parsed p = Parse(text);
+    EXPECT_FALSE(p.ok);
+    ASSERT_EQ(p.diagnostics.size(), 2u) << All(p.diagnostics);
+    EXPECT_EQ(p.diagnostics[0].pos.line, 10);
+    EXPECT_EQ(p.diagnostics[1].pos.line, 15);
+}
+
+TEST(SceneReader, WarnsAboutCodesOutsideTheCatalogueButAcceptsThem) {
+    for (const char* code : {"30", "-1", "2147483647"}) {
+        SCOPED_TRACE(code);
+        const Parsed p = Parse(Replace(kBase, "operationType = 5", std::string("operationType = ") + code));
+        ASSERT_TRUE(p.ok) << All(p.diagnostics);
+        ASSERT_EQ(p.diagnostics.size(), 1u);
+        EXPECT_EQ(p.diagnostics[0].level, Diagnostic::Level::Warning);
+        EXPECT_EQ(p.diagnostics[0].pos.line, 14);
+        EXPECT_NE(p.diagnostics[0].message.find("outside 0 to 29"), std::string::npos);
+        EXPECT_EQ(std::to_string(p.scene.operators[0].code), code);
+    }
+    // Code 18 is in the catalogue (it names no operation): no warning.
+    const Parsed p = Parse(Replace(kBase, "operationType = 5", "operationType = 18"));
+    EXPECT_TRUE(p.ok);
+    EXPECT_TRUE(p.diagnostics.empty()) << All(p.diagnostics);
+}
+
+TEST(SceneReader, AcceptsOperationNames) {
+    const Parsed p = Parse(Replace(kBase, "operationType = 5", "operationType = \"CursorPlanePick\""));
+    ASSERT_TRUE(p.ok) << All(p.diagnostics);
+    EXPECT_EQ(p.scene.operators[0].code, 19);
+}
+
+TEST(SceneReader, ReadsEveryFormOfAnimatedValue) {
+    const Parsed p = Parse(R"(frames = 1
+show = ["k", "v", "r", "c"]
+[[channel]]
+name = "k"
+type = "vector"
+value = { keys = [ { frame = 2, value = [0, 0, 0] }, { frame = 6, value = [4, 8, -4] } ] }
+[[channel]]
+name = "v"
+type = "float"
+value = { values = [5, 6, 7] }
+[[channel]]
+name = "r"
+type = "float"
+value = { start = 1, step = 0.5 }
+[[channel]]
+name = "c"
+type = "float"
+value = 3
+[cursor]
+path = [10, 20]
+state = { keys = [ { frame = 0, value = 0 }, { frame = 3, value = 1 } ] }
+)");
+    ASSERT_TRUE(p.ok) << All(p.diagnostics);
+    ASSERT_EQ(p.scene.channels.size(), 4u);
+    const demo::Track& k = p.scene.channels[0].value;
+    // Held before the first key and after the last, linear between.
+    EXPECT_EQ(k.At(0), (std::vector<float>{0, 0, 0}));
+    EXPECT_EQ(k.At(3), (std::vector<float>{1, 2, -1}));
+    EXPECT_EQ(k.At(5), (std::vector<float>{3, 6, -3}));
+    EXPECT_EQ(k.At(100), (std::vector<float>{4, 8, -4}));
+    const demo::Track& v = p.scene.channels[1].value;
+    EXPECT_EQ(v.At(1)[0], 6.0f);
+    EXPECT_EQ(v.At(9)[0], 7.0f);
+    const demo::Track& r = p.scene.channels[2].value;
+    EXPECT_EQ(r.At(0)[0], 1.0f);
+    EXPECT_EQ(r.At(10)[0], 6.0f);
+    EXPECT_EQ(p.scene.channels[3].value.At(42)[0], 3.0f);
+    // The cursor state steps: no interpolation between keys.
+    EXPECT_EQ(p.scene.cursor.state.At(2)[0], 0.0f);
+    EXPECT_EQ(p.scene.cursor.state.At(3)[0], 1.0f);
+    EXPECT_EQ(p.scene.cursor.path.At(7), (std::vector<float>{10, 20}));
+}
+
+TEST(SceneReader, MatrixFromScaleRotationAndTranslation) {
+    const Parsed p = Parse(R"(show = ["x"]
+[[channel]]
+name = "x"
+type = "vector"
+value = [0, 0, 0]
+[[channel]]
+name = "m"
+type = "matrix"
+scale = [2, 3, 4]
+rotation = [0, 0, 90]
+translation = [5, 6, 7]
+[[channel]]
+name = "e"
+type = "matrix"
+elements = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16]
+)");
+    ASSERT_TRUE(p.ok) << All(p.diagnostics);
+    // Scale, then a quarter turn about z (x to y), then the move: rows are
+    // the images of the axes.
+    const D3DXMATRIX m = demo::ComposeMatrix(p.scene.channels[1].matrix, 0);
+    const float expected[16] = {0, 2, 0, 0, -3, 0, 0, 0, 0, 0, 4, 0, 5, 6, 7, 1};
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m.m[i / 4][i % 4], expected[i]) << "element " << i;
+    const D3DXMATRIX e = demo::ComposeMatrix(p.scene.channels[2].matrix, 0);
+    EXPECT_EQ(e._12, 2.0f);
+    EXPECT_EQ(e._41, 13.0f);
+    EXPECT_EQ(e._44, 16.0f);
+}
+
+TEST(Track, BinaryFormRoundTripsAndRejectsDamage) {
+    const demo::Track tracks[] = {
+        demo::Track::Constant({1.5f, -2.0f, 3.0f}),
+        demo::Track::Ramp({0.0f}, {0.1f}),
+        demo::Track::FromKeys(demo::Track::Mode::Steps, 2, {0, 5, 9}, {1, 2, 3, 4, 5, 6}),
+    };
+    for (const demo::Track& t : tracks) {
+        std::vector<unsigned char> bytes;
+        t.AppendTo(&bytes);
+        std::size_t at = 0;
+        demo::Track back;
+        std::string error;
+        ASSERT_TRUE(demo::Track::ReadFrom(bytes.data(), bytes.size(), &at, &back, &error)) << error;
+        EXPECT_EQ(at, bytes.size());
+        EXPECT_TRUE(back == t);
+        // Every truncation is refused.
+        for (std::size_t n = 0; n < bytes.size(); ++n) {
+            at = 0;
+            EXPECT_FALSE(demo::Track::ReadFrom(bytes.data(), n, &at, &back, &error)) << n;
+        }
+    }
+    // Keys out of order.
+    std::vector<unsigned char> bytes;
+    demo::Track::FromKeys(demo::Track::Mode::Keys, 1, {3, 3}, {1, 2}).AppendTo(&bytes);
+    std::size_t at = 0;
+    demo::Track back;
+    std::string error;
+    EXPECT_FALSE(demo::Track::ReadFrom(bytes.data(), bytes.size(), &at, &back, &error));
+    EXPECT_NE(error.find("order"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// Helpers of the demo host's tests: temporary folders, running the built
+// host, reading its CSV.
+#ifndef TESTS_DEMO_SUPPORT_H
+#define TESTS_DEMO_SUPPORT_H
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace demo_test {
+
+namespace fs = std::filesystem;
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    explicit TempDir(const std::string& tag) {
+        static int counter = 0;
+        path_ = fs::temp_directory_path() /
+                ("vop-demo-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    // Writes a file in the folder and returns its path.
+    std::string Write(const std::string& name, const std::string& text) const {
+        std::ofstream(path_ / name, std::ios::binary) << text;
+        return (path_ / name).string();
+    }
+
+private:
+    fs::path path_;
+};
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline std::string ShellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct HostRun {
+    int exit = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built vop-demo with these arguments.
+inline HostRun RunHost(const std::vector<std::string>& args) {
+    TempDir dir("run");
+    std::string command = ShellQuote(VOP_DEMO_EXE);
+    for (const std::string& a : args) command += " " + ShellQuote(a);
+    command += " >" + ShellQuote(dir / "out") + " 2>" + ShellQuote(dir / "err") + " </dev/null";
+    const int status = std::system(command.c_str());
+    HostRun run;
+    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadFile(dir / "out");
+    run.err = ReadFile(dir / "err");
+    return run;
+}
+
+inline std::string Example(const std::string& name) { return std::string(VOP_EXAMPLES_DIR) + "/" + name; }
+
+// A CSV of the host: a header line, then one row of numbers per frame.
+struct Csv {
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> rows;
+    // The column of this name at a frame.
+    double At(std::size_t frame, const std::string& name) const {
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            if (names[c] == name) return rows.at(frame).at(c);
+        }
+        throw std::runtime_error("no column " + name);
+    }
+};
+
+inline Csv ParseCsv(const std::string& text) {
+    Csv csv;
+    std::istringstream lines(text);
+    std::string line;
+    bool header = true;
+    while (std::getline(lines, line)) {
+        std::istringstream cells(line);
+        std::string cell;
+        std::vector<double> row;
+        while (std::getline(cells, cell, ',')) {
+            if (header) {
+                csv.names.push_back(cell);
+            } else {
+                row.push_back(std::strtod(cell.c_str(), nullptr));
+            }
+        }
+        if (!header) csv.rows.push_back(row);
+        header = false;
+    }
+    return csv;
+}
+
+}  // namespace demo_test
+
+#endif  // TESTS_DEMO_SUPPORT_H
