@@ -26,6 +26,8 @@
 #include "operator/vector_operator.h"
 #if !defined(_WIN32)
 #include "platform/software_device.h"
+#else
+#include "support/windows_doubles.h"
 #endif
 
 namespace {
@@ -144,17 +146,13 @@ protected:
         host.matrix0.SetValue(MatrixOf({0, 2, 0, 0, -2, 0, 0, 0, 0, 0, 1, 0, 2, 3, 4, 1}));
         host.object0.SetVectors(D3DXVECTOR3{1.0f, 0.0f, 0.0f}, D3DXVECTOR3{0.0f, 1.0f, 0.0f});
         host.cursor.SetCursorPoint(CursorPoint{300, 200});
-#if !defined(_WIN32)
         host.device.SetDevice(&renderDevice);
-        host.device.SetWindowHandle(&window);
-#endif
+        host.device.SetWindowHandle(Window());
     }
 
     // Perspective (column 4 = (0, 0, 1, 0)) or orthographic (the identity)
-    // camera 10 units back along z; without Direct3D the projection is not
-    // set (the device is then absent).
+    // camera 10 units back along z.
     void UseCamera(bool perspective) {
-#if !defined(_WIN32)
         D3DMATRIX view;
         std::memset(&view, 0, sizeof view);
         view.m[0][0] = view.m[1][1] = view.m[2][2] = view.m[3][3] = 1.0f;
@@ -169,9 +167,6 @@ protected:
         }
         renderDevice.SetTransform(D3DTS_VIEW, &view);
         renderDevice.SetTransform(D3DTS_PROJECTION, &projection);
-#else
-        (void)perspective;
-#endif
     }
 
     // Runs `evaluations` evaluations of `code` on a new operator and returns
@@ -191,9 +186,16 @@ protected:
     }
 
     PlainHost host;
+    // A device without GoogleMock, and a window whose client area starts at
+    // (10, 20): on Windows a real one, converted by the real ScreenToClient.
 #if !defined(_WIN32)
     Kel_SoftwareDevice renderDevice;
     Kel_SoftwareWindow window{10, 20};
+    HWND Window() { return &window; }
+#else
+    TransformDevice renderDevice;
+    TestWindow window{10, 20};
+    HWND Window() { return window.Handle(); }
 #endif
 };
 

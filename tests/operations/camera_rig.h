@@ -63,6 +63,9 @@ private:
 
 }  // namespace
 
+#else
+// Windows: a mock of the real device interface and a real window.
+#include "support/camera_rig_windows.h"
 #endif  // !defined(_WIN32)
 
 #endif  // TESTS_OPERATIONS_CAMERA_RIG_H

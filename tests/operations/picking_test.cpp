@@ -493,6 +493,10 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     [](const ::testing::TestParamInfo<ZeroCase>& info) { return std::string(info.param.name); });
 
+#if !defined(_WIN32)
+// (Native only: on Windows ScreenToClient is the platform's and cannot take
+// its place in the sequence.)
+//
 // The calls of one pick, in order, for both kinds of line: the checks, the
 // viewport and projection (each through a device of its own call), the
 // cursor update and the conversion of its point, the view, then the frame,
@@ -566,6 +570,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, PickOrderTest,
                          ::testing::Values(OrderCase{"Perspective", SimplePerspective(), Vec(6, 0, 2)},
                                            OrderCase{"Orthographic", SimpleOrthographic(), Vec(0.5f, 0, 2)}),
                          [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+#endif  // !defined(_WIN32)
 
 #endif  // defined(VOP_TEST_CAMERA_RIG)
 

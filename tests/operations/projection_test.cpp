@@ -88,8 +88,6 @@ TEST_F(ProjectionTest, NoDeviceForProjectionLeavesValue) {
     }
 }
 
-#if !defined(_WIN32)
-
 D3DMATRIX AsDevice(const D3DXMATRIX& m) { return ToDeviceMatrix(m); }
 
 // The device calls, in order, with a view V that translates by (1, 2, 3), a
@@ -155,8 +153,6 @@ TEST_F(ProjectionTest, NoDeviceForViewLeavesValue) {
         ::testing::Mock::VerifyAndClearExpectations(&strictChannel);
     }
 }
-
-#endif  // !defined(_WIN32)
 
 #if defined(VOP_TEST_CAMERA_RIG)
 

@@ -13,6 +13,9 @@
 #include "host/kel_channel.h"
 #include "host/vector_channel.h"
 #include "math/vector_math.h"
+#if defined(_WIN32)
+#include "support/windows_doubles.h"
+#endif
 
 class MockHost : public Kel_Host {
 public:
@@ -70,6 +73,17 @@ public:
 class MockWindow : public HWND__ {
 public:
     MOCK_METHOD(BOOL, ScreenToClient, (POINT * point), (override));
+};
+#else
+// The real device interface: the two methods the module calls are mocked,
+// every other one fails (support/windows_doubles.h). Windows has no
+// MockWindow: ScreenToClient is the platform's, on a real window
+// (TestWindow).
+class MockDevice : public DeviceDouble {
+public:
+    MOCK_METHOD(HRESULT, GetTransform, (D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix),
+                (override, Calltype(STDMETHODCALLTYPE)));
+    MOCK_METHOD(HRESULT, GetViewport, (D3DVIEWPORT8 * viewport), (override, Calltype(STDMETHODCALLTYPE)));
 };
 #endif
 
