@@ -697,10 +697,10 @@ private:
                 r_.Error(*n, "operands must be a table, for example { v0 = \"a\", f0 = \"rate\" }");
             } else {
                 for (auto&& [key, value] : *operands) {
-                    OperandSpec spec;
-                    spec.key = std::string(key.str());
-                    spec.pos = PosOf(value);
-                    const std::string& k = spec.key;
+                    OperandSpec operand;
+                    operand.key = std::string(key.str());
+                    operand.pos = PosOf(value);
+                    const std::string& k = operand.key;
                     const bool shaped = k.size() >= 2 && k.size() <= 4 && std::string("vfmo").find(k[0]) != std::string::npos &&
                                         k.find_first_not_of("0123456789", 1) == std::string::npos;
                     if (!shaped || std::stoll(k.substr(1)) > kMaxOperandIndex) {
@@ -709,10 +709,10 @@ private:
                                                           "(matrix) and o<i> (object), i from 0 to 255");
                         continue;
                     }
-                    spec.kind = k[0];
-                    spec.index = std::stoi(k.substr(1));
-                    if (!r_.String(value, "operand " + k, &spec.target)) continue;
-                    o.operands.push_back(spec);
+                    operand.kind = k[0];
+                    operand.index = std::stoi(k.substr(1));
+                    if (!r_.String(value, "operand " + k, &operand.target)) continue;
+                    o.operands.push_back(operand);
                 }
             }
         }

@@ -268,8 +268,8 @@ TEST(ProjectFile, SavingFailsOnUnregisteredTypesAndMalformedBlocks) {
 // linked to it with its stored value, a float channel and the shared
 // device channel.
 FileSpec GoodFile() {
-    FileSpec spec;
-    spec.channels = {
+    FileSpec layout;
+    layout.channels = {
         {vop::VectorChannelGuid, {}, {{"KNAM", {'a'}}, {"VCSV", BytesOf(Vec(1, 2, 3))}}},
         {vop::VectorOperatorGuid,
          {},
@@ -287,7 +287,7 @@ FileSpec GoodFile() {
         {vop::FloatChannelGuid, {}, {{"KNAM", {'f'}}, {"FLTV", BytesOf(2.0f)}}},
         {vop::DeviceChannelGuid, {vop::DeviceChannelGuid}, {{"KNAM", {}}}},
     };
-    return spec;
+    return layout;
 }
 
 // The data of channel 1's "KLNK" block: the count (bytes 0 to 3), then its
@@ -484,12 +484,12 @@ TEST_F(LoadedGraph, TheGoodFileLoads) {
 TEST_F(LoadedGraph, MalformedFilesNameWhatAndWhereAndLeaveTheGraph) {
     for (const MalformedCase& c : kMalformed) {
         SCOPED_TRACE(c.name);
-        FileSpec spec = GoodFile();
-        c.damage(spec);
-        const Bytes file = spec.Build();
+        FileSpec layout = GoodFile();
+        c.damage(layout);
+        const Bytes file = layout.Build();
         std::string error;
         EXPECT_FALSE(Kel_LoadProject(fw, file.data(), file.size(), &error));
-        EXPECT_THAT(error, HasSubstr(c.message(spec)));
+        EXPECT_THAT(error, HasSubstr(c.message(layout)));
         ExpectUntouched();
     }
 }
