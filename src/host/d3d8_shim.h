@@ -10,6 +10,7 @@
 #endif
 
 #include <cstdint>
+#include <cstring>
 
 using HRESULT = std::int32_t;
 using BOOL = int;
@@ -35,13 +36,8 @@ struct GUID {
 };
 static_assert(sizeof(GUID) == 16, "a GUID is 16 bytes");
 
-inline bool operator==(const GUID& a, const GUID& b) {
-    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
-    for (int i = 0; i < 8; ++i) {
-        if (a.Data4[i] != b.Data4[i]) return false;
-    }
-    return true;
-}
+// All sixteen bytes at once (compilers turn this into two 8-byte compares).
+inline bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
 
 struct POINT {

@@ -12,6 +12,19 @@
 #include <cstring>
 #include <limits>
 
+// With SSE2 (every x86-64 build, and the 32-bit builds, which are compiled
+// with -msse2 -mfpmath=sse) the transforms, the product and the inverse run
+// four lanes at once. Each lane computes one output element with exactly
+// the operations of the scalar formula, in the same order, so the results
+// are the same bits; only independent elements share an instruction. The
+// scalar forms below remain the reference and the build for other targets.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define VOP_MATH_SSE2 1
+#else
+#define VOP_MATH_SSE2 0
+#endif
+
 static_assert(std::numeric_limits<float>::is_iec559, "float must be IEEE 754 binary32");
 static_assert(sizeof(float) == sizeof(std::uint32_t), "float must be 32 bits");
 
@@ -28,16 +41,79 @@ inline float FloatFromBits(std::uint32_t bits) {
 // epsilon: the float32 nearest to 1e-5.
 inline float Epsilon() { return FloatFromBits(0x3727C5ACu); }
 
-// -epsilon, the exact negation of epsilon.
-inline float NegativeEpsilon() { return FloatFromBits(0xB727C5ACu); }
-
 // Squared-length threshold of Vec3Normalize: epsilon * epsilon in float32,
 // 9.9999994e-11.
 inline float LengthSqThreshold() { return FloatFromBits(0x2EDBE6FEu); }
 
+#if !VOP_MATH_SSE2
 // Element (r, c) of m, both counted from 1; all matrix access goes through
 // the m[4][4] member of the union.
 inline float At(const D3DXMATRIX* m, int r, int c) { return m->m[r - 1][c - 1]; }
+#endif
+
+// d lies in [-epsilon, epsilon], -epsilon (0xB727C5AC) being the exact
+// negation of epsilon: the same test as -epsilon <= d && d <= epsilon, false
+// for a NaN or an infinite d, true for both zeros, in one comparison.
+inline bool InEpsilon(float d) { return std::fabs(d) <= Epsilon(); }
+
+#if VOP_MATH_SSE2
+
+// WithinEpsilon(w, 1.0f) as one unsigned range test on the bits of w. For w
+// in [0.5, 2] the difference w - 1 is exact, so the test holds exactly for
+// the w with 1 - epsilon <= w <= 1 + epsilon: the floats 0x3F7FFF59 (1 - 167
+// ulps of 2^-24) to 0x3F800053 (1 + 83 ulps of 2^-23). Every other w fails
+// it, negative w, infinities and NaN included, as it fails WithinEpsilon
+// (the two agree on all 2^32 bit patterns).
+inline bool NearOne(float w) {
+    constexpr std::uint32_t kLow = 0x3F7FFF59u;
+    constexpr std::uint32_t kHigh = 0x3F800053u;
+    std::uint32_t bits;
+    std::memcpy(&bits, &w, sizeof bits);
+    return bits - kLow <= kHigh - kLow;
+}
+
+inline __m128 LoadRow(const D3DXMATRIX* m, int row) { return _mm_loadu_ps(&m->m[row][0]); }
+inline void StoreRow(D3DXMATRIX* m, int row, __m128 v) { _mm_storeu_ps(&m->m[row][0], v); }
+
+// (a[i0], a[i1], b[i2], b[i3]).
+template <int i0, int i1, int i2, int i3>
+inline __m128 Pick(__m128 a, __m128 b) {
+    return _mm_shuffle_ps(a, b, _MM_SHUFFLE(i3, i2, i1, i0));
+}
+// (a[i0], a[i1], a[i2], a[i3]): pshufd, which needs no copy of a first.
+template <int i0, int i1, int i2, int i3>
+inline __m128 Lanes(__m128 a) {
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(a), _MM_SHUFFLE(i3, i2, i1, i0)));
+}
+template <int i>
+inline __m128 Splat(__m128 a) {
+    return Lanes<i, i, i, i>(a);
+}
+
+// (x, y, z, 0), reading the twelve bytes of v and nothing beyond.
+inline __m128 LoadVec3(const D3DXVECTOR3* v) {
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
+    return _mm_movelh_ps(xy, _mm_load_ss(&v->z));
+}
+
+// Stores lanes 0 to 2, nothing beyond the vector.
+inline void StoreVec3(D3DXVECTOR3* out, __m128 v) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(&out->x), v);
+    _mm_store_ss(&out->z, _mm_movehl_ps(v, v));
+}
+
+// Lane j: ((x*_1j + y*_2j) + z*_3j), the three row terms of every
+// transform; lane 3 is the column-4 sum (w's first three terms).
+inline __m128 RowCombination(const D3DXVECTOR3* v, const D3DXMATRIX* m) {
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
+    const __m128 x = Splat<0>(xy);
+    const __m128 y = Splat<1>(xy);
+    const __m128 z = Splat<0>(_mm_load_ss(&v->z));
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, LoadRow(m, 0)), _mm_mul_ps(y, LoadRow(m, 1))),
+                      _mm_mul_ps(z, LoadRow(m, 2)));
+}
+
+#endif  // VOP_MATH_SSE2
 
 }  // namespace
 
@@ -45,7 +121,7 @@ bool WithinEpsilon(float a, float b) {
     const float d = a - b;
     // Both bounds inclusive; every comparison with NaN is false, so a NaN d
     // fails, and an infinite d fails the bound on its side.
-    return NegativeEpsilon() <= d && d <= Epsilon();
+    return InEpsilon(d);
 }
 
 float Vec3LengthSq(const D3DXVECTOR3* v) {
@@ -83,13 +159,41 @@ D3DXVECTOR3* Vec3Lerp(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3*
 }
 
 D3DXVECTOR3* Vec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
-    const D3DXVECTOR3 in = *v;
-    const float q = Vec3LengthSq(&in);
+#if VOP_MATH_SSE2
+    const __m128 xyz = LoadVec3(v);
+    const __m128 squares = _mm_mul_ps(xyz, xyz);
+    // Lane 0: (x*x + y*y) + z*z, Vec3LengthSq.
+    const __m128 qv = _mm_add_ss(_mm_add_ss(squares, Splat<1>(squares)), _mm_movehl_ps(squares, squares));
+    const float q = _mm_cvtss_f32(qv);
+    if (NearOne(q)) {  // WithinEpsilon(q, 1)
+        // Already unit length within tolerance: a plain copy, no rescaling,
+        // and no write at all when out is v.
+        if (out != v) {
+            StoreVec3(out, xyz);
+        }
+        return out;
+    }
+    // Written as !(q > threshold) so that a NaN q also gives zero.
+    if (!(q > LengthSqThreshold())) {
+        *out = D3DXVECTOR3{0.0f, 0.0f, 0.0f};
+        return out;
+    }
+    // An overflowed q (+inf) gives len = +inf and 1/len = 0, so the result is
+    // zero (or NaN for an infinite component), not a unit vector.
+    const float len = _mm_cvtss_f32(_mm_sqrt_ss(qv));
+    const float r = 1.0f / len;  // Vec3Divide(v, len): one division, three products
+    StoreVec3(out, _mm_mul_ps(xyz, _mm_set1_ps(r)));
+    return out;
+#else
+    const float x = v->x;
+    const float y = v->y;
+    const float z = v->z;
+    const float q = (x * x + y * y) + z * z;  // Vec3LengthSq
     if (WithinEpsilon(q, 1.0f)) {
         // Already unit length within tolerance: a plain copy, no rescaling,
         // and no write at all when out is v.
         if (out != v) {
-            *out = in;
+            *out = D3DXVECTOR3{x, y, z};
         }
         return out;
     }
@@ -101,11 +205,22 @@ D3DXVECTOR3* Vec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
     // An overflowed q (+inf) gives len = +inf and 1/len = 0, so the result is
     // zero (or NaN for an infinite component), not a unit vector.
     const float len = std::sqrt(q);
-    *out = Vec3Divide(&in, len);  // v times the float32 reciprocal of len
+    *out = Vec3Divide(v, len);  // v times the float32 reciprocal of len
     return out;
+#endif
 }
 
 D3DXVECTOR3* Vec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
+#if VOP_MATH_SSE2
+    // Lanes x', y', z', w: ((x*_1j + y*_2j) + z*_3j) + _4j.
+    __m128 p = _mm_add_ps(RowCombination(v, m), LoadRow(m, 3));
+    const float w = _mm_cvtss_f32(Splat<3>(p));
+    if (!NearOne(w)) {  // WithinEpsilon(w, 1)
+        const float r = 1.0f / w;  // Vec3DivideInPlace: one division, then products
+        p = _mm_mul_ps(p, _mm_set1_ps(r));
+    }
+    StoreVec3(out, p);
+#else
     const float x = v->x;
     const float y = v->y;
     const float z = v->z;
@@ -120,10 +235,16 @@ D3DXVECTOR3* Vec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3
         Vec3DivideInPlace(&p, w);
     }
     *out = p;
+#endif
     return out;
 }
 
 D3DXVECTOR3* Vec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
+#if VOP_MATH_SSE2
+    // Lanes 0 to 2 are the result; lane 3 (column 4) is dropped, so nothing
+    // of row 4 or column 4 reaches it.
+    StoreVec3(out, RowCombination(v, m));
+#else
     const float x = v->x;
     const float y = v->y;
     const float z = v->z;
@@ -132,8 +253,11 @@ D3DXVECTOR3* Vec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D
                         (x * At(m, 1, 2) + y * At(m, 2, 2)) + z * At(m, 3, 2),
                         (x * At(m, 1, 3) + y * At(m, 2, 3)) + z * At(m, 3, 3)};
     *out = n;
+#endif
     return out;
 }
+
+#if !VOP_MATH_SSE2
 
 namespace {
 
@@ -186,7 +310,32 @@ void MultiplyByColumns(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b
 
 }  // namespace
 
+#endif  // !VOP_MATH_SSE2
+
 D3DXMATRIX* MatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b) {
+#if VOP_MATH_SSE2
+    // Row i of out, lane j: (a_i3*b_3j + a_i1*b_1j) + (a_i2*b_2j + a_i4*b_4j).
+    // All of b is read into registers before anything is written, and row i
+    // of a just before row i of out, so out may be a, b or both: with out
+    // = b the registers keep b (as the column-by-column order keeps it in the
+    // scalar form), with out = a = b they are the copy of b. No operand is
+    // copied in memory.
+    const __m128 b1 = LoadRow(b, 0);
+    const __m128 b2 = LoadRow(b, 1);
+    const __m128 b3 = LoadRow(b, 2);
+    const __m128 b4 = LoadRow(b, 3);
+    const auto row = [&](int i) {
+        const __m128 ai = LoadRow(a, i);
+        const __m128 first = _mm_add_ps(_mm_mul_ps(Splat<2>(ai), b3), _mm_mul_ps(Splat<0>(ai), b1));
+        const __m128 second = _mm_add_ps(_mm_mul_ps(Splat<1>(ai), b2), _mm_mul_ps(Splat<3>(ai), b4));
+        StoreRow(out, i, _mm_add_ps(first, second));
+    };
+    row(0);
+    row(1);
+    row(2);
+    row(3);
+    return out;
+#else
     if (out == b) {
         if (out == a) {
             // out, a and b all one matrix: b is copied so that it survives the
@@ -200,9 +349,91 @@ D3DXMATRIX* MatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRI
         MultiplyByRows(out, a, b);
     }
     return out;
+#endif
 }
 
 D3DXMATRIX* MatrixInverse(D3DXMATRIX* out, const D3DXMATRIX* m) {
+#if VOP_MATH_SSE2
+    // The scalar form below, four elements at a time. Columns of m:
+    const __m128 r1 = LoadRow(m, 0);
+    const __m128 r2 = LoadRow(m, 1);
+    const __m128 r3 = LoadRow(m, 2);
+    const __m128 r4 = LoadRow(m, 3);
+    const __m128 t0 = _mm_unpacklo_ps(r1, r2);  // _11 _21 _12 _22
+    const __m128 t1 = _mm_unpacklo_ps(r3, r4);  // _31 _41 _32 _42
+    const __m128 t2 = _mm_unpackhi_ps(r1, r2);  // _13 _23 _14 _24
+    const __m128 t3 = _mm_unpackhi_ps(r3, r4);  // _33 _43 _34 _44
+    const __m128 c1 = _mm_movelh_ps(t0, t1);    // _11 _21 _31 _41
+    const __m128 c2 = _mm_movehl_ps(t1, t0);    // _12 _22 _32 _42
+    const __m128 c3 = _mm_movelh_ps(t2, t3);    // _13 _23 _33 _43
+    const __m128 c4 = _mm_movehl_ps(t3, t2);    // _14 _24 _34 _44
+
+    // The minors, each lane _a3*_b4 - _b3*_a4 (P) or _a1*_b2 - _b1*_a2 (Q);
+    // a minor that two lanes need is computed in both, the same bits twice.
+    const __m128 p1 = _mm_sub_ps(_mm_mul_ps(Lanes<0, 0, 0, 1>(c3), Lanes<1, 2, 3, 2>(c4)),
+                                 _mm_mul_ps(Lanes<1, 2, 3, 2>(c3), Lanes<0, 0, 0, 1>(c4)));  // P12 P13 P14 P23
+    const __m128 p2 = _mm_sub_ps(_mm_mul_ps(Lanes<1, 2, 1, 0>(c3), Lanes<3, 3, 2, 3>(c4)),
+                                 _mm_mul_ps(Lanes<3, 3, 2, 3>(c3), Lanes<1, 2, 1, 0>(c4)));  // P24 P34 P23 P14
+    const __m128 q1 = _mm_sub_ps(_mm_mul_ps(Lanes<0, 0, 0, 1>(c1), Lanes<1, 2, 3, 2>(c2)),
+                                 _mm_mul_ps(Lanes<1, 2, 3, 2>(c1), Lanes<0, 0, 0, 1>(c2)));  // Q12 Q13 Q14 Q23
+    const __m128 q2 = _mm_sub_ps(_mm_mul_ps(Lanes<1, 2, 1, 0>(c1), Lanes<3, 3, 2, 3>(c2)),
+                                 _mm_mul_ps(Lanes<3, 3, 2, 3>(c1), Lanes<1, 2, 1, 0>(c2)));  // Q24 Q34 Q23 Q14
+
+    // The cofactor sums in two groups of four lanes: (X*A - Y*B) + Z*C for
+    // the sums that end in an addition, (X*A - Y*B) - Z*C for the others.
+    // For rows 1 and 2 the minors are P and the elements come from columns
+    // 2 and 1; for rows 3 and 4 the minors are Q and the columns 4 and 3,
+    // in the same lane patterns.
+    struct Sums {
+        __m128 plus;   // N11 N13 N22 N24 (or N31 N33 N42 N44)
+        __m128 minus;  // N12 N14 N21 N23 (or N32 N34 N41 N43)
+    };
+    const auto sums = [](__m128 v1, __m128 v2, __m128 hi, __m128 lo) {
+        // v1 = (m12 m13 m14 m23), v2 = (m24 m34 m23 m14) for minors m;
+        // hi, lo the columns (2, 1) or (4, 3).
+        const __m128 a1 = Pick<1, 0, 0, 0>(hi, lo);  // _22 _12 _11 _11
+        const __m128 b1 = Pick<2, 1, 2, 1>(hi, lo);  // _32 _22 _31 _21 (also a2)
+        const __m128 e1 = Pick<3, 3, 3, 2>(hi, lo);  // _42 _42 _41 _31
+        const __m128 b2 = Pick<3, 2, 3, 3>(hi, lo);  // _42 _32 _41 _41
+        const __m128 e2 = Pick<0, 0, 1, 0>(hi, lo);  // _12 _12 _21 _11
+        const __m128 x1 = Lanes<1, 0, 1, 2>(v2);  // m34 m24 m34 m23
+        const __m128 y1 = Pick<0, 3, 2, 1>(v2, v1);  // m24 m14 m14 m13
+        const __m128 z1 = Lanes<3, 0, 1, 0>(v1);  // m23 m12 m13 m12
+        const __m128 x2 = Pick<2, 1, 0, 3>(v1, v2);  // m14 m13 m24 m14
+        const __m128 y2 = Lanes<1, 0, 3, 0>(v1);  // m13 m12 m23 m12
+        const __m128 z2 = Lanes<1, 2, 1, 0>(v2);  // m34 m23 m34 m24
+        return Sums{_mm_add_ps(_mm_sub_ps(_mm_mul_ps(x1, a1), _mm_mul_ps(y1, b1)), _mm_mul_ps(z1, e1)),
+                    _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(x2, b1), _mm_mul_ps(y2, b2)), _mm_mul_ps(z2, e2))};
+    };
+    const Sums top = sums(p1, p2, c2, c1);
+    const Sums bottom = sums(q1, q2, c4, c3);
+    const __m128 n1 = _mm_unpacklo_ps(top.plus, top.minus);        // N11 N12 N13 N14
+    const __m128 n2 = _mm_unpackhi_ps(top.minus, top.plus);        // N21 N22 N23 N24
+    const __m128 n3 = _mm_unpacklo_ps(bottom.plus, bottom.minus);  // N31 N32 N33 N34
+    const __m128 n4 = _mm_unpackhi_ps(bottom.minus, bottom.plus);  // N41 N42 N43 N44
+
+    // det = ((N14*_41 + N13*_31) + N12*_21) + N11*_11.
+    const __m128 terms = _mm_mul_ps(n1, c1);
+    const float det = ((_mm_cvtss_f32(Splat<3>(terms)) + _mm_cvtss_f32(Splat<2>(terms))) +
+                       _mm_cvtss_f32(Splat<1>(terms))) +
+                      _mm_cvtss_f32(terms);
+    const float r = 1.0f / det;
+    // The two tests of the scalar form, r finite and det finite, in one:
+    // when both are finite r*det lies within an ulp of 1; when det is zero
+    // or so small that r overflows, r*det is infinite or NaN; when det
+    // overflowed, r is 0 and r*det NaN; a NaN det gives NaN. With a single
+    // branch the compiler computes all four rows ahead of it instead of
+    // sinking rows 3 and 4 behind the division.
+    if (!std::isfinite(r * det)) {
+        return nullptr;
+    }
+    const __m128 rv = _mm_set1_ps(r);
+    StoreRow(out, 0, _mm_mul_ps(n1, rv));
+    StoreRow(out, 1, _mm_mul_ps(n2, rv));
+    StoreRow(out, 2, _mm_mul_ps(n3, rv));
+    StoreRow(out, 3, _mm_mul_ps(n4, rv));
+    return out;
+#else
     // All of m is read before anything is written, so out may be m.
     const float m11 = At(m, 1, 1), m12 = At(m, 1, 2), m13 = At(m, 1, 3), m14 = At(m, 1, 4);
     const float m21 = At(m, 2, 1), m22 = At(m, 2, 2), m23 = At(m, 2, 3), m24 = At(m, 2, 4);
@@ -272,6 +503,7 @@ D3DXMATRIX* MatrixInverse(D3DXMATRIX* out, const D3DXMATRIX* m) {
     out->m[3][2] = n43 * r;
     out->m[3][3] = n44 * r;
     return out;
+#endif
 }
 
 float PlaneDotCoord(const D3DXPLANE* p, const D3DXVECTOR3* v) {
@@ -281,6 +513,35 @@ float PlaneDotCoord(const D3DXPLANE* p, const D3DXVECTOR3* v) {
 
 D3DXVECTOR3* PlaneIntersectLine(D3DXVECTOR3* out, const D3DXPLANE* p, const D3DXVECTOR3* start,
                                 const D3DXVECTOR3* end) {
+#if VOP_MATH_SSE2
+    // The scalar form below with the products shared: lanes 0 to 2 of ps
+    // are a*s.x, b*s.y, c*s.z (lane 3 is 0*d and unused), likewise pe.
+    const __m128 plane = _mm_loadu_ps(&p->a);
+    const __m128 s = LoadVec3(start);
+    const __m128 e = LoadVec3(end);
+    const __m128 ps = _mm_mul_ps(s, plane);
+    const __m128 pe = _mm_mul_ps(e, plane);
+    const __m128 x = _mm_unpacklo_ps(ps, pe);  // a*s.x a*e.x b*s.y b*e.y
+    const __m128 z = _mm_unpackhi_ps(ps, pe);  // c*s.z c*e.z
+    // Lanes 0 and 1: ns = (s.y*b + s.z*c) + a*s.x and ne likewise.
+    const __m128 n = _mm_add_ps(_mm_add_ps(_mm_movehl_ps(x, x), z), x);
+    const float ns = _mm_cvtss_f32(n);
+    const float den = ns - _mm_cvtss_f32(Splat<1>(n));
+    if (den == 0.0f) {
+        return nullptr;
+    }
+    // PlaneDotCoord(p, start) = ((c*s.z + b*s.y) + a*s.x) + d, which is ns + d:
+    // the same products, and c*s.z + b*s.y and s.y*b + s.z*c are the same
+    // sum. (Only where a NaN takes part could they differ in its bits, and
+    // then t is NaN and nothing is written.)
+    const float t = (ns + _mm_cvtss_f32(Splat<3>(plane))) / den;
+    if (!std::isfinite(t)) {
+        return nullptr;
+    }
+    // Vec3Lerp(out, start, end, t): (e.c - s.c)*t + s.c in each lane.
+    StoreVec3(out, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(e, s), _mm_set1_ps(t)), s));
+    return out;
+#else
     const D3DXPLANE plane = *p;
     const D3DXVECTOR3 s = *start;
     const D3DXVECTOR3 e = *end;
@@ -300,6 +561,7 @@ D3DXVECTOR3* PlaneIntersectLine(D3DXVECTOR3* out, const D3DXPLANE* p, const D3DX
     }
     // t is not clamped: the line is unbounded on both sides.
     return Vec3Lerp(out, &s, &e, t);
+#endif
 }
 
 }  // namespace vop

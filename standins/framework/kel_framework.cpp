@@ -205,6 +205,7 @@ Kel_Channel* Kel_Framework::FindSharedChannel(const GUID& type) const {
 Kel_Channel* Kel_Framework::AddChannel(const GUID& type) {
     Kel_Channel* channel = CreateChannelFromGuid(type, 0, 0);
     if (channel == nullptr) return nullptr;
+    positions_[channel] = static_cast<int>(graph_.size());
     graph_.push_back(channel);
     return channel;
 }
@@ -212,6 +213,7 @@ Kel_Channel* Kel_Framework::AddChannel(const GUID& type) {
 Kel_Channel* Kel_Framework::AdoptChannel(Kel_Channel* channel, const GUID& type) {
     if (channel == nullptr) return nullptr;
     channel->channelTypeGuid = type;
+    positions_[channel] = static_cast<int>(graph_.size());
     graph_.push_back(channel);
     return channel;
 }
@@ -225,11 +227,12 @@ void Kel_Framework::ClearGraph() {
     // Later channels may point at earlier ones; delete in reverse order.
     for (auto it = graph_.rbegin(); it != graph_.rend(); ++it) delete *it;
     graph_.clear();
+    positions_.clear();
 }
 
 int Kel_Framework::IndexOf(const Kel_Channel* channel) const {
-    auto it = std::find(graph_.begin(), graph_.end(), channel);
-    return it == graph_.end() ? -1 : static_cast<int>(it - graph_.begin());
+    auto it = positions_.find(channel);
+    return it == positions_.end() ? -1 : it->second;
 }
 
 bool Kel_Framework::Link(Kel_Channel* parent, const GUID& link, int index, Kel_Channel* child,
@@ -253,3 +256,11 @@ unsigned long Kel_Framework::Frame() const { return frame_; }
 void Kel_Framework::SetTimeStep(float step) { timeStep_ = step; }
 
 float Kel_Framework::TimeStep() const { return timeStep_; }
+
+std::vector<Kel_Channel*> Kel_Framework::ReplaceGraph(std::vector<Kel_Channel*> graph) {
+    std::vector<Kel_Channel*> old = std::move(graph_);
+    graph_ = std::move(graph);
+    positions_.clear();
+    for (std::size_t i = 0; i < graph_.size(); ++i) positions_[graph_[i]] = static_cast<int>(i);
+    return old;
+}

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/export.h"
@@ -103,7 +104,13 @@ private:
     std::map<GUID, Kel_ChannelTypeInfo, Kel_GuidOrder> types_;
     std::map<GUID, Kel_Channel*, Kel_GuidOrder> shared_;
     std::vector<std::unique_ptr<Kel_Channel>> ownedShared_;
+    // Puts a new graph in place and returns the old one, keeping positions_.
+    std::vector<Kel_Channel*> ReplaceGraph(std::vector<Kel_Channel*> graph);
+
     std::vector<Kel_Channel*> graph_;
+    // Each graph channel's position in graph_, so that linking stays cheap in
+    // large graphs.
+    std::unordered_map<const Kel_Channel*, int> positions_;
     unsigned long frame_;
     float timeStep_;
 };

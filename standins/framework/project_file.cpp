@@ -302,8 +302,7 @@ bool Kel_ProjectReader::Build() {
     }
 
     // Later channels may point at earlier ones; delete in reverse order.
-    std::vector<Kel_Channel*> old = std::move(fw.graph_);
-    fw.graph_ = std::move(byPosition);
+    std::vector<Kel_Channel*> old = fw.ReplaceGraph(std::move(byPosition));
     for (auto it = old.rbegin(); it != old.rend(); ++it) delete *it;
     return true;
 }

@@ -1,0 +1,392 @@
+#include "graph_scenes.h"
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "host/guids.h"
+#include "operations/operation_list.h"
+#include "operator/entry.h"
+#include "operator/vector_operator.h"
+
+namespace bench {
+namespace {
+
+struct CodeInfo {
+    const char* name;
+    const char* operands;
+};
+
+constexpr CodeInfo kCodes[kCodeCount] = {
+#define BENCH_CODE_INFO(code, name, run, operands, missing) {#name, operands},
+    VOP_OPERATIONS(BENCH_CODE_INFO)
+#undef BENCH_CODE_INFO
+};
+
+D3DXMATRIX Identity() {
+    D3DXMATRIX m;
+    std::memset(&m, 0, sizeof m);
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+}
+
+D3DXVECTOR3 Sub(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+float Dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+D3DXVECTOR3 Cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+D3DXVECTOR3 Unit(const D3DXVECTOR3& v) {
+    const float len = std::sqrt(Dot(v, v));
+    return {v.x / len, v.y / len, v.z / len};
+}
+
+D3DMATRIX ToDevice(const D3DXMATRIX& m) {
+    D3DMATRIX d;
+    std::memcpy(&d, &m, sizeof d);
+    return d;
+}
+
+// ---- the floors: the arithmetic of each code on plain structs ----------
+
+#define BENCH_FLOOR __attribute__((noinline))
+
+BENCH_FLOOR void Floor0(PlainNode& n) { vop::Vec3TransformCoord(&n.value, &n.in->v0, &n.in->m0); }
+BENCH_FLOOR void Floor1(PlainNode& n) {
+    const D3DXVECTOR3 a = n.in->v0, b = n.in->v1;
+    n.value = {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+BENCH_FLOOR void Floor2(PlainNode& n) {
+    const D3DXVECTOR3 a = n.in->v0, b = n.in->v1;
+    n.value = {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+BENCH_FLOOR void Floor3(PlainNode& n) { vop::Vec3Normalize(&n.value, &n.in->v0); }
+BENCH_FLOOR void Floor4(PlainNode& n) {
+    const D3DXVECTOR3 a = n.in->v0, b = n.in->v1;
+    n.value = {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+BENCH_FLOOR void Floor5(PlainNode& n) {
+    const D3DXVECTOR3 a = n.in->v0;
+    const float s = n.in->f0;
+    n.value = {a.x * s, a.y * s, a.z * s};
+}
+BENCH_FLOOR void Floor6(PlainNode& n) {
+    const D3DXVECTOR3 a = n.in->v0, b = n.in->v1;
+    n.value = {b.x == 0.0f ? a.x : a.x / b.x, b.y == 0.0f ? a.y : a.y / b.y, b.z == 0.0f ? a.z : a.z / b.z};
+}
+BENCH_FLOOR void Floor7(PlainNode& n) {
+    const D3DXVECTOR3 a = n.in->v0;
+    const float r = 1.0f / n.in->f0;
+    n.value = {r * a.x, r * a.y, r * a.z};
+}
+BENCH_FLOOR void Floor8(PlainNode& n) {
+    const D3DXVECTOR3 a = n.in->v0, b = n.in->v1;
+    n.value = {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+BENCH_FLOOR void Floor9(PlainNode& n) {
+    const D3DXVECTOR3 a = n.in->v0;
+    const float s = n.in->f0;
+    n.value = {a.x - s, a.y - s, a.z - s};
+}
+BENCH_FLOOR void Floor10(PlainNode& n) {
+    const D3DXVECTOR3 a = n.in->v0;
+    const float s = n.in->f0;
+    n.value = {s + a.x, s + a.y, s + a.z};
+}
+void Smooth(PlainNode& n, float t, bool byTime) {
+    const D3DXVECTOR3 target = n.in->v0;
+    if (!n.primed) {
+        n.primed = true;
+        n.value = target;
+    }
+    const D3DXVECTOR3 c = n.value;
+    D3DXVECTOR3 d = Sub(target, c);
+    if (byTime) d = {d.x * t, d.y * t, d.z * t};
+    const float s = n.in->f0;
+    n.value = {d.x * s + c.x, d.y * s + c.y, d.z * s + c.z};
+}
+BENCH_FLOOR void Floor11(PlainNode& n) { Smooth(n, 1.0f, false); }
+BENCH_FLOOR void Floor12(PlainNode& n) {
+    const D3DXVECTOR3 input = n.in->v0;
+    if (!n.primed) {
+        n.primed = true;
+        n.previous = input;
+    }
+    D3DXVECTOR3 d = Sub(input, n.previous);
+    const float t = n.in->time;
+    if (t > 0.0f) {
+        const float step = t * 0.04f;
+        d = {d.x / step, d.y / step, d.z / step};
+    }
+    n.previous = input;
+    n.value = d;
+}
+BENCH_FLOOR void Floor13(PlainNode& n) { vop::Vec3Lerp(&n.value, &n.in->v0, &n.in->v1, n.in->f0); }
+BENCH_FLOOR void Floor14(PlainNode& n) {
+    D3DXVECTOR3 u;
+    vop::Vec3Normalize(&u, &n.in->v0);
+    const float s = n.in->f0;
+    n.value = {s * u.x, s * u.y, s * u.z};
+}
+BENCH_FLOOR void Floor15(PlainNode& n) {
+    D3DXMATRIX m;
+    vop::MatrixMultiply(&m, &n.in->view, &n.in->projection);
+    vop::Vec3TransformCoord(&n.value, &n.in->v0, &m);
+}
+BENCH_FLOOR void Floor16(PlainNode& n) {
+    D3DXMATRIX m;
+    vop::MatrixMultiply(&m, &n.in->view, &n.in->projection);
+    if (vop::MatrixInverse(&m, &m) == nullptr) return;
+    vop::Vec3TransformCoord(&n.value, &n.in->v0, &m);
+}
+BENCH_FLOOR void Floor17(PlainNode& n) { vop::Vec3TransformNormal(&n.value, &n.in->v0, &n.in->m0); }
+BENCH_FLOOR void Floor18(PlainNode&) {}
+// (p, 1) * X without the division by w, in the picking operation's order.
+D3DXVECTOR3 Affine(const D3DXVECTOR3& p, const D3DXMATRIX& X) {
+    return {((p.x * X._11 + p.z * X._31) + p.y * X._21) + X._41, ((p.z * X._32 + p.y * X._22) + p.x * X._12) + X._42,
+            ((p.z * X._33 + p.y * X._23) + p.x * X._13) + X._43};
+}
+bool NearZero(float e) { return e > -0.001 && e < 0.001; }
+
+// The line under the cursor (perspective or orthographic), met with z = 0.
+BENCH_FLOOR void Floor19(PlainNode& n) {
+    const PlainInputs& in = *n.in;
+    const D3DXMATRIX& P = in.projection;
+    const float cx = static_cast<float>(in.cursorX - in.originX);
+    const float cy = static_cast<float>(in.cursorY - in.originY);
+    const float nx = 2.0f * cx / static_cast<float>(in.width) - 1.0f;
+    const float ny = 2.0f * cy / static_cast<float>(in.height) - 1.0f;
+    D3DXVECTOR3 a;
+    D3DXVECTOR3 b;
+    D3DXMATRIX vi;
+    if (NearZero(P._14) && NearZero(P._24) && NearZero(P._34)) {
+        D3DXMATRIX pi;
+        if (vop::MatrixInverse(&pi, &P) == nullptr) return;
+        const D3DXVECTOR3 e = Affine(D3DXVECTOR3{nx, -ny, 0.0f}, pi);
+        if (vop::MatrixInverse(&vi, &in.view) == nullptr) return;
+        a = Affine(e, vi);
+        b = {vi._31 * 1000.0f + a.x, vi._32 * 1000.0f + a.y, vi._33 * 1000.0f + a.z};
+    } else {
+        const D3DXVECTOR3 d{nx / P._11, -(ny / P._22), 1.0f};
+        if (vop::MatrixInverse(&vi, &in.view) == nullptr) return;
+        a = {vi._41, vi._42, vi._43};
+        b = Affine(d, vi);
+    }
+    const D3DXPLANE plane{0.0f, 0.0f, 1.0f, 0.0f};
+    D3DXVECTOR3 r{0.0f, 0.0f, 0.0f};
+    vop::PlaneIntersectLine(&r, &plane, &a, &b);
+    n.value = r;
+}
+BENCH_FLOOR void Floor20(PlainNode& n) { n.value = {n.in->m0._41, n.in->m0._42, n.in->m0._43}; }
+BENCH_FLOOR void Floor21(PlainNode& n) { n.value = {n.in->m0._11, n.in->m0._12, n.in->m0._13}; }
+BENCH_FLOOR void Floor22(PlainNode& n) { n.value = {n.in->m0._21, n.in->m0._22, n.in->m0._23}; }
+BENCH_FLOOR void Floor23(PlainNode& n) { n.value = {n.in->m0._31, n.in->m0._32, n.in->m0._33}; }
+BENCH_FLOOR void Floor24(PlainNode& n) { n.value = n.in->first; }
+BENCH_FLOOR void Floor25(PlainNode& n) { n.value = n.in->second; }
+BENCH_FLOOR void Floor26(PlainNode& n) { Smooth(n, n.in->time, true); }
+BENCH_FLOOR void Floor27(PlainNode& n) {
+    D3DXVECTOR3 v = n.in->v0;
+    vop::Vec3TransformCoord(&v, &v, &n.in->view);
+    vop::Vec3TransformCoord(&v, &v, &n.in->projection);
+    vop::Vec3TransformCoord(&v, &v, &n.in->screen);
+    n.value = v;
+}
+BENCH_FLOOR void Floor28(PlainNode& n) {
+    const D3DXVECTOR3 a = n.in->v0;
+    n.value = {a.x + n.value.x, a.y + n.value.y, a.z + n.value.z};
+}
+BENCH_FLOOR void Floor29(PlainNode& n) {
+    const D3DXMATRIX& m = n.in->m0;
+    n.value = {std::sqrt((m._13 * m._13 + m._12 * m._12) + m._11 * m._11),
+               std::sqrt((m._23 * m._23 + m._22 * m._22) + m._21 * m._21),
+               std::sqrt((m._33 * m._33 + m._32 * m._32) + m._31 * m._31)};
+}
+
+constexpr FloorFunction kFloors[kCodeCount] = {
+    Floor0,  Floor1,  Floor2,  Floor3,  Floor4,  Floor5,  Floor6,  Floor7,  Floor8,  Floor9,
+    Floor10, Floor11, Floor12, Floor13, Floor14, Floor15, Floor16, Floor17, Floor18, Floor19,
+    Floor20, Floor21, Floor22, Floor23, Floor24, Floor25, Floor26, Floor27, Floor28, Floor29,
+};
+
+BENCH_FLOOR void FloorGraphAdd(FloorGraphNode& n) {
+    const D3DXVECTOR3 a = *n.a, b = *n.b;
+    n.value = {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+BENCH_FLOOR void FloorGraphNormalize(FloorGraphNode& n) { vop::Vec3Normalize(&n.value, n.a); }
+
+Vop_VectorOperator* AsOperator(Vop_VectorChannel* channel) { return static_cast<Vop_VectorOperator*>(channel); }
+
+const D3DXVECTOR3 kLeafA{0.3f, -1.2f, 2.0f};
+const D3DXVECTOR3 kLeafB{1e-3f, 2e-3f, -1e-3f};
+
+}  // namespace
+
+const char* CodeName(int code) { return code >= 0 && code < kCodeCount ? kCodes[code].name : "?"; }
+
+bool IsTransformCode(int code) {
+    return code == 0 || code == 15 || code == 16 || code == 17 || code == 19 || code == 27;
+}
+
+PlainInputs StandardInputs() {
+    PlainInputs in;
+    in.v0 = {1.5f, -2.0f, 0.75f};
+    in.v1 = {-0.5f, 3.0f, 2.0f};
+    in.f0 = 0.5f;
+    // A quarter turn about z, a scale of 2 and a translation: invertible.
+    in.m0 = Identity();
+    in.m0._11 = 0.0f, in.m0._12 = 2.0f, in.m0._21 = -2.0f, in.m0._22 = 0.0f;
+    in.m0._41 = 2.0f, in.m0._42 = 3.0f, in.m0._43 = 4.0f;
+    in.first = {1.0f, 2.0f, 3.0f};
+    in.second = {4.0f, 5.0f, 6.0f};
+
+    // A left-handed camera at (3, 4, -10) looking at (0, 1, 0).
+    const D3DXVECTOR3 eye{3.0f, 4.0f, -10.0f}, at{0.0f, 1.0f, 0.0f}, up{0.0f, 1.0f, 0.0f};
+    const D3DXVECTOR3 z = Unit(Sub(at, eye));
+    const D3DXVECTOR3 x = Unit(Cross(up, z));
+    const D3DXVECTOR3 y = Cross(z, x);
+    in.view = Identity();
+    in.view._11 = x.x, in.view._12 = y.x, in.view._13 = z.x;
+    in.view._21 = x.y, in.view._22 = y.y, in.view._23 = z.y;
+    in.view._31 = x.z, in.view._32 = y.z, in.view._33 = z.z;
+    in.view._41 = -Dot(x, eye), in.view._42 = -Dot(y, eye), in.view._43 = -Dot(z, eye);
+    // Vertical field of view pi/4, aspect 4/3, near 1, far 100.
+    const float ys = 1.0f / std::tan(0.3926991f);
+    std::memset(&in.projection, 0, sizeof in.projection);
+    in.projection._11 = ys / (4.0f / 3.0f);
+    in.projection._22 = ys;
+    in.projection._33 = 100.0f / 99.0f;
+    in.projection._34 = 1.0f;
+    in.projection._43 = -100.0f / 99.0f;
+    // Normalised device coordinates to the 640 x 480 viewport.
+    in.screen = Identity();
+    in.screen._11 = 320.0f, in.screen._22 = -240.0f, in.screen._41 = 320.0f, in.screen._42 = 240.0f;
+    in.time = 1.0f;
+    in.originX = 10, in.originY = 20;
+    in.cursorX = 400, in.cursorY = 300;
+    in.width = 640, in.height = 480;
+    return in;
+}
+
+FloorFunction FloorFor(int code) { return kFloors[code]; }
+
+BenchFramework::BenchFramework() {
+    framework_.RegisterType(vop::VectorChannelGuid, vop::VectorChannelGuid, "Vector",
+                            [] { return static_cast<Kel_Channel*>(new Vop_VectorChannel()); });
+    framework_.RegisterType(vop::VectorOperatorGuid, vop::VectorChannelGuid, "VectorOperator",
+                            [] { return static_cast<Kel_Channel*>(InitDLL()); });
+}
+
+Vop_VectorChannel* BenchFramework::AddOperator(int code) {
+    auto* op = static_cast<Vop_VectorOperator*>(framework_.AddChannel(vop::VectorOperatorGuid));
+    op->SetOperationType(code);
+    return op;
+}
+
+Vop_VectorChannel* BenchFramework::AddVector(const D3DXVECTOR3& value) {
+    auto* channel = static_cast<Vop_VectorChannel*>(framework_.AddChannel(vop::VectorChannelGuid));
+    channel->SetVector(value);
+    return channel;
+}
+
+CodeScene::CodeScene(int code) : inputs_(StandardInputs()), window_(inputs_.originX, inputs_.originY), op_(nullptr) {
+    Kel_Framework& fw = framework_.framework();
+    const D3DMATRIX view = ToDevice(inputs_.view);
+    const D3DMATRIX projection = ToDevice(inputs_.projection);
+    device_.SetTransform(D3DTS_VIEW, &view);
+    device_.SetTransform(D3DTS_PROJECTION, &projection);
+    const D3DVIEWPORT8 viewport{0, 0, inputs_.width, inputs_.height, 0.0f, 1.0f};
+    device_.SetViewport(&viewport);
+    auto* deviceChannel = static_cast<Kel_DeviceChannel*>(fw.GetChannelFromGuid(vop::DeviceChannelGuid, 0));
+    deviceChannel->SetDevice(&device_);
+    deviceChannel->SetWindowHandle(&window_);
+    deviceChannel->SetScreenMatrix(inputs_.screen);
+    auto* cursor = static_cast<Kel_CursorChannel*>(fw.GetChannelFromGuid(vop::CursorChannelGuid, 0));
+    cursor->SetCursorPoint(CursorPoint{inputs_.cursorX, inputs_.cursorY});
+    fw.SetTimeStep(inputs_.time);
+
+    op_ = framework_.AddOperator(code);
+    // Only the operands that the code reads, in its lookup order.
+    std::istringstream operands(kCodes[code].operands);
+    std::string token;
+    while (operands >> token) {
+        if (token == "v0" || token == "v1") {
+            Kel_Channel* child = framework_.AddVector(token == "v0" ? inputs_.v0 : inputs_.v1);
+            op_->LinkChild(vop::VectorChannelGuid, token == "v0" ? 0 : 1, child);
+        } else if (token == "f0") {
+            auto* child = static_cast<Kel_FloatChannel*>(fw.AddChannel(vop::FloatChannelGuid));
+            child->SetValue(inputs_.f0);
+            op_->LinkChild(vop::FloatChannelGuid, 0, child);
+        } else if (token == "m0") {
+            auto* child = static_cast<Kel_MatrixChannel*>(fw.AddChannel(vop::MatrixChannelGuid));
+            child->SetValue(inputs_.m0);
+            op_->LinkChild(vop::MatrixChannelGuid, 0, child);
+        } else if (token == "o0") {
+            auto* child = static_cast<Kel_ObjectChannel*>(fw.AddChannel(vop::ObjectChannelGuid));
+            child->SetVectors(inputs_.first, inputs_.second);
+            op_->LinkChild(vop::ObjectChannelGuid, 0, child);
+        }
+        // "device", "cursor" and "time" are the operator's own; "m0?" is
+        // optional and left out.
+    }
+}
+
+FloorScene::FloorScene(int code) : inputs_(StandardInputs()), floor_(FloorFor(code)) {
+    node_.value = {0.0f, 0.0f, 0.0f};
+    node_.previous = {0.0f, 0.0f, 0.0f};
+    node_.primed = false;
+    node_.in = &inputs_;
+}
+
+const char* ShapeName(Shape shape) { return shape == Shape::Chain ? "chain" : "fan"; }
+
+OperatorGraph::OperatorGraph(Shape shape, int size) {
+    Vop_VectorChannel* a = framework_.AddVector(kLeafA);
+    Vop_VectorChannel* b = framework_.AddVector(kLeafB);
+    ops_.reserve(static_cast<std::size_t>(size));
+    // Linked with the channels' own LinkChild: the framework's Link checks
+    // membership with a linear search of the graph, which would make
+    // building a graph of 100,000 operators quadratic. The wiring is the same.
+    Vop_VectorChannel* previous = a;
+    for (int i = 0; i < size; ++i) {
+        Vop_VectorChannel* op = framework_.AddOperator(1);
+        op->LinkChild(vop::VectorChannelGuid, 0, previous);
+        op->LinkChild(vop::VectorChannelGuid, 1, b);
+        ops_.push_back(op);
+        if (shape == Shape::Chain || i == 0) previous = op;
+    }
+}
+
+void OperatorGraph::SetCode(int code) {
+    for (Vop_VectorChannel* op : ops_) AsOperator(op)->SetOperationType(code);
+}
+
+double HeapBytesPerOperator(int size) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const std::size_t before = mallinfo2().uordblks;
+    auto graph = std::make_unique<OperatorGraph>(Shape::Chain, size);
+    const std::size_t after = mallinfo2().uordblks;
+    return static_cast<double>(after - before) / size;
+#else
+    (void)size;
+    return 0.0;
+#endif
+}
+
+FloorGraph::FloorGraph(Shape shape, int size) : leafA_(kLeafA), leafB_(kLeafB), floor_(FloorGraphAdd) {
+    nodes_.resize(static_cast<std::size_t>(size));
+    const D3DXVECTOR3* previous = &leafA_;
+    for (int i = 0; i < size; ++i) {
+        FloorGraphNode& node = nodes_[static_cast<std::size_t>(i)];
+        node.value = {0.0f, 0.0f, 0.0f};
+        node.a = previous;
+        node.b = &leafB_;
+        if (shape == Shape::Chain || i == 0) previous = &node.value;
+    }
+}
+
+void FloorGraph::SetCode(int code) { floor_ = code == 3 ? FloorGraphNormalize : FloorGraphAdd; }
+
+}  // namespace bench

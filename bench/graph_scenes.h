@@ -1,0 +1,175 @@
+// The operator where a host runs it: in a graph of the stand-in host
+// framework, one BeginFrame per pass opening every operator's evaluation
+// gate once, each operator asked for its vector through the vector channel
+// interface. Beside each, the floor: a hand-written function doing the same
+// arithmetic on plain structs, the operands reached through one pointer.
+#ifndef BENCH_GRAPH_SCENES_H
+#define BENCH_GRAPH_SCENES_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/kel_framework.h"
+#include "host/host_channels.h"
+#include "host/vector_channel.h"
+#include "math/vector_math.h"
+#include "platform/software_device.h"
+
+namespace bench {
+
+constexpr int kCodeCount = 30;
+
+// The enumerator of a code and the operands that it reads.
+const char* CodeName(int code);
+// "transform" for the codes whose work is a matrix transform (0, 15, 16,
+// 17, 19, 27), "arithmetic" for the others.
+bool IsTransformCode(int code);
+
+// What every operand and host channel holds, the same for the operator's
+// channels and for the floor's structs: a perspective camera on a 640 x 480
+// viewport, the cursor inside the window, an invertible matrix operand.
+struct PlainInputs {
+    D3DXVECTOR3 v0;
+    D3DXVECTOR3 v1;
+    float f0;
+    D3DXMATRIX m0;
+    D3DXVECTOR3 first;
+    D3DXVECTOR3 second;
+    D3DXMATRIX view;
+    D3DXMATRIX projection;
+    D3DXMATRIX screen;
+    float time;
+    std::int32_t cursorX;
+    std::int32_t cursorY;
+    std::int32_t originX;
+    std::int32_t originY;
+    std::uint32_t width;
+    std::uint32_t height;
+};
+PlainInputs StandardInputs();
+
+// The floor's node: its value, its filter state and its operands.
+struct PlainNode {
+    D3DXVECTOR3 value;
+    D3DXVECTOR3 previous;
+    bool primed;
+    const PlainInputs* in;
+};
+using FloorFunction = void (*)(PlainNode& node);
+// The floor of a code: not inlined into its caller, as an operator is not.
+FloorFunction FloorFor(int code);
+
+// A framework with the operator types registered.
+class BenchFramework {
+public:
+    BenchFramework();
+    Kel_Framework& framework() { return framework_; }
+    Vop_VectorChannel* AddOperator(int code);
+    Vop_VectorChannel* AddVector(const D3DXVECTOR3& value);
+
+private:
+    Kel_Framework framework_;
+};
+
+// One operator of a code with the operands that the code reads, linked
+// under their link GUIDs, and the host's device, cursor and time channels.
+class CodeScene {
+public:
+    explicit CodeScene(int code);
+    // One pass: BeginFrame, then GetVector with the gate open.
+    D3DXVECTOR3 Evaluate() {
+        framework_.framework().BeginFrame();
+        return op_->GetVector();
+    }
+    // The frame alone, for subtracting its cost.
+    void BeginFrame() { framework_.framework().BeginFrame(); }
+    Vop_VectorChannel* op() { return op_; }
+
+private:
+    BenchFramework framework_;
+    PlainInputs inputs_;
+    Kel_SoftwareDevice device_;
+    Kel_SoftwareWindow window_;
+    Vop_VectorChannel* op_;
+};
+
+// The floor of the same code on plain structs.
+class FloorScene {
+public:
+    explicit FloorScene(int code);
+    D3DXVECTOR3 Evaluate() {
+        floor_(node_);
+        return node_.value;
+    }
+
+private:
+    PlainInputs inputs_;
+    PlainNode node_;
+    FloorFunction floor_;
+};
+
+enum class Shape {
+    Chain,  // operator k reads operator k - 1 (the first reads a vector channel)
+    Fan,    // one operator reads two vector channels, every other operator reads it
+};
+const char* ShapeName(Shape shape);
+
+// size operators of code 1 (AddVectors: operand 0 the previous operator or
+// the root, operand 1 a shared vector channel: two child reads) or of code
+// 3 (VectorNormalize: operand 0 only, one child read). The pass evaluates
+// every operator once, in graph order, as a host does: each operator's
+// operator operand has already been evaluated in the pass, so reading it
+// finds its gate closed.
+class OperatorGraph {
+public:
+    OperatorGraph(Shape shape, int size);
+    void SetCode(int code);
+    D3DXVECTOR3 Pass() {
+        framework_.framework().BeginFrame();
+        D3DXVECTOR3 last{0.0f, 0.0f, 0.0f};
+        for (Vop_VectorChannel* op : ops_) last = op->GetVector();
+        return last;
+    }
+    int Evaluations() const { return static_cast<int>(ops_.size()); }
+
+private:
+    BenchFramework framework_;
+    std::vector<Vop_VectorChannel*> ops_;
+};
+
+// Heap bytes that one operator of an OperatorGraph holds (the object, its
+// links, its child-creation record, its time channel, the framework's
+// bookkeeping), measured by building a graph of size operators; 0 where the
+// C library cannot tell.
+double HeapBytesPerOperator(int size);
+
+// The same graph as plain structs: each node holds its value and pointers
+// to its operands' values; a pass calls the code's floor for each node.
+struct FloorGraphNode {
+    D3DXVECTOR3 value;
+    const D3DXVECTOR3* a;
+    const D3DXVECTOR3* b;
+};
+
+class FloorGraph {
+public:
+    FloorGraph(Shape shape, int size);
+    void SetCode(int code);
+    D3DXVECTOR3 Pass() {
+        for (FloorGraphNode& node : nodes_) floor_(node);
+        return nodes_.back().value;
+    }
+    int Evaluations() const { return static_cast<int>(nodes_.size()); }
+
+private:
+    D3DXVECTOR3 leafA_;
+    D3DXVECTOR3 leafB_;
+    std::vector<FloorGraphNode> nodes_;
+    void (*floor_)(FloorGraphNode& node);
+};
+
+}  // namespace bench
+
+#endif  // BENCH_GRAPH_SCENES_H

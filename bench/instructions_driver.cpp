@@ -1,0 +1,158 @@
+// The instruction-count driver: run under callgrind by
+// bench/check_instructions.sh. Each kernel is an out-of-line loop over its
+// inputs, every output escaped before the next call; the driver zeroes
+// callgrind's counters before a kernel and dumps them, under the kernel's
+// name, after it. For every kernel it prints
+//
+//     measure <name> <calls> <baseline>
+//
+// where <baseline> names the kernel whose count is subtracted first (the
+// same loop doing nothing, or only the frame), or "-" for none. Run
+// natively, the requests cost a few instructions and count nothing.
+#include <valgrind/callgrind.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "graph_scenes.h"
+#include "math_ops.h"
+#include "math_peers.h"
+#include "math_sets.h"
+
+namespace bench {
+namespace {
+
+constexpr int kMathCalls = 256;
+constexpr int kCodeCalls = 64;
+constexpr int kGraphSizes[] = {10, 100, 1000, 10000, 100000};
+
+#define BENCH_KERNEL __attribute__((noinline))
+
+inline void Escape() { asm volatile("" ::: "memory"); }
+template <class T>
+inline void Escape(const T& value) {
+    asm volatile("" : : "r"(&value) : "memory");
+}
+
+template <class Op, class I>
+BENCH_KERNEL void MathKernel(typename Op::Item* items, int n) {
+    for (int i = 0; i < n; ++i) {
+        Op::template Apply<I>(items[i]);
+        Escape();
+    }
+}
+
+template <class Op>
+BENCH_KERNEL void EmptyMathKernel(typename Op::Item* items, int n) {
+    for (int i = 0; i < n; ++i) Escape(items[i]);
+}
+
+BENCH_KERNEL void CodeKernel(CodeScene* scene, int n) {
+    for (int i = 0; i < n; ++i) Escape(scene->Evaluate());
+}
+BENCH_KERNEL void FrameKernel(CodeScene* scene, int n) {
+    for (int i = 0; i < n; ++i) {
+        scene->BeginFrame();
+        Escape();
+    }
+}
+BENCH_KERNEL void FloorKernel(FloorScene* scene, int n) {
+    for (int i = 0; i < n; ++i) Escape(scene->Evaluate());
+}
+BENCH_KERNEL void EmptyKernel(int n) {
+    for (int i = 0; i < n; ++i) Escape();
+}
+template <class Graph>
+BENCH_KERNEL void PassKernel(Graph* graph) {
+    Escape(graph->Pass());
+}
+
+// Counts one kernel call under callgrind.
+template <class F>
+void Measure(const std::string& name, int calls, const std::string& baseline, F&& kernel) {
+    CALLGRIND_ZERO_STATS;
+    kernel();
+    CALLGRIND_DUMP_STATS_AT(name.c_str());
+    std::printf("measure %s %d %s\n", name.c_str(), calls, baseline.empty() ? "-" : baseline.c_str());
+}
+
+template <class Op>
+void MeasureMath() {
+    const std::string prefix = std::string("math.") + Op::Key() + ".";
+    auto run = [&](const char* impl, auto kernel, bool baseline) {
+        auto items = Op::Draw(kMathCalls, kTimingSeed);
+        kernel(items.data(), kMathCalls);  // once untimed, as a warm-up of every path
+        items = Op::Draw(kMathCalls, kTimingSeed);
+        Measure(prefix + impl, kMathCalls, baseline ? "" : prefix + "empty",
+                [&] { kernel(items.data(), kMathCalls); });
+    };
+    run("empty", EmptyMathKernel<Op>, true);
+    run("ours", MathKernel<Op, Ours>, false);
+    run("GLM", MathKernel<Op, Glm>, false);
+    run("Eigen", MathKernel<Op, Eig>, false);
+}
+
+void MeasureCodes() {
+    {
+        CodeScene scene(1);
+        FrameKernel(&scene, kCodeCalls);
+        Measure("code.frame", kCodeCalls, "", [&] { FrameKernel(&scene, kCodeCalls); });
+    }
+    EmptyKernel(kCodeCalls);
+    Measure("code.empty", kCodeCalls, "", [&] { EmptyKernel(kCodeCalls); });
+    for (int code = 0; code < kCodeCount; ++code) {
+        char name[64];
+        CodeScene scene(code);
+        CodeKernel(&scene, kCodeCalls);
+        std::snprintf(name, sizeof name, "code.%02d.operator", code);
+        Measure(name, kCodeCalls, "code.frame", [&] { CodeKernel(&scene, kCodeCalls); });
+        FloorScene floor(code);
+        FloorKernel(&floor, kCodeCalls);
+        std::snprintf(name, sizeof name, "code.%02d.floor", code);
+        Measure(name, kCodeCalls, "code.empty", [&] { FloorKernel(&floor, kCodeCalls); });
+    }
+}
+
+void MeasureGraphs() {
+    for (Shape shape : {Shape::Chain, Shape::Fan}) {
+        for (int size : kGraphSizes) {
+            OperatorGraph graph(shape, size);
+            FloorGraph floor(shape, size);
+            for (int code : {3, 1}) {
+                const std::string name =
+                    std::string("graph.") + ShapeName(shape) + ".code" + std::to_string(code) + "." + std::to_string(size);
+                graph.SetCode(code);
+                floor.SetCode(code);
+                PassKernel(&graph);
+                Measure(name + ".operator", size, "", [&] { PassKernel(&graph); });
+                PassKernel(&floor);
+                Measure(name + ".floor", size, "", [&] { PassKernel(&floor); });
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+    using namespace bench;
+    const std::string only = argc > 1 ? argv[1] : "";
+    if (only.empty() || only == "math") {
+        MeasureMath<PointTransform>();
+        MeasureMath<DirectionTransform>();
+        MeasureMath<Normalization>();
+        MeasureMath<ProductDistinct>();
+        MeasureMath<ProductOutA>();
+        MeasureMath<ProductOutB>();
+        MeasureMath<ProductOutAB>();
+        MeasureMath<Inversion>();
+        MeasureMath<PlaneLine>();
+        MeasureMath<Projection>();
+        MeasureMath<Unprojection>();
+    }
+    if (only.empty() || only == "codes") MeasureCodes();
+    if (only.empty() || only == "graphs") MeasureGraphs();
+    return 0;
+}

@@ -1,0 +1,296 @@
+// The benchmarks: the math against GLM and Eigen in the same binary on the
+// same inputs, each code of the operator against its floor, and chains and
+// fans of operators from 10 to 100,000 against theirs. Run it through
+// scripts/bench.sh, which asks for repetitions in random interleaving and
+// aggregates only; the tables at the end use the medians.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "graph_scenes.h"
+#include "math_agreement.h"
+#include "math_ops.h"
+#include "math_peers.h"
+#include "math_sets.h"
+
+namespace bench {
+namespace {
+
+constexpr int kMathSizes[] = {256, 4096};
+constexpr int kGraphSizes[] = {10, 100, 1000, 10000, 100000};
+constexpr int kGraphCodes[] = {3, 1};
+
+// ---- math ------------------------------------------------------------------
+
+// Throughput: independent items, each output escaped before the next item.
+template <class Op, class I>
+void MathThroughput(benchmark::State& state, int n) {
+    auto items = Op::Draw(n, kTimingSeed);
+    for (auto _ : state) {
+        for (auto& it : items) {
+            Op::template Apply<I>(it);
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+// Latency: each call's inputs are read at an address that depends on the
+// previous call's output (plus a zero computed from it), so the calls run
+// one after the other.
+template <class Op, class I>
+void MathLatency(benchmark::State& state, int n) {
+    auto items = Op::Draw(n, kTimingSeed);
+    std::size_t dep = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            auto& it = items[i + dep];
+            Op::template Apply<I>(it);
+            dep = ZeroIndexOf(Op::Last(it));
+        }
+    }
+    benchmark::DoNotOptimize(dep);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+struct MathEntry {
+    std::string key;
+    std::string title;
+};
+std::vector<MathEntry>& MathEntries() {
+    static std::vector<MathEntry> entries;
+    return entries;
+}
+
+std::string MathName(const char* key, const char* impl, const char* mode, int n) {
+    return std::string("math/") + key + "/" + impl + "/" + mode + "/" + std::to_string(n);
+}
+
+template <class Op, class I>
+void RegisterMathFor() {
+    for (int n : kMathSizes) {
+        benchmark::RegisterBenchmark(MathName(Op::Key(), I::Name(), "throughput", n).c_str(),
+                                     [n](benchmark::State& s) { MathThroughput<Op, I>(s, n); })
+            ->Unit(benchmark::kNanosecond);
+        benchmark::RegisterBenchmark(MathName(Op::Key(), I::Name(), "latency", n).c_str(),
+                                     [n](benchmark::State& s) { MathLatency<Op, I>(s, n); })
+            ->Unit(benchmark::kNanosecond);
+    }
+}
+
+template <class Op>
+void RegisterMath() {
+    MathEntries().push_back({Op::Key(), Op::Title()});
+    RegisterMathFor<Op, Ours>();
+    RegisterMathFor<Op, Glm>();
+    RegisterMathFor<Op, Eig>();
+}
+
+// ---- one operator per code -------------------------------------------------
+
+std::string CodeBenchName(int code, const char* kind) {
+    char name[64];
+    std::snprintf(name, sizeof name, "code/%02d/%s", code, kind);
+    return name;
+}
+
+void RegisterCodes() {
+    for (int code = 0; code < kCodeCount; ++code) {
+        benchmark::RegisterBenchmark(CodeBenchName(code, "operator").c_str(), [code](benchmark::State& state) {
+            CodeScene scene(code);
+            for (auto _ : state) benchmark::DoNotOptimize(scene.Evaluate());
+        })->Unit(benchmark::kNanosecond);
+        benchmark::RegisterBenchmark(CodeBenchName(code, "floor").c_str(), [code](benchmark::State& state) {
+            FloorScene scene(code);
+            for (auto _ : state) benchmark::DoNotOptimize(scene.Evaluate());
+        })->Unit(benchmark::kNanosecond);
+    }
+}
+
+// ---- graphs ----------------------------------------------------------------
+
+// Built once and kept, so that random interleaving does not rebuild them.
+template <class Graph>
+Graph& CachedGraph(Shape shape, int size) {
+    static std::map<std::pair<int, int>, std::unique_ptr<Graph>> graphs;
+    auto& slot = graphs[{static_cast<int>(shape), size}];
+    if (!slot) slot = std::make_unique<Graph>(shape, size);
+    return *slot;
+}
+
+std::string GraphBenchName(Shape shape, int code, const char* kind, int size) {
+    return std::string("graph/") + ShapeName(shape) + "/code" + std::to_string(code) + "/" + kind + "/" +
+           std::to_string(size);
+}
+
+template <class Graph>
+void GraphPasses(benchmark::State& state, Shape shape, int code, int size) {
+    Graph& graph = CachedGraph<Graph>(shape, size);
+    graph.SetCode(code);
+    for (auto _ : state) benchmark::DoNotOptimize(graph.Pass());
+    state.SetItemsProcessed(state.iterations() * graph.Evaluations());
+}
+
+void RegisterGraphs() {
+    for (Shape shape : {Shape::Chain, Shape::Fan}) {
+        for (int code : kGraphCodes) {
+            for (int size : kGraphSizes) {
+                benchmark::RegisterBenchmark(GraphBenchName(shape, code, "operator", size).c_str(),
+                                             [=](benchmark::State& s) { GraphPasses<OperatorGraph>(s, shape, code, size); })
+                    ->Unit(benchmark::kMicrosecond);
+                benchmark::RegisterBenchmark(GraphBenchName(shape, code, "floor", size).c_str(),
+                                             [=](benchmark::State& s) { GraphPasses<FloorGraph>(s, shape, code, size); })
+                    ->Unit(benchmark::kMicrosecond);
+            }
+        }
+    }
+}
+
+// ---- the report ----------------------------------------------------------------
+
+// Prints the medians only, and keeps them (in nanoseconds per iteration)
+// for the tables.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    MedianReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        std::vector<Run> shown;
+        for (const Run& run : runs) {
+            const bool single = run.repetitions <= 1 && run.run_type == Run::RT_Iteration;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!(single || median) || run.error_occurred) continue;
+            shown.push_back(run);
+            medians_[run.run_name.function_name] = run.GetAdjustedRealTime() * ToNanoseconds(run.time_unit);
+        }
+        if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+    }
+
+    // Nanoseconds per iteration, or a negative number when not run.
+    double Median(const std::string& name) const {
+        auto it = medians_.find(name);
+        return it == medians_.end() ? -1.0 : it->second;
+    }
+
+private:
+    static double ToNanoseconds(benchmark::TimeUnit unit) {
+        switch (unit) {
+            case benchmark::kNanosecond: return 1.0;
+            case benchmark::kMicrosecond: return 1e3;
+            case benchmark::kMillisecond: return 1e6;
+            case benchmark::kSecond: return 1e9;
+        }
+        return 1.0;
+    }
+
+    std::map<std::string, double> medians_;
+};
+
+void PrintMathTables(const MedianReporter& r) {
+    std::printf("\nThe math against the peers: median ns per call, ratio ours / peer (goal: ours / better <= 1.10)\n");
+    for (const MathEntry& e : MathEntries()) std::printf("  %-22s %s\n", e.key.c_str(), e.title.c_str());
+    for (const char* mode : {"throughput", "latency"}) {
+        std::printf("\n%s (%s)\n", mode,
+                    std::string(mode) == "throughput" ? "independent inputs" : "each output feeds the next input");
+        std::printf("  %-22s %5s %8s %8s %8s %9s %9s %9s %s\n", "function", "n", "ours", "GLM", "Eigen", "ours/GLM",
+                    "ours/Eig", "ours/best", "");
+        for (const MathEntry& e : MathEntries()) {
+            for (int n : kMathSizes) {
+                const double ours = r.Median(MathName(e.key.c_str(), "ours", mode, n)) / n;
+                const double glm = r.Median(MathName(e.key.c_str(), "GLM", mode, n)) / n;
+                const double eig = r.Median(MathName(e.key.c_str(), "Eigen", mode, n)) / n;
+                if (ours < 0 || glm < 0 || eig < 0) continue;
+                const double best = std::min(glm, eig);
+                const double ratio = ours / best;
+                std::printf("  %-22s %5d %8.2f %8.2f %8.2f %9.2f %9.2f %9.2f %s\n", e.key.c_str(), n, ours, glm, eig,
+                            ours / glm, ours / eig, ratio, ratio <= 1.10 ? "met" : "MISSED");
+            }
+        }
+    }
+}
+
+void PrintCodeTable(const MedianReporter& r) {
+    std::printf("\nOne operator evaluation per code (BeginFrame + GetVector, gate open) against its floor, ns\n");
+    std::printf("(goal: <= 1.5x the floor for the transform codes, <= 2x for the others)\n");
+    std::printf("  %4s %-30s %10s %8s %9s %6s %s\n", "code", "operation", "operator", "floor", "ratio", "goal", "");
+    for (int code = 0; code < kCodeCount; ++code) {
+        const double op = r.Median(CodeBenchName(code, "operator"));
+        const double floor = r.Median(CodeBenchName(code, "floor"));
+        if (op < 0 || floor < 0) continue;
+        const double goal = IsTransformCode(code) ? 1.5 : 2.0;
+        const double ratio = op / floor;
+        std::printf("  %4d %-30s %10.2f %8.2f %9.2f %6.1f %s\n", code, CodeName(code), op, floor, ratio, goal,
+                    ratio <= goal ? "met" : "MISSED");
+    }
+}
+
+void PrintGraphTable(const MedianReporter& r) {
+    std::printf("\nGraphs: ns per operator evaluation, one BeginFrame per pass; growth = per-evaluation cost / "
+                "its cost at 10\n");
+    const double bytes = HeapBytesPerOperator(10000);
+    if (bytes > 0) {
+        std::printf("(each operator holds about %.0f bytes of heap; a floor node is %zu bytes, in one array)\n", bytes,
+                    sizeof(FloorGraphNode));
+    }
+    std::printf("  %-6s %-5s %8s %10s %8s %7s %8s %8s\n", "shape", "code", "size", "operator", "floor", "ratio",
+                "op grow", "fl grow");
+    for (Shape shape : {Shape::Chain, Shape::Fan}) {
+        for (int code : kGraphCodes) {
+            double opBase = -1.0;
+            double floorBase = -1.0;
+            for (int size : kGraphSizes) {
+                const double op = r.Median(GraphBenchName(shape, code, "operator", size)) / size;
+                const double floor = r.Median(GraphBenchName(shape, code, "floor", size)) / size;
+                if (op < 0 || floor < 0) continue;
+                if (opBase < 0) {
+                    opBase = op;
+                    floorBase = floor;
+                }
+                std::printf("  %-6s %-5d %8d %10.2f %8.2f %7.2f %8.2f %8.2f\n", ShapeName(shape), code, size, op,
+                            floor, op / floor, op / opBase, floor / floorBase);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+    using namespace bench;
+    std::printf("compiler: %s; built %s\n", __VERSION__, BENCH_BUILD_FLAGS);
+    if (!ReportAgreement(CheckAgreement(4096))) {
+        std::fprintf(stderr, "a peer disagrees with ours: not timing\n");
+        return 1;
+    }
+
+    RegisterMath<PointTransform>();
+    RegisterMath<DirectionTransform>();
+    RegisterMath<Normalization>();
+    RegisterMath<ProductDistinct>();
+    RegisterMath<ProductOutA>();
+    RegisterMath<ProductOutB>();
+    RegisterMath<ProductOutAB>();
+    RegisterMath<Inversion>();
+    RegisterMath<PlaneLine>();
+    RegisterMath<Projection>();
+    RegisterMath<Unprojection>();
+    RegisterCodes();
+    RegisterGraphs();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintMathTables(reporter);
+    PrintCodeTable(reporter);
+    PrintGraphTable(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
