@@ -17,8 +17,9 @@
 // four lanes at once. Each lane computes one output element with exactly
 // the operations of the scalar formula, in the same order, so the results
 // are the same bits; only independent elements share an instruction. The
-// scalar forms below remain the reference and the build for other targets.
-#if defined(__SSE2__)
+// scalar forms below remain the reference and the build for other targets
+// (VOP_MATH_SCALAR selects them anywhere; the tests run both).
+#if defined(__SSE2__) && !defined(VOP_MATH_SCALAR)
 #include <emmintrin.h>
 #define VOP_MATH_SSE2 1
 #else
