@@ -119,6 +119,8 @@ public:
     int GetChildCreationCount() const;
     void SetChildCreateType(ChildCreation record, int index);
     const ChildCreation* GetChildCreateType(int index) const;
+    // The gate and the lookups go straight to the host (defined below, so
+    // that an evaluation pays no extra call for them).
     bool CheckRenderCount();
     Kel_Channel* GetChildFromLinkGuid(const GUID& link, int index);
     void AddChannelGuidDepend(const GUID& type, Kel_List* list);
@@ -143,5 +145,12 @@ private:
     std::vector<Kel_ChildLink> links_;
     unsigned long timeStamp_;
 };
+
+inline bool Kel_Channel::CheckRenderCount() { return host != nullptr && host->CheckRenderCount(*this); }
+
+inline Kel_Channel* Kel_Channel::GetChildFromLinkGuid(const GUID& link, int index) {
+    if (host == nullptr) return FindLinkedChild(link, index);
+    return host->GetChildFromLinkGuid(*this, link, index);
+}
 
 #endif  // VOP_HOST_KEL_CHANNEL_H

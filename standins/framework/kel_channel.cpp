@@ -83,13 +83,6 @@ const ChildCreation* Kel_Channel::GetChildCreateType(int index) const {
     return &childCreation_[static_cast<std::size_t>(index)];
 }
 
-bool Kel_Channel::CheckRenderCount() { return host != nullptr && host->CheckRenderCount(*this); }
-
-Kel_Channel* Kel_Channel::GetChildFromLinkGuid(const GUID& link, int index) {
-    if (host == nullptr) return FindLinkedChild(link, index);
-    return host->GetChildFromLinkGuid(*this, link, index);
-}
-
 void Kel_Channel::AddChannelGuidDepend(const GUID& type, Kel_List* list) {
     if (list != nullptr) list->Add(type);
 }
