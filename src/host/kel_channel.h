@@ -119,10 +119,13 @@ public:
     int GetChildCreationCount() const;
     void SetChildCreateType(ChildCreation record, int index);
     const ChildCreation* GetChildCreateType(int index) const;
-    // The gate and the lookups go straight to the host (defined below, so
-    // that an evaluation pays no extra call for them).
-    bool CheckRenderCount();
-    Kel_Channel* GetChildFromLinkGuid(const GUID& link, int index);
+    // The gate and the lookups go straight to the host, inline, so that an
+    // evaluation pays no extra call for them.
+    bool CheckRenderCount() { return host != nullptr && host->CheckRenderCount(*this); }
+    Kel_Channel* GetChildFromLinkGuid(const GUID& link, int index) {
+        if (host == nullptr) return FindLinkedChild(link, index);
+        return host->GetChildFromLinkGuid(*this, link, index);
+    }
     void AddChannelGuidDepend(const GUID& type, Kel_List* list);
 
     // Links, kept per channel by (link GUID, index). Linking again under the
@@ -145,12 +148,5 @@ private:
     std::vector<Kel_ChildLink> links_;
     unsigned long timeStamp_;
 };
-
-inline bool Kel_Channel::CheckRenderCount() { return host != nullptr && host->CheckRenderCount(*this); }
-
-inline Kel_Channel* Kel_Channel::GetChildFromLinkGuid(const GUID& link, int index) {
-    if (host == nullptr) return FindLinkedChild(link, index);
-    return host->GetChildFromLinkGuid(*this, link, index);
-}
 
 #endif  // VOP_HOST_KEL_CHANNEL_H
