@@ -20,11 +20,9 @@ float DivideUnlessZero(float dividend, float divisor) {
 }  // namespace
 
 Outcome RunVectorDivide(Vop_VectorOperator& op, D3DXVECTOR3& result) {
-    Vop_VectorChannel* const first = FindVectorOperand(op, 0);
-    Vop_VectorChannel* const second = FindVectorOperand(op, 1);
-    if (!AllFound(first, second)) return Outcome::Zero;
-    const D3DXVECTOR3 a = first->GetVector();
-    const D3DXVECTOR3 b = second->GetVector();
+    D3DXVECTOR3 a;
+    D3DXVECTOR3 b;
+    if (!ReadTwoVectors(op, &a, &b)) return Outcome::Zero;
     result.x = DivideUnlessZero(a.x, b.x);
     result.y = DivideUnlessZero(a.y, b.y);
     result.z = DivideUnlessZero(a.z, b.z);
@@ -46,11 +44,9 @@ Outcome RunVectorValueDivide(Vop_VectorOperator& op, D3DXVECTOR3& result) {
 }
 
 Outcome RunSubtractVectors(Vop_VectorOperator& op, D3DXVECTOR3& result) {
-    Vop_VectorChannel* const first = FindVectorOperand(op, 0);
-    Vop_VectorChannel* const second = FindVectorOperand(op, 1);
-    if (!AllFound(first, second)) return Outcome::Zero;
-    const D3DXVECTOR3 a = first->GetVector();
-    const D3DXVECTOR3 b = second->GetVector();
+    D3DXVECTOR3 a;
+    D3DXVECTOR3 b;
+    if (!ReadTwoVectors(op, &a, &b)) return Outcome::Zero;
     result.x = a.x - b.x;
     result.y = a.y - b.y;
     result.z = a.z - b.z;

@@ -51,12 +51,10 @@ D3DXVECTOR3 Vop_VectorOperator::GetTransformVector() {
 }
 
 D3DXVECTOR3 Vop_VectorOperator::GetAddVectors() {
-    Vop_VectorChannel* const first = vop::FindVectorOperand(*this, 0);
-    Vop_VectorChannel* const second = vop::FindVectorOperand(*this, 1);
     D3DXVECTOR3 result = {0.0f, 0.0f, 0.0f};
-    if (!vop::AllFound(first, second)) return result;
-    const D3DXVECTOR3 a = first->GetVector();
-    const D3DXVECTOR3 b = second->GetVector();
+    D3DXVECTOR3 a;
+    D3DXVECTOR3 b;
+    if (!vop::ReadTwoVectors(*this, &a, &b)) return result;
     result.x = a.x + b.x;
     result.y = a.y + b.y;
     result.z = a.z + b.z;
@@ -65,12 +63,10 @@ D3DXVECTOR3 Vop_VectorOperator::GetAddVectors() {
 
 // Operand 0 x operand 1.
 D3DXVECTOR3 Vop_VectorOperator::GetCrossProduct() {
-    Vop_VectorChannel* const first = vop::FindVectorOperand(*this, 0);
-    Vop_VectorChannel* const second = vop::FindVectorOperand(*this, 1);
     D3DXVECTOR3 result = {0.0f, 0.0f, 0.0f};
-    if (!vop::AllFound(first, second)) return result;
-    const D3DXVECTOR3 a = first->GetVector();
-    const D3DXVECTOR3 b = second->GetVector();
+    D3DXVECTOR3 a;
+    D3DXVECTOR3 b;
+    if (!vop::ReadTwoVectors(*this, &a, &b)) return result;
     result.x = a.y * b.z - a.z * b.y;
     result.y = a.z * b.x - a.x * b.z;
     result.z = a.x * b.y - a.y * b.x;
@@ -88,12 +84,10 @@ D3DXVECTOR3 Vop_VectorOperator::GetVectorNormalize() {
 
 // Component by component.
 D3DXVECTOR3 Vop_VectorOperator::GetVectorMultiply() {
-    Vop_VectorChannel* const first = vop::FindVectorOperand(*this, 0);
-    Vop_VectorChannel* const second = vop::FindVectorOperand(*this, 1);
     D3DXVECTOR3 result = {0.0f, 0.0f, 0.0f};
-    if (!vop::AllFound(first, second)) return result;
-    const D3DXVECTOR3 a = first->GetVector();
-    const D3DXVECTOR3 b = second->GetVector();
+    D3DXVECTOR3 a;
+    D3DXVECTOR3 b;
+    if (!vop::ReadTwoVectors(*this, &a, &b)) return result;
     result.x = a.x * b.x;
     result.y = a.y * b.y;
     result.z = a.z * b.z;

@@ -34,6 +34,17 @@ inline bool AllFound(Channels*... channels) {
     return ((channels != nullptr) && ...);
 }
 
+// The frame of the operations on vector operands 0 and 1: both are looked
+// up, then tested, and only when both were found read, 0 before 1.
+inline bool ReadTwoVectors(Vop_VectorOperator& op, D3DXVECTOR3* a, D3DXVECTOR3* b) {
+    Vop_VectorChannel* const first = FindVectorOperand(op, 0);
+    Vop_VectorChannel* const second = FindVectorOperand(op, 1);
+    if (!AllFound(first, second)) return false;
+    *a = first->GetVector();
+    *b = second->GetVector();
+    return true;
+}
+
 }  // namespace vop
 
 #endif  // VOP_OPERATIONS_OPERANDS_H
