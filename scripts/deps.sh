@@ -4,6 +4,9 @@
 # without it, prints what is missing and fails.
 #   scripts/deps.sh            native build, tests and demo
 #   scripts/deps.sh --windows  also the mingw-w64 toolchain, Wine and Xvfb
+#   scripts/deps.sh --msvc     also clang, lld and llvm 14, Wine's headers and
+#                              import libraries and libc++'s headers, for the
+#                              leg in the Microsoft C++ ABI (with --windows)
 #   scripts/deps.sh --bench    also the benchmark peers and valgrind
 set -euo pipefail
 
@@ -11,12 +14,16 @@ native=(cmake ninja-build g++ clang libgtest-dev libgmock-dev googletest
         nlohmann-json3-dev libcli11-dev libtomlplusplus-dev libclang-rt-14-dev)
 windows=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth
          libgl1-mesa-dri:i386 libglx-mesa0:i386)
+# libwine-dev:i386 brings libc6-dev:i386 with it; the native and mingw-w64
+# builds do not look at its headers.
+msvc=(clang-14 lld-14 llvm-14 libwine-dev:i386 libc++-14-dev)
 bench=(libbenchmark-dev libglm-dev libeigen3-dev valgrind)
 
 want=("${native[@]}")
 for arg in "$@"; do
   case "$arg" in
     --windows) want+=("${windows[@]}") ;;
+    --msvc) want+=("${msvc[@]}") ;;
     --bench) want+=("${bench[@]}") ;;
     *) echo "deps.sh: unknown option $arg" >&2; exit 2 ;;
   esac

@@ -1,9 +1,17 @@
 // The host framework as the module builds against it: the channel base
 // classes, the host object that hands channels out, and the channel
 // services the module calls.
+//
+// The classes the module derives from or holds are laid out by the C++ ABI
+// alone: no member of a C++ library type, whose size and layout differ
+// from one library to another, is part of them. What the framework keeps in
+// library containers sits behind one pointer to data of its own, so the
+// module's fields lie at the same offsets whichever compiler and library
+// built the host (see the layout checks below).
 #ifndef VOP_HOST_KEL_CHANNEL_H
 #define VOP_HOST_KEL_CHANNEL_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,12 +75,18 @@ private:
 // A list of channel type GUIDs, filled by DoDependencyInit.
 class KEL_API Kel_List {
 public:
+    Kel_List();
+    Kel_List(const Kel_List& other);
+    Kel_List& operator=(const Kel_List& other);
+    ~Kel_List();
+
     void Add(const GUID& guid);
     std::size_t Count() const;
     const GUID& At(std::size_t index) const;
 
 private:
-    std::vector<GUID> items_;
+    struct Items;
+    Items* items_;
 };
 
 // The root of every channel; holds the pointer to the host.
@@ -143,10 +157,22 @@ protected:
     ChannelType interfaceType_;
 
 private:
-    std::string name_;
-    std::vector<ChildCreation> childCreation_;
-    std::vector<Kel_ChildLink> links_;
+    // The name, the child-creation entries and the links.
+    struct Data;
+    Data* data_;
     unsigned long timeStamp_;
 };
+
+// The layout checks. Pointers and unsigned long are 4 bytes on 32-bit
+// Windows, in either C++ ABI, and 8 on 64-bit Linux; no other layout is
+// pinned. On 64-bit Linux a derived class's first field may take the tail
+// padding of its base (Itanium ABI), which is why the module's offsets
+// there do not follow from the base's size.
+static_assert((sizeof(void*) == 4 && sizeof(unsigned long) == 4) || (sizeof(void*) == 8 && sizeof(unsigned long) == 8),
+              "the layout of the host classes is pinned for 32-bit Windows and 64-bit Linux only");
+// A size or offset as pinned on 32-bit Windows and on 64-bit Linux.
+constexpr std::size_t Kel_Layout(std::size_t on32, std::size_t on64) { return sizeof(void*) == 4 ? on32 : on64; }
+static_assert(sizeof(DllInterface) == Kel_Layout(8, 16), "DllInterface: the table pointer and the host");
+static_assert(sizeof(Kel_Channel) == Kel_Layout(40, 64), "Kel_Channel holds no library types");
 
 #endif  // VOP_HOST_KEL_CHANNEL_H

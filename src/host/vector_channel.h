@@ -28,4 +28,6 @@ protected:
     D3DXVECTOR3 storedVector_;
 };
 
+static_assert(sizeof(Vop_VectorChannel) == Kel_Layout(52, 80), "Vop_VectorChannel: Kel_Channel and one vector");
+
 #endif  // VOP_HOST_VECTOR_CHANNEL_H

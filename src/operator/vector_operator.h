@@ -3,6 +3,7 @@
 #ifndef VOP_OPERATOR_VECTOR_OPERATOR_H
 #define VOP_OPERATOR_VECTOR_OPERATOR_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/export.h"
@@ -53,5 +54,22 @@ public:
     Kel_FloatChannel* timeChannel;
     bool storeCurrentValue;
 };
+
+// The operator's fields lie where a host built by another compiler, with
+// another C++ library, expects them (Kel_Layout: 32-bit Windows, 64-bit
+// Linux). The class is not standard-layout, for which offsetof is
+// conditionally supported; both compilers of the project support it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(sizeof(Vop_VectorOperator) == Kel_Layout(100, 144), "Vop_VectorOperator layout");
+static_assert(offsetof(Vop_VectorOperator, operationType) == Kel_Layout(52, 76), "Vop_VectorOperator layout");
+static_assert(offsetof(Vop_VectorOperator, currentValue) == Kel_Layout(56, 80), "Vop_VectorOperator layout");
+static_assert(offsetof(Vop_VectorOperator, previousInput) == Kel_Layout(68, 92), "Vop_VectorOperator layout");
+static_assert(offsetof(Vop_VectorOperator, filterPrimed) == Kel_Layout(80, 104), "Vop_VectorOperator layout");
+static_assert(offsetof(Vop_VectorOperator, deviceChannel) == Kel_Layout(84, 112), "Vop_VectorOperator layout");
+static_assert(offsetof(Vop_VectorOperator, cursorChannel) == Kel_Layout(88, 120), "Vop_VectorOperator layout");
+static_assert(offsetof(Vop_VectorOperator, timeChannel) == Kel_Layout(92, 128), "Vop_VectorOperator layout");
+static_assert(offsetof(Vop_VectorOperator, storeCurrentValue) == Kel_Layout(96, 136), "Vop_VectorOperator layout");
+#pragma GCC diagnostic pop
 
 #endif  // VOP_OPERATOR_VECTOR_OPERATOR_H

@@ -22,11 +22,26 @@ Kel_HostScope::Kel_HostScope(Kel_Host* host) : previous_(g_currentHost) { g_curr
 
 Kel_HostScope::~Kel_HostScope() { g_currentHost = previous_; }
 
-void Kel_List::Add(const GUID& guid) { items_.push_back(guid); }
+struct Kel_List::Items {
+    std::vector<GUID> guids;
+};
 
-std::size_t Kel_List::Count() const { return items_.size(); }
+Kel_List::Kel_List() : items_(new Items()) {}
 
-const GUID& Kel_List::At(std::size_t index) const { return items_.at(index); }
+Kel_List::Kel_List(const Kel_List& other) : items_(new Items(*other.items_)) {}
+
+Kel_List& Kel_List::operator=(const Kel_List& other) {
+    if (this != &other) *items_ = *other.items_;
+    return *this;
+}
+
+Kel_List::~Kel_List() { delete items_; }
+
+void Kel_List::Add(const GUID& guid) { items_->guids.push_back(guid); }
+
+std::size_t Kel_List::Count() const { return items_->guids.size(); }
+
+const GUID& Kel_List::At(std::size_t index) const { return items_->guids.at(index); }
 
 DllInterface::DllInterface() : host(Kel_Host::Current()) {}
 
@@ -36,14 +51,35 @@ DllInterface& DllInterface::operator=(const DllInterface& other) = default;
 
 DllInterface::~DllInterface() = default;
 
+struct Kel_Channel::Data {
+    std::string name;
+    std::vector<ChildCreation> childCreation;
+    std::vector<Kel_ChildLink> links;
+};
+
 Kel_Channel::Kel_Channel()
-    : channelTypeGuid{}, renderFrame(0), interfaceType_(ChannelType::Generic), timeStamp_(0) {}
+    : channelTypeGuid{}, renderFrame(0), interfaceType_(ChannelType::Generic), data_(new Data()), timeStamp_(0) {}
 
-Kel_Channel::Kel_Channel(const Kel_Channel& other) = default;
+Kel_Channel::Kel_Channel(const Kel_Channel& other)
+    : DllInterface(other),
+      channelTypeGuid(other.channelTypeGuid),
+      renderFrame(other.renderFrame),
+      interfaceType_(other.interfaceType_),
+      data_(new Data(*other.data_)),
+      timeStamp_(other.timeStamp_) {}
 
-Kel_Channel& Kel_Channel::operator=(const Kel_Channel& other) = default;
+Kel_Channel& Kel_Channel::operator=(const Kel_Channel& other) {
+    if (this == &other) return *this;
+    DllInterface::operator=(other);
+    channelTypeGuid = other.channelTypeGuid;
+    renderFrame = other.renderFrame;
+    interfaceType_ = other.interfaceType_;
+    *data_ = *other.data_;
+    timeStamp_ = other.timeStamp_;
+    return *this;
+}
 
-Kel_Channel::~Kel_Channel() = default;
+Kel_Channel::~Kel_Channel() { delete data_; }
 
 void Kel_Channel::CallChannel() {}
 
@@ -63,24 +99,24 @@ void Kel_Channel::SetTimeStamp() { ++timeStamp_; }
 
 void Kel_Channel::DoDependencyInit(Kel_List*) {}
 
-void Kel_Channel::SetChannelName(const char* name) { name_ = name != nullptr ? name : ""; }
+void Kel_Channel::SetChannelName(const char* name) { data_->name = name != nullptr ? name : ""; }
 
-const std::string& Kel_Channel::GetChannelName() const { return name_; }
+const std::string& Kel_Channel::GetChannelName() const { return data_->name; }
 
 void Kel_Channel::SetChildCreationCount(int count) {
-    childCreation_.assign(count > 0 ? static_cast<std::size_t>(count) : 0U, ChildCreation{});
+    data_->childCreation.assign(count > 0 ? static_cast<std::size_t>(count) : 0U, ChildCreation{});
 }
 
-int Kel_Channel::GetChildCreationCount() const { return static_cast<int>(childCreation_.size()); }
+int Kel_Channel::GetChildCreationCount() const { return static_cast<int>(data_->childCreation.size()); }
 
 void Kel_Channel::SetChildCreateType(ChildCreation record, int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= childCreation_.size()) return;
-    childCreation_[static_cast<std::size_t>(index)] = record;
+    if (index < 0 || static_cast<std::size_t>(index) >= data_->childCreation.size()) return;
+    data_->childCreation[static_cast<std::size_t>(index)] = record;
 }
 
 const ChildCreation* Kel_Channel::GetChildCreateType(int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= childCreation_.size()) return nullptr;
-    return &childCreation_[static_cast<std::size_t>(index)];
+    if (index < 0 || static_cast<std::size_t>(index) >= data_->childCreation.size()) return nullptr;
+    return &data_->childCreation[static_cast<std::size_t>(index)];
 }
 
 void Kel_Channel::AddChannelGuidDepend(const GUID& type, Kel_List* list) {
@@ -88,27 +124,27 @@ void Kel_Channel::AddChannelGuidDepend(const GUID& type, Kel_List* list) {
 }
 
 void Kel_Channel::LinkChild(const GUID& link, int index, Kel_Channel* child) {
-    for (auto it = links_.begin(); it != links_.end(); ++it) {
+    for (auto it = data_->links.begin(); it != data_->links.end(); ++it) {
         if (it->link == link && it->index == index) {
             if (child == nullptr) {
-                links_.erase(it);
+                data_->links.erase(it);
             } else {
                 it->child = child;
             }
             return;
         }
     }
-    if (child != nullptr) links_.push_back(Kel_ChildLink{link, index, child});
+    if (child != nullptr) data_->links.push_back(Kel_ChildLink{link, index, child});
 }
 
 Kel_Channel* Kel_Channel::FindLinkedChild(const GUID& link, int index) const {
-    for (const Kel_ChildLink& entry : links_) {
+    for (const Kel_ChildLink& entry : data_->links) {
         if (entry.index == index && entry.link == link) return entry.child;
     }
     return nullptr;
 }
 
-const std::vector<Kel_ChildLink>& Kel_Channel::GetLinks() const { return links_; }
+const std::vector<Kel_ChildLink>& Kel_Channel::GetLinks() const { return data_->links; }
 
 // The base part's blocks: "KNAM", the channel name (its bytes, no
 // terminator), always; "KLNK", the links, when there are any: a uint32
@@ -131,36 +167,38 @@ bool Kel_Channel::SaveChannel(KelFileSaver& saver) {
     // Every child must be in the group being saved, so that it can be
     // referred to by its position, and every link must be one that loading
     // accepts; nothing is written otherwise.
+    const std::vector<Kel_ChildLink>& own = data_->links;
     std::vector<unsigned char> links;
-    if (!links_.empty()) {
+    if (!own.empty()) {
         const Kel_ChannelGroup* group = saver.Group();
-        kel::PutU32(links, static_cast<std::uint32_t>(links_.size()));
-        for (std::size_t i = 0; i < links_.size(); ++i) {
-            const long position = group != nullptr ? group->PositionOf(links_[i].child) : -1;
+        kel::PutU32(links, static_cast<std::uint32_t>(own.size()));
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            const long position = group != nullptr ? group->PositionOf(own[i].child) : -1;
             if (position < 0) {
-                saver.Fail(LinkText(i, links_[i]) + " refers to a channel outside the saved graph");
+                saver.Fail(LinkText(i, own[i]) + " refers to a channel outside the saved graph");
                 return false;
             }
-            if (links_[i].index < 0) {
-                saver.Fail(LinkText(i, links_[i]) + ": a link index must not be negative");
+            if (own[i].index < 0) {
+                saver.Fail(LinkText(i, own[i]) + ": a link index must not be negative");
                 return false;
             }
             std::string kindError;
-            if (!Kel_CheckLinkKind(links_[i].link, links_[i].child, &kindError)) {
-                saver.Fail(LinkText(i, links_[i]) + " to channel " + std::to_string(position) + ": " + kindError);
+            if (!Kel_CheckLinkKind(own[i].link, own[i].child, &kindError)) {
+                saver.Fail(LinkText(i, own[i]) + " to channel " + std::to_string(position) + ": " + kindError);
                 return false;
             }
-            kel::PutGuid(links, links_[i].link);
-            kel::PutU32(links, static_cast<std::uint32_t>(links_[i].index));
+            kel::PutGuid(links, own[i].link);
+            kel::PutU32(links, static_cast<std::uint32_t>(own[i].index));
             kel::PutU32(links, static_cast<std::uint32_t>(position));
         }
     }
-    if (name_.size() > kMaxNameBytes) {
-        saver.Fail("the channel name is " + std::to_string(name_.size()) + " bytes long, more than " +
+    const std::string& name = data_->name;
+    if (name.size() > kMaxNameBytes) {
+        saver.Fail("the channel name is " + std::to_string(name.size()) + " bytes long, more than " +
                    std::to_string(kMaxNameBytes));
         return false;
     }
-    if (!Kel_WriteBlock(saver, "KNAM", name_.data(), static_cast<std::uint32_t>(name_.size()))) return false;
+    if (!Kel_WriteBlock(saver, "KNAM", name.data(), static_cast<std::uint32_t>(name.size()))) return false;
     if (!links.empty() &&
         !Kel_WriteBlock(saver, "KLNK", links.data(), static_cast<std::uint32_t>(links.size()))) {
         return false;
@@ -247,7 +285,7 @@ bool Kel_Channel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
         hasLinks = true;
     }
 
-    if (hasName) name_ = name;
-    if (hasLinks) links_ = links;
+    if (hasName) data_->name = name;
+    if (hasLinks) data_->links = links;
     return true;
 }

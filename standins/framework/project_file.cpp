@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -319,11 +318,10 @@ bool Kel_SaveProjectFile(const Kel_Framework& framework, const std::string& path
     // leaves an existing file whole.
     const std::string temporary = path + ".saving";
     {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file) return Fail(error, "cannot open " + temporary + " for writing");
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        file.close();
-        if (!file) {
+        std::FILE* file = std::fopen(temporary.c_str(), "wb");
+        if (file == nullptr) return Fail(error, "cannot open " + temporary + " for writing");
+        const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        if (std::fclose(file) != 0 || !written) {
             std::remove(temporary.c_str());
             return Fail(error, "cannot write " + temporary);
         }
@@ -341,19 +339,26 @@ bool Kel_SaveProjectFile(const Kel_Framework& framework, const std::string& path
 }
 
 bool Kel_LoadProjectFile(Kel_Framework& framework, const std::string& path, std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return Fail(error, "cannot open " + path);
-    file.seekg(0, std::ios::end);
-    const std::streamoff length = file.tellg();
-    if (length < 0) return Fail(error, "cannot read " + path);
-    if (static_cast<unsigned long long>(length) > kKelProjectMaxFileBytes) {
-        return Fail(error, path + ": " + std::to_string(length) + " bytes, more than a project file may hold (" +
-                               std::to_string(kKelProjectMaxFileBytes) + ")");
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return Fail(error, "cannot open " + path);
+    // Read in pieces up to the limit, so that the size needs no seeking.
+    constexpr std::size_t kPiece = 65536;
+    std::vector<unsigned char> bytes;
+    for (;;) {
+        const std::size_t held = bytes.size();
+        bytes.resize(held + kPiece);
+        const std::size_t got = std::fread(bytes.data() + held, 1, kPiece, file);
+        bytes.resize(held + got);
+        if (got == 0) break;
+        if (bytes.size() > kKelProjectMaxFileBytes) {
+            std::fclose(file);
+            return Fail(error, path + ": more than the " + std::to_string(kKelProjectMaxFileBytes) +
+                                   " bytes a project file may hold");
+        }
     }
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(length));
-    file.seekg(0, std::ios::beg);
-    if (!bytes.empty()) file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!file) return Fail(error, "cannot read " + path);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return Fail(error, "cannot read " + path);
     std::string message;
     if (!Kel_LoadProject(framework, bytes.data(), bytes.size(), &message)) return Fail(error, path + ": " + message);
     return true;

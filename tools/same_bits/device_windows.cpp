@@ -54,7 +54,7 @@ public:
     SAME_BITS_FAIL(GetCreationParameters, D3DDEVICE_CREATION_PARAMETERS*)
     SAME_BITS_FAIL(SetCursorProperties, UINT, UINT, IDirect3DSurface8*)
     void STDMETHODCALLTYPE SetCursorPosition(UINT, UINT, DWORD) override {}
-    WINBOOL STDMETHODCALLTYPE ShowCursor(WINBOOL) override { return FALSE; }
+    BOOL STDMETHODCALLTYPE ShowCursor(BOOL) override { return FALSE; }
     SAME_BITS_FAIL(CreateAdditionalSwapChain, D3DPRESENT_PARAMETERS*, IDirect3DSwapChain8**)
     SAME_BITS_FAIL(Reset, D3DPRESENT_PARAMETERS*)
     SAME_BITS_FAIL(Present, const RECT*, const RECT*, HWND, const RGNDATA*)
@@ -67,7 +67,7 @@ public:
     SAME_BITS_FAIL(CreateCubeTexture, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DCubeTexture8**)
     SAME_BITS_FAIL(CreateVertexBuffer, UINT, DWORD, DWORD, D3DPOOL, IDirect3DVertexBuffer8**)
     SAME_BITS_FAIL(CreateIndexBuffer, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DIndexBuffer8**)
-    SAME_BITS_FAIL(CreateRenderTarget, UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, WINBOOL, IDirect3DSurface8**)
+    SAME_BITS_FAIL(CreateRenderTarget, UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, BOOL, IDirect3DSurface8**)
     SAME_BITS_FAIL(CreateDepthStencilSurface, UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, IDirect3DSurface8**)
     SAME_BITS_FAIL(CreateImageSurface, UINT, UINT, D3DFORMAT, IDirect3DSurface8**)
     SAME_BITS_FAIL(CopyRects, IDirect3DSurface8*, const RECT*, UINT, IDirect3DSurface8*, const POINT*)
@@ -86,8 +86,8 @@ public:
     SAME_BITS_FAIL(GetMaterial, D3DMATERIAL8*)
     SAME_BITS_FAIL(SetLight, DWORD, const D3DLIGHT8*)
     SAME_BITS_FAIL(GetLight, DWORD, D3DLIGHT8*)
-    SAME_BITS_FAIL(LightEnable, DWORD, WINBOOL)
-    SAME_BITS_FAIL(GetLightEnable, DWORD, WINBOOL*)
+    SAME_BITS_FAIL(LightEnable, DWORD, BOOL)
+    SAME_BITS_FAIL(GetLightEnable, DWORD, BOOL*)
     SAME_BITS_FAIL(SetClipPlane, DWORD, const float*)
     SAME_BITS_FAIL(GetClipPlane, DWORD, float*)
     SAME_BITS_FAIL(SetRenderState, D3DRENDERSTATETYPE, DWORD)
