@@ -55,8 +55,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Wine 8's winnt.h defines some _Interlocked* helpers inline under names
-# that clang knows as builtins: they get names of their own.
-set(_vop_renamed)
+# that clang knows as builtins: they get names of their own. WCHAR is
+# wchar_t, 16 bits wide in this ABI, as the platform's headers have it.
+set(_vop_renamed "-DWINE_UNICODE_NATIVE")
 foreach(name And64 CompareExchangePointer ExchangeAdd64 ExchangePointer Increment64 Decrement64 Or64 Xor64)
   string(APPEND _vop_renamed " -D_Interlocked${name}=__wine_Interlocked${name}")
 endforeach()
