@@ -40,10 +40,11 @@ extern "C" VOP_API Vop_VectorOperator* InitDLL() {
 #if defined(_WIN32) && !defined(VOP_MODULE_STATIC)
 // Loading runs the runtime's start-up (the type record's static
 // initialisation among it); then the module asks to be spared thread attach
-// and detach notifications. The answer is ignored: a mingw-w64 DLL always
-// has a TLS directory (the runtime's TLS callbacks), for which the loader
-// refuses the request, so the notifications keep arriving and do nothing.
-// Unloading runs nothing of the module's own.
+// and detach notifications. The answer is ignored. Built in the Microsoft
+// C++ ABI the module has no TLS directory and the loader grants the request;
+// a mingw-w64 DLL always has one (the runtime's TLS callbacks), for which
+// the loader refuses it, so there the notifications keep arriving and do
+// nothing. Unloading runs nothing of the module's own.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
     return TRUE;
