@@ -26,15 +26,17 @@ Outcome Smooth(Vop_VectorOperator& op, D3DXVECTOR3& result, bool byTime) {
         op.filterPrimed = true;
         op.currentValue = target;
     }
-    const D3DXVECTOR3 current = op.currentValue;
-    D3DXVECTOR3 step{target.x - current.x, target.y - current.y, target.z - current.z};
+    D3DXVECTOR3 step{target.x - op.currentValue.x, target.y - op.currentValue.y, target.z - op.currentValue.z};
     // A missing time channel leaves the step unscaled, as for code 11.
     if (byTime && op.timeChannel != nullptr) {
         const float t = op.timeChannel->GetFloat();
         step = D3DXVECTOR3{step.x * t, step.y * t, step.z * t};
     }
     const float s = rateChannel->GetFloat();
-    result = D3DXVECTOR3{step.x * s + current.x, step.y * s + current.y, step.z * s + current.z};
+    // currentValue is read again here, after the getters: a getter that sets
+    // the operator's value moves the base the step is added to.
+    result = D3DXVECTOR3{step.x * s + op.currentValue.x, step.y * s + op.currentValue.y,
+                         step.z * s + op.currentValue.z};
     return Outcome::Stored;
 }
 

@@ -193,6 +193,53 @@ TEST_F(FilterTest, SmoothReadsTargetThenRateAndNeverTheTime) {
     op->CalculateVector();
 }
 
+// The step is taken from currentValue as it is when the target has been
+// read, and added to currentValue as it is once the rate (and, for code 26,
+// the time step) has been read: a getter that sets the operator's value in
+// between moves the base. From (2, 4, 8) toward (10, 20, 40) the step is
+// (8, 16, 32); the rate getter sets (1, 1, 1) and answers 0.5: (5, 9, 17).
+// For code 26 the time getter first sets (100, 100, 100) and answers 2: the
+// step becomes (16, 32, 64), and the rate getter's (1, 1, 1) is the base:
+// (9, 17, 33).
+struct WritingGetterCase {
+    const char* name;
+    int code;
+    D3DXVECTOR3 expected;
+};
+
+class WritingGetterTest : public FilterTest, public ::testing::WithParamInterface<WritingGetterCase> {};
+
+TEST_P(WritingGetterTest, AddsTheStepToTheValueAsItIsAfterTheReads) {
+    const WritingGetterCase& c = GetParam();
+    op->SetOperationType(c.code);
+    op->filterPrimed = true;
+    op->SetVector(Vec(2, 4, 8));
+    Vop_VectorOperator* self = op.get();
+    {
+        InSequence order;
+        EXPECT_CALL(input, GetVector()).WillOnce(Return(Vec(10, 20, 40)));
+        if (c.code == kTimeSmooth) {
+            EXPECT_CALL(*time, GetFloat()).WillOnce([self] {
+                self->SetVector(Vec(100, 100, 100));
+                return 2.0f;
+            });
+        }
+        EXPECT_CALL(rate, GetFloat()).WillOnce([self] {
+            self->SetVector(Vec(1, 1, 1));
+            return 0.5f;
+        });
+    }
+    EXPECT_THAT(op->CalculateVector(), BitsEq(c.expected));
+    EXPECT_THAT(op->currentValue, BitsEq(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, WritingGetterTest,
+                         ::testing::Values(WritingGetterCase{"Smooth", kSmooth, Vec(5, 9, 17)},
+                                           WritingGetterCase{"TimeSmooth", kTimeSmooth, Vec(9, 17, 33)}),
+                         [](const ::testing::TestParamInfo<WritingGetterCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // Without a time channel code 26 leaves the step unscaled by time: the same
 // values as code 11.
 TEST_F(FilterTest, TimeSmoothWithoutTimeChannelSmoothsAsCode11) {
