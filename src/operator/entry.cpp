@@ -23,6 +23,8 @@ TypeRecord g_typeRecord = {
 
 }  // namespace
 
+const TypeRecord& vop::TypeRecordAsItStands() { return g_typeRecord; }
+
 extern "C" VOP_API TypeRecord* GetType() {
     std::memcpy(g_typeRecord.typeName, "VectorOperator", sizeof "VectorOperator");
     g_typeRecord.typeGuid = vop::VectorOperatorGuid;

@@ -14,6 +14,13 @@ VOP_API TypeRecord* GetType();
 VOP_API Vop_VectorOperator* InitDLL();
 }
 
+namespace vop {
+// The record behind GetType as it stands, without rewriting it: before the
+// first GetType call it holds what the static initialisation gave it. For
+// the module's own tests; not exported.
+const TypeRecord& TypeRecordAsItStands();
+}  // namespace vop
+
 // The signatures a host looks up by name.
 using GetTypeFunction = TypeRecord* (*)();
 using InitDllFunction = Vop_VectorOperator* (*)();

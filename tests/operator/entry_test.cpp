@@ -77,6 +77,21 @@ std::array<unsigned char, 132> RecordBytes(const TypeRecord* record) {
     return bytes;
 }
 
+// Taken during the program's static initialisation, before any test has
+// called GetType: the record as loading leaves it.
+const std::array<unsigned char, 132> kRecordAtLoad = RecordBytes(&vop::TypeRecordAsItStands());
+
+// Before the first GetType the name and both GUIDs are zero; only the
+// host's integers have their values.
+TEST(GetType, RecordHoldsOnlyTheHostsIntegersUntilTheFirstCall) {
+    std::array<unsigned char, 132> expected{};
+    expected[112] = 1;
+    expected[116] = 51;
+    expected[120] = 1;
+    EXPECT_EQ(kRecordAtLoad, expected);
+    EXPECT_EQ(&vop::TypeRecordAsItStands(), GetType());
+}
+
 TEST(GetType, ReturnsTheSameCompleteRecordEveryTime) {
     TypeRecord* first = GetType();
     const auto firstBytes = RecordBytes(first);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "host/guids.h"
 #include "operator/vector_operator.h"
@@ -11,6 +13,7 @@
 #include "support/operator_fixture.h"
 
 using ::testing::_;
+using ::testing::AnyNumber;
 using ::testing::InSequence;
 using ::testing::NiceMock;
 using ::testing::Return;
@@ -44,6 +47,76 @@ TEST(OperatorConstruction, AsksTheHostInOrderAndStartsEmpty) {
     EXPECT_EQ(op.timeChannel, time);
     EXPECT_CALL(*time, Destroyed()).Times(1);
 }
+
+// The channel names itself and describes its operands entry before it asks
+// the host for anything: the first host call already sees both.
+TEST(OperatorConstruction, UsesTheChannelServicesBeforeAskingTheHost) {
+    NiceMock<MockHost> host;
+    alignas(Vop_VectorOperator) unsigned char storage[sizeof(Vop_VectorOperator)];
+    // The operator is built in `storage`; its Kel_Channel part shares the address.
+    const Kel_Channel* const channel = reinterpret_cast<const Kel_Channel*>(storage);
+    std::string nameSeen = "(no call)";
+    int countSeen = -1;
+    std::string entrySeen = "(no call)";
+    EXPECT_CALL(host, GetChannelFromGuid(_, _)).Times(AnyNumber());
+    EXPECT_CALL(host, GetChannelFromGuid(IsGuid(vop::DeviceChannelGuid), 0)).WillOnce([&](const GUID&, int) {
+        nameSeen = channel->GetChannelName();
+        countSeen = channel->GetChildCreationCount();
+        const ChildCreation* entry = channel->GetChildCreateType(0);
+        entrySeen = entry != nullptr ? entry->entryName : "(none)";
+        return static_cast<Kel_Channel*>(nullptr);
+    });
+    Kel_HostScope scope(&host);
+    auto* op = new (storage) Vop_VectorOperator();
+    EXPECT_EQ(nameSeen, "VectorOperator");
+    EXPECT_EQ(countSeen, 1);
+    EXPECT_EQ(entrySeen, "Operands");
+    op->~Vop_VectorOperator();
+}
+
+// A null answer is stored and construction goes on to the next request,
+// whichever of the three is missing.
+struct MissingChannelsCase {
+    const char* name;
+    bool device;
+    bool cursor;
+    bool time;
+};
+
+class OperatorMissingChannels : public ::testing::TestWithParam<MissingChannelsCase> {};
+
+TEST_P(OperatorMissingChannels, StoresNullAndGoesOnAskingInOrder) {
+    const MissingChannelsCase& c = GetParam();
+    StrictMock<MockHost> host;
+    NiceMock<MockDeviceChannel> device;
+    NiceMock<MockCursorChannel> cursor;
+    auto* time = c.time ? new NiceMock<MockFloatChannel>() : nullptr;
+    Kel_Channel* const deviceAnswer = c.device ? &device : nullptr;
+    Kel_Channel* const cursorAnswer = c.cursor ? &cursor : nullptr;
+    {
+        InSequence order;
+        EXPECT_CALL(host, GetChannelFromGuid(IsGuid(vop::DeviceChannelGuid), 0)).WillOnce(Return(deviceAnswer));
+        EXPECT_CALL(host, GetChannelFromGuid(IsGuid(vop::CursorChannelGuid), 0)).WillOnce(Return(cursorAnswer));
+        EXPECT_CALL(host, CreateChannelFromGuid(IsGuid(vop::TimeChannelGuid), 0, 0)).WillOnce(Return(time));
+    }
+    Kel_HostScope scope(&host);
+    Vop_VectorOperator op;
+    EXPECT_EQ(op.deviceChannel, deviceAnswer);
+    EXPECT_EQ(op.cursorChannel, cursorAnswer);
+    EXPECT_EQ(op.timeChannel, time);
+    EXPECT_FALSE(op.GetStoreCurrentValue());
+    EXPECT_EQ(op.GetOperationType(), 0);
+    if (time != nullptr) EXPECT_CALL(*time, Destroyed()).Times(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, OperatorMissingChannels,
+                         ::testing::Values(MissingChannelsCase{"NoDevice", false, true, true},
+                                           MissingChannelsCase{"NoCursor", true, false, true},
+                                           MissingChannelsCase{"NoTime", true, true, false},
+                                           MissingChannelsCase{"NoDeviceNoCursor", false, false, true}),
+                         [](const ::testing::TestParamInfo<MissingChannelsCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(OperatorConstruction, MissingHostChannelsAreKeptNull) {
     NiceMock<MockHost> host;  // every channel request answers null
@@ -111,6 +184,28 @@ TEST_F(OperatorTest, SettersStoreAnyValue) {
     EXPECT_TRUE(op->GetStoreCurrentValue());
     op->SetStoreCurrentValue(false);
     EXPECT_FALSE(op->GetStoreCurrentValue());
+}
+
+// Each setter writes its own field and nothing else.
+TEST_F(OperatorTest, SettersLeaveEveryOtherFieldAlone) {
+    op->SetOperationType(12);
+    op->SetVector(Vec(1, 2, 3));
+    op->previousInput = Vec(-4, -5, -6);
+    op->filterPrimed = true;
+
+    op->SetVector(Vec(7, 8, 9));
+    EXPECT_THAT(op->currentValue, BitsEq(Vec(7, 8, 9)));
+    op->SetOperationType(3);
+    op->SetStoreCurrentValue(true);
+
+    EXPECT_EQ(op->GetOperationType(), 3);
+    EXPECT_THAT(op->currentValue, BitsEq(Vec(7, 8, 9)));
+    EXPECT_THAT(op->previousInput, BitsEq(Vec(-4, -5, -6)));
+    EXPECT_TRUE(op->filterPrimed);
+    EXPECT_TRUE(op->GetStoreCurrentValue());
+    EXPECT_EQ(op->deviceChannel, &device);
+    EXPECT_EQ(op->cursorChannel, &cursor);
+    EXPECT_EQ(op->timeChannel, time);
 }
 
 TEST_F(OperatorTest, ClosedGateReturnsTheValueWithoutEvaluating) {
