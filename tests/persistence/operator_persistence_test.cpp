@@ -166,10 +166,15 @@ TEST_F(OperatorBlocks, LoadingTakesWhatIsPresentAndRejectsMalformedBlocksWhole) 
         op->SetOperationType(3);
         op->SetVector(before);
         op->SetStoreCurrentValue(true);
+        op->filterPrimed = true;
+        op->previousInput = Vec(-1, -2, -3);
         EXPECT_EQ(LoadBlocks(*op, c.blocks), c.result);
         EXPECT_EQ(op->GetOperationType(), c.code);
         EXPECT_EQ(op->GetStoreCurrentValue(), c.store);
         EXPECT_THAT(op->currentValue, BitsEq(c.value));
+        // The filters' state is not part of the blocks: loading leaves it.
+        EXPECT_TRUE(op->filterPrimed);
+        EXPECT_THAT(op->previousInput, BitsEq(Vec(-1, -2, -3)));
     }
 }
 
