@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "float_bits.h"
@@ -32,6 +33,17 @@ const D3DXMATRIX kB = Mat({{2, 0, 1, -1}, {1, 3, 0, 2}, {-1, 2, 1, 0}, {0, 1, -2
 // (2^24 + 1) + (-2^24 + 1) = 2^24 + (-16777215) = 1, since 2^24 + 1 rounds to
 // 2^24 (tie to even). Every other element is a single nonzero term.
 const D3DXMATRIX kOrder = Mat({{1, 1, 1, 1}, {-k2p24, 0, 0, 0}, {k2p24, 0, 0, 0}, {1, 0, 0, 0}});
+
+// A matrix from sixteen bit patterns given row by row.
+D3DXMATRIX MatFromBits(const std::uint32_t (&rows)[4][4]) {
+    D3DXMATRIX m;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            m.m[r][c] = FromBits(rows[r][c]);
+        }
+    }
+    return m;
+}
 
 // Identity with _21 = +inf: 0 * inf is NaN in every row of column 1 but
 // row 2, where 1 * inf = inf; zero terms are not skipped.
@@ -65,6 +77,15 @@ std::vector<ProductCase> ProductCases() {
         {"A * identity", kA, Identity(), kA},
         {"zero times infinity is not skipped", Identity(), IdentityWithInf21(),
          Mat({{kNaN, 0, 0, 0}, {kInf, 1, 0, 0}, {kNaN, 0, 1, 0}, {kNaN, 0, 0, 1}})},
+        // Float32 step-by-step (tools/order_search): each of the fourteen
+        // other ways to add the four terms changes some element.
+        {"every other grouping differs",
+         Mat({{-0.7f, -2.3f, -6.5f, 6.6f}, {-8.9f, 0.1f, 7.2f, -7.5f}, {1, 2.1f, -8.3f, -2.2f}, {3.7f, -0.9f, 4.1f, -6.2f}}),
+         Mat({{-4.7f, -7, 0.1f, 7.6f}, {1.6f, 4.9f, -2.1f, 4.4f}, {-7.2f, -3.8f, 3.1f, 4.1f}, {-1.4f, -7.4f, -4.2f, -5.2f}}),
+         MatFromBits({{0x4214AE14, 0xC1F4147C, 0xC22C70A3, 0xC298D1EB},
+                      {0x3F266680, 0x42B5DC28, 0x4252E147, 0x3FA8F5A0},
+                      {0x4275FFFF, 0x424C70A4, 0xC1A66666, 0xC0B7FFFC},
+                      {0xC21EAE14, 0xBC23D000, 0x42240A3C, 0x42926B85}})},
     };
 }
 
@@ -174,6 +195,38 @@ std::vector<InverseCase> InverseCases() {
         {"determinant 8", kDet8, kDet8Inverse, false},
         {"rigid motion", kRigid, kRigidInverse, true},
         {"one reciprocal", kDiag531, Diag531Inverse(), false},
+        // Float32 step-by-step (tools/order_search), three matrices between
+        // them telling apart from the documented order: the determinant
+        // summed from N11 up, in two pairs, or along row 1 of m; each
+        // cofactor sum as first - (second -+ third) or as (first +- third) -
+        // second; and sixteen divisions by the determinant. Those the first
+        // tells apart: the determinant from N11 up and in pairs, the
+        // divisions, N11, N13, N22, N33, N34, N41, N42, N44 both ways, N14
+        // and N32 as first - (...), N21 and N24 as (...) - second.
+        {"inexact, first",
+         Mat({{1.7f, -3.7f, -6.7f, -6.7f}, {-6.8f, -8.7f, 2.2f, -7.4f}, {-7.7f, 5.3f, -6.8f, -0.6f}, {-7.5f, 4.3f, -1.2f, 8}}),
+         MatFromBits({{0x3D09CBF2, 0xBD659671, 0xBD3E6AC6, 0xBCDE7D82},
+                      {0xBE073699, 0xBD2779EA, 0x3E109566, 0xBE0D204F},
+                      {0xBE17A690, 0x3D0AA7AD, 0x3CD39CDB, 0xBDB9EB4B},
+                      {0x3DA47387, 0xBCD0D7E6, 0xBDECBFFA, 0x3E23D69E}}),
+         false},
+        // The determinant along row 1; N12, N23 both ways; N21, N24, N31,
+        // N43 as first - (...); N14, N32 as (...) - second.
+        {"inexact, second",
+         Mat({{5.8f, 7, 5.4f, 0.5f}, {-0.9f, -5.7f, -3.8f, -2.9f}, {-5.5f, -7.7f, -7.6f, 8.9f}, {5.8f, 8.4f, 7.3f, -7.7f}}),
+         MatFromBits({{0x3E874EA6, 0x3E81588F, 0x3DF9E875, 0x3D8123D7},
+                      {0xBE7A33E3, 0xBDB3258D, 0x3F83C5D3, 0x3F9A7EAD},
+                      {0x3E532B3A, 0xBE1CF515, 0xBFB9B127, 0xBFCD871A},
+                      {0x3E031713, 0xBD4EA51F, 0xBE243A37, 0xBE936B6B}}),
+         false},
+        // N31 and N43 as (...) - second.
+        {"inexact, third",
+         Mat({{-3.4f, -1.4f, -7.9f, -7.1f}, {4.6f, -3.8f, 0.7f, 3.6f}, {-1.7f, -2.3f, -0.4f, -6.2f}, {6.1f, -2.3f, -6.7f, 6.4f}}),
+         MatFromBits({{0xBF1EBEAC, 0xBF329E81, 0x3F6D6521, 0x3F1A5799},
+                      {0xBEE369C6, 0xBF2EF9F6, 0x3F0B8A2F, 0x3ED6EB93},
+                      {0xBDB2069A, 0x3CBBCDAC, 0x3D815F10, 0xBD452855},
+                      {0x3EAE49B8, 0x3EE30433, 0xBF1F30C8, 0xBEA2C71C}}),
+         false},
     };
 }
 

@@ -1,7 +1,8 @@
 // Tests of PlaneDotCoord and PlaneIntersectLine.
 //
 // Every expected value here is exact and worked out by hand in the comment
-// beside it.
+// beside it, but those marked "float32 step-by-step": they come from a
+// float32 reference that rounds each operation (tools/order_search).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -37,6 +38,9 @@ TEST(PlaneDotCoord, SumsCThenBThenAThenD) {
         {"d last", {1, 1, 1, -k2p24}, {1, 1, k2p24}, 0.0f},
         {"NaN passes through", {1, 0, 0, 0}, {kNaN, 0, 0}, kNaN},
         {"infinity passes through", {0, 0, 1, 0}, {0, 0, -kInf}, -kInf},
+        // Float32 step-by-step (tools/order_search): each of the fourteen
+        // other orders of the four terms gives other bits.
+        {"every other order differs", {-1.9f, 6.4f, 2.6f, -7.2f}, {8.8f, -5.2f, -4.4f}, FromBits(0xC28947ADu)},
     };
     for (const DotCase& c : cases) {
         EXPECT_FLOAT_BITS(PlaneDotCoord(&c.p, &c.v), c.expected) << c.name;
@@ -75,6 +79,13 @@ std::vector<IntersectCase> HitCases() {
         // ne = -inf, den = +inf, t = 1 / inf = 0, which is finite:
         // y = (-inf - 1)*0 + 1 is NaN. Only den = 0 and t are tested.
         {"infinite end", {0, 1, 0, 0}, {0, 1, 0}, {0, -kInf, 0}, {0, kNaN, 0}},
+        // Float32 step-by-step (tools/order_search): other bits come from t as
+        // the numerator times 1/den, from any other order of the numerator,
+        // from x first in ns and ne, from den as the normal dotted with
+        // start - end, and in every lane from s*(1 - t) + e*t or
+        // (e*t - s*t) + s.
+        {"inexact hit", {-7.5f, -7.6f, -2.1f, 1.8f}, {-5.3f, -2, 3.5f}, {-4.9f, 1.9f, -4.6f},
+         {FromBits(0xC08124FBu), FromBits(0x41253883u), FromBits(0xC1B0CE61u)}},
     };
 }
 

@@ -88,6 +88,19 @@ std::vector<TransformCase> CoordCases() {
          {1, 1, 1},
          Mat({{1, 0, 0, k2p24}, {0, 1, 0, 1}, {0, 0, 1, 1}, {0, 0, 0, 1 - k2p24}}),
          {1, 1, 1}},
+        // Float32 step-by-step (tools/order_search): in each lane every other
+        // order of the four terms gives other bits; w = 1 + 3 ulps is within
+        // eps of 1, and dividing by it would change every lane.
+        {"every order of the sums, w near 1 not divided",
+         {2.2f, 4.4f, 5.3f},
+         Mat({{7.5f, -0.1f, 7.6f, 0}, {4.8f, 6.1f, 2.7f, 0}, {-6.1f, -6.6f, -4.6f, 0}, {5.3f, 4.2f, -5.1f, OnePlusUlps(3)}}),
+         {FromBits(0x412970A5u), FromBits(0xC0851EB6u), FromBits(0xBF6147D8u)}},
+        // Float32 step-by-step (tools/order_search): every other order of
+        // the terms in each lane, and three divisions by w, give other bits.
+        {"every order of the sums, then divided by w",
+         {-7.9f, -6.2f, -2},
+         Mat({{0.5f, 4.4f, -4, -5.2f}, {-4.6f, -7.3f, 1.9f, -7.4f}, {7.6f, 4.8f, 6.1f, -5.8f}, {-4.1f, -0.3f, -1.4f, 4.1f}}),
+         {FromBits(0x3D52441Cu), FromBits(0x3BBF832Du), FromBits(0x3D782B7Eu)}},
     };
 }
 
@@ -127,6 +140,12 @@ std::vector<TransformCase> NormalCases() {
          Mat({{k2p24, 1, 1, 0}, {1, 1, k2p24, 0}, {1, k2p24, 1, 0}, {0, 0, 0, 1}}),
          {k2p24, k2p24 + 2, k2p24}},
         {"infinity times zero is NaN", {kInf, 0, 0}, Identity(), {kInf, kNaN, kNaN}},
+        // Float32 step-by-step (tools/order_search): in each lane x + (y + z)
+        // and (x + z) + y give other bits.
+        {"every order of the sums",
+         {3.4f, 3.9f, -0.5f},
+         Mat({{-0.7f, -3.9f, -8.3f, -0.6f}, {2.1f, -5.6f, 6.5f, 6.8f}, {6.4f, 5.7f, -0.2f, -5.8f}, {-4.1f, 4.3f, 8.7f, -7}}),
+         {FromBits(0x40270A3Bu), FromBits(0xC217CCCCu), FromBits(0xC03147B2u)}},
     };
 }
 

@@ -158,6 +158,13 @@ const LerpCase kLerpCases[] = {
     // x: b - a = 1 - 2^25 rounds to -2^25 (tie to even), + 2^25 gives 0.
     // a*(1 - s) + b*s would give exactly 1.
     {"(b - a)*s + a, so s = 1 can miss b", {33554432.0f, 0, 0}, {1, 5, -7}, 1.0f, {0, 5, -7}},
+    // Float32 step-by-step (tools/order_search): in every lane a*(1 - s) +
+    // b*s and (b*s - a*s) + a give other bits.
+    {"(b - a)*s + a in every lane",
+     {1.2f, -0.4f, -7},
+     {6.6f, -4.5f, -1},
+     -0.91f,
+     {FromBits(0xC06DB22Bu), FromBits(0x40552F1Au), FromBits(0xC1475C29u)}},
 };
 
 TEST(Vec3Lerp, ComputesBMinusATimesSPlusA) {
@@ -217,6 +224,12 @@ const NormalizeCase kNormalizeCases[] = {
     {"short but above the threshold", {0, 0, 1.52587890625e-05f}, {0, 0, 1}},
     // 2^-17: squared 2^-34 = 5.8e-11 < threshold.
     {"below the threshold", {0, 7.62939453125e-06f, 0}, {0, 0, 0}},
+    // Float32 step-by-step (tools/order_search): x*x + (y*y + z*z) and
+    // (x*x + z*z) + y*y give other bits, and so does dividing each lane by
+    // the length instead of multiplying by its reciprocal.
+    {"order of the squared length and one reciprocal",
+     {6.9f, 0.7f, 8.8f},
+     {FromBits(0x3F1DA6C5u), FromBits(0x3D7FE5E3u), FromBits(0x3F49100Eu)}},
     {"NaN component", {kNaN, 1, 1}, {0, 0, 0}},
     {"NaN in the last component", {1, 0, kNaN}, {0, 0, 0}},
     // Squared length overflows to +inf: len = +inf, 1/len = +0, so every
