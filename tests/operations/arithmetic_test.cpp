@@ -93,6 +93,12 @@ const std::vector<ScriptCase>& ArithmeticCases() {
          {Find(V0), Find(V1), Find(F0), ReadVector(V0, Vec(3.3f, 0, -1)), ReadVector(V1, Vec(0.9f, 4, 1)),
           ReadFloat(1.0f)},
          Vec(FromBits(0x3F666664u), 4, 1), Outcome::Zero},
+        // Float32 step-by-step (tools/order_search): in every lane a*(1 - s) +
+        // b*s and (b*s - a*s) + a give other bits.
+        {"Interpolate_OrderInEveryLane", 13,
+         {Find(V0), Find(V1), Find(F0), ReadVector(V0, Vec(1.2f, -0.4f, -7)), ReadVector(V1, Vec(6.6f, -4.5f, -1)),
+          ReadFloat(-0.91f)},
+         Vec(FromBits(0xC06DB22Bu), FromBits(0x40552F1Au), FromBits(0xC1475C29u)), Outcome::Zero},
 
         // Code 14: s * normalised a; the vector is read before the float.
         {"NormalizeScale_AlongZ", 14,

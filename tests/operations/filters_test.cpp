@@ -249,13 +249,15 @@ TEST_F(FilterTest, TimeSmoothWithoutTimeChannelSmoothsAsCode11) {
     EXPECT_THAT(Evaluate(kTimeSmooth, Vec(8, -8, 2), 0.5f), BitsEq(Vec(4, -4, 1)));
 }
 
-// The velocity's second result for the inputs (0, 0, 0), then (1, 2, 3):
-// (1, 2, 3) / (t * 0.04) when t > 0, the change itself otherwise. Each
-// quotient is the float32 nearest to the exact one (1 / 0.04f = 25.0000006).
+// The velocity's second result for the inputs (0, 0, 0), then `input`
+// ((1, 2, 3) unless a case names another): input / (t * 0.04) when t > 0,
+// the change itself otherwise. Each quotient is the float32 nearest to the
+// exact one (1 / 0.04f = 25.0000006).
 struct VelocityCase {
     const char* name;
     float time;
     D3DXVECTOR3 second;
+    D3DXVECTOR3 input{1, 2, 3};
 };
 
 class VelocityTest : public FilterTest, public ::testing::WithParamInterface<VelocityCase> {};
@@ -263,8 +265,8 @@ class VelocityTest : public FilterTest, public ::testing::WithParamInterface<Vel
 TEST_P(VelocityTest, DividesTheChangeByTheScaledTimeStep) {
     SetTime(GetParam().time);
     EXPECT_THAT(Evaluate(kVelocity, Vec(0, 0, 0)), BitsEq(Vec(0, 0, 0)));
-    EXPECT_THAT(Evaluate(kVelocity, Vec(1, 2, 3)), BitsEq(GetParam().second));
-    EXPECT_THAT(op->previousInput, BitsEq(Vec(1, 2, 3)));
+    EXPECT_THAT(Evaluate(kVelocity, GetParam().input), BitsEq(GetParam().second));
+    EXPECT_THAT(op->previousInput, BitsEq(GetParam().input));
 }
 
 INSTANTIATE_TEST_SUITE_P(TimeSteps, VelocityTest,
@@ -272,7 +274,14 @@ INSTANTIATE_TEST_SUITE_P(TimeSteps, VelocityTest,
                                            VelocityCase{"Time2", 2.0f, Vec(12.5f, 25, 37.5f)},
                                            VelocityCase{"Time0", 0.0f, Vec(1, 2, 3)},
                                            VelocityCase{"NegativeTime", -1.0f, Vec(1, 2, 3)},
-                                           VelocityCase{"NaNTime", NaN(), Vec(1, 2, 3)}),
+                                           VelocityCase{"NaNTime", NaN(), Vec(1, 2, 3)},
+                                           // Float32 step-by-step (tools/order_search): in
+                                           // every lane d * (1 / (t * 0.04)), (d / t) / 0.04
+                                           // and (d / t) * 25 give other bits.
+                                           VelocityCase{"OneDivisionByTheProduct", 2.12f,
+                                                        Vec(FromBits(0xC27A0003u), FromBits(0x421BA910u),
+                                                            FromBits(0xC25443A1u)),
+                                                        Vec(-5.3f, 3.3f, -4.5f)}),
                          [](const ::testing::TestParamInfo<VelocityCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -31,6 +31,23 @@ const std::vector<ScriptCase>& NamedCases() {
          {Find(V0), Find(M0), ReadMatrix(Matrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0})),
           ReadVector(V0, Vec(1, 2, 4))},
          Vec(0.25f, 0.5f, 1), Outcome::Stored},
+        // Float32 step-by-step (tools/order_search): in every lane each other
+        // order of the four terms gives other bits. Here w = 1 + 3 ulps is
+        // within eps of 1 and the point is not divided (dividing would change
+        // every lane); in the second row w = -1.49 and it is, by one
+        // reciprocal (three divisions would change a lane).
+        {"TransformVector_NearOneWIsNotDivided", 0,
+         {Find(V0), Find(M0),
+          ReadMatrix(Matrix({7.5f, -0.1f, 7.6f, 0, 4.8f, 6.1f, 2.7f, 0, -6.1f, -6.6f, -4.6f, 0, 5.3f, 4.2f, -5.1f,
+                             FromBits(0x3F800003u)})),
+          ReadVector(V0, Vec(2.2f, 4.4f, 5.3f))},
+         Vec(FromBits(0x412970A5u), FromBits(0xC0851EB6u), FromBits(0xBF6147D8u)), Outcome::Stored},
+        {"TransformVector_OrderOfTheSumsThenDivided", 0,
+         {Find(V0), Find(M0),
+          ReadMatrix(Matrix({0.5f, 4.4f, -4, -5.2f, -4.6f, -7.3f, 1.9f, -7.4f, 7.6f, 4.8f, 6.1f, -5.8f, -4.1f, -0.3f,
+                             -1.4f, 4.1f})),
+          ReadVector(V0, Vec(-7.9f, -6.2f, -2))},
+         Vec(FromBits(0x3D52441Cu), FromBits(0x3BBF832Du), FromBits(0x3D782B7Eu)), Outcome::Stored},
 
         // Code 1: a + b; inf + -inf is NaN, -0 + -0 stays -0.
         {"AddVectors", 1, {Find(V0), Find(V1), ReadVector(V0, Vec(1, 2, 3)), ReadVector(V1, Vec(4, 5, 6))},
@@ -56,6 +73,11 @@ const std::vector<ScriptCase>& NamedCases() {
          Vec(FromBits(0x3F19999Au), FromBits(0x3F4CCCCDu), 0), Outcome::Stored},
         {"VectorNormalize_ZeroVector", 3, {Find(V0), ReadVector(V0, Vec(0, 0, 0))}, Vec(0, 0, 0),
          Outcome::Stored},
+        // Float32 step-by-step (tools/order_search): the squared length summed
+        // in another order, or each lane divided by the length instead of
+        // multiplied by its reciprocal, gives other bits in every lane.
+        {"VectorNormalize_OrderAndReciprocal", 3, {Find(V0), ReadVector(V0, Vec(6.9f, 0.7f, 8.8f))},
+         Vec(FromBits(0x3F1DA6C5u), FromBits(0x3D7FE5E3u), FromBits(0x3F49100Eu)), Outcome::Stored},
 
         // Code 4: component by component; 0 times a negative is -0.
         {"VectorMultiply", 4, {Find(V0), Find(V1), ReadVector(V0, Vec(1, 2, 3)), ReadVector(V1, Vec(4, 5, 6))},

@@ -45,6 +45,13 @@ const std::vector<ScriptCase>& QueryCases() {
          {Find(V0), Find(M0), ReadVector(V0, Vec(1, 1, 1)),
           ReadMatrix(Block(1, 0, 0, FromBits(0x33800000u), 1, 0, FromBits(0x33800000u), 0, 1))},
          Vec(1, 1, 1), Outcome::Unchanged},
+        // Float32 step-by-step (tools/order_search): in every lane x + (y + z)
+        // and (x + z) + y give other bits.
+        {"TransformNormal_OrderInEveryLane", 17,
+         {Find(V0), Find(M0), ReadVector(V0, Vec(3.4f, 3.9f, -0.5f)),
+          ReadMatrix(Matrix({-0.7f, -3.9f, -8.3f, -0.6f, 2.1f, -5.6f, 6.5f, 6.8f, 6.4f, 5.7f, -0.2f, -5.8f, -4.1f, 4.3f,
+                             8.7f, -7}))},
+         Vec(FromBits(0x40270A3Bu), FromBits(0xC217CCCCu), FromBits(0xC03147B2u)), Outcome::Unchanged},
 
         // Codes 20 to 23: rows 4, 1, 2 and 3, first three elements.
         {"MatrixTranslation", 20, {Find(M0), ReadMatrix(Counting())}, Vec(13, 14, 15), Outcome::Unchanged},
@@ -77,6 +84,13 @@ const std::vector<ScriptCase>& QueryCases() {
         {"MatrixScale_SumsThirdSecondFirst", 29,
          {Find(M0), ReadMatrix(Block(1, 0.3f, 0.7f, 3, 0.1f, 7, 0, 3, 4))},
          Vec(FromBits(0x3FA0E4BCu), FromBits(0x40F3B9CAu), 5), Outcome::Unchanged},
+        // Float32 step-by-step (tools/order_search): in every lane the sum
+        // of squares in the order first, second, third, or as third + (second
+        // + first), gives another length.
+        {"MatrixScale_OrderInEveryLane", 29,
+         {Find(M0), ReadMatrix(Matrix({3.83f, 5.54f, 6.93f, -8.54f, -3.05f, -3.8f, -2.25f, -4.99f, -1.4f, -8.01f, -4.39f,
+                                       -7.91f, -8.53f, -5.33f, -4.56f, -5.88f}))},
+         Vec(FromBits(0x411A9E28u), FromBits(0x40ABBEB3u), FromBits(0x4113DA47u)), Outcome::Unchanged},
     };
     return cases;
 }
