@@ -15,6 +15,7 @@
 #include "host/guids.h"
 #include "host/platform.h"
 #include "operations/camera_rig.h"
+#include "operations/example_camera.h"
 #include "operations/operations.h"
 #include "support/mocks.h"
 #include "support/operator_fixture.h"
@@ -320,6 +321,45 @@ TEST_F(PickCameraTest, OffCentrePicksMatchTheGeometry) {
     CursorAtClient(cx, cy);
     ExpectNear(Pick(), OnPlaneZ0(p, a.z), 1e-4f);
 }
+
+// The example camera, perspective and orthographic, with and without a frame
+// whose column 4 is (0.01, 0.02, 0, 1), so that its w is not 1; the cursor at
+// client (96, 491). Float32 step-by-step (tools/order_search): each of these
+// gives other bits: a perspective line's far point at view depth 2, or
+// transformed in Vec3TransformCoord's order; an orthographic line 100 long,
+// starting at depth 1, or with its start transformed in Vec3TransformCoord's
+// order; the line and the pick taken through the frame without the division
+// by w.
+struct PickBitsCase {
+    const char* name;
+    bool orthographic;
+    bool withFrame;
+    D3DXVECTOR3 expected;
+};
+
+class PickBitsTest : public PickCameraTest, public ::testing::WithParamInterface<PickBitsCase> {};
+
+TEST_P(PickBitsTest, ExampleCameraBitForBit) {
+    const PickBitsCase& c = GetParam();
+    UseCamera(FixedExampleView(), c.orthographic ? FixedExampleOrthographic() : FixedExamplePerspective(),
+              Viewport800x600());
+    CursorAtClient(96, 491);
+    if (c.withFrame) UseFrame(Matrix({0.8f, 0.6f, 0, 0.01f, -0.6f, 0.8f, 0, 0.02f, 0, 0, 1, 0, 1.5f, -2.5f, 0.5f, 1}));
+    EXPECT_THAT(Pick(), BitsEq(c.expected));
+    EXPECT_THAT(op->currentValue, BitsEq(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, PickBitsTest,
+    ::testing::Values(PickBitsCase{"Perspective", false, false,
+                                   Vec(FromBits(0xC0C00AAEu), FromBits(0xC0503478u), 0)},
+                      PickBitsCase{"PerspectiveInFrame", false, true,
+                                   Vec(FromBits(0xC0CE5858u), FromBits(0xC067416Bu), FromBits(0x3EFE3D27u))},
+                      PickBitsCase{"Orthographic", true, false,
+                                   Vec(FromBits(0xC0FDE885u), FromBits(0xC093F2B6u), 0)},
+                      PickBitsCase{"OrthographicInFrame", true, true,
+                                   Vec(FromBits(0xC1016170u), FromBits(0xC098CD12u), FromBits(0x3F016984u))}),
+    [](const ::testing::TestParamInfo<PickBitsCase>& info) { return std::string(info.param.name); });
 
 // The window's client area starts at (100, 50) on the screen: the screen
 // point is converted on a copy, and the cursor channel's point is left as

@@ -14,6 +14,7 @@
 #include "host/guids.h"
 #include "host/platform.h"
 #include "operations/camera_rig.h"
+#include "operations/example_camera.h"
 #include "operations/operations.h"
 #include "support/mocks.h"
 #include "support/operator_fixture.h"
@@ -266,6 +267,46 @@ TEST_F(ProjectionCameraTest, ProjectToScreenPutsTheTargetAtTheViewportCentre) {
     EXPECT_NEAR(r.x, 500.0f, 1e-3f);
     EXPECT_NEAR(r.y, 350.0f, 1e-3f);
 }
+
+// The example camera, perspective and orthographic, bit for bit. Float32
+// step-by-step (tools/order_search): code 16 with the product of the two
+// inverses (in either order) in place of the inverse of View x Projection
+// gives other bits, and so does code 27 (perspective) through the one
+// product View x Projection x S.
+struct CameraBitsCase {
+    const char* name;
+    int code;
+    bool orthographic;
+    D3DXVECTOR3 v;
+    D3DXVECTOR3 expected;
+};
+
+class ProjectionBitsTest : public ProjectionCameraTest, public ::testing::WithParamInterface<CameraBitsCase> {};
+
+TEST_P(ProjectionBitsTest, ExampleCameraBitForBit) {
+    const CameraBitsCase& c = GetParam();
+    UseCamera(FixedExampleView(), c.orthographic ? FixedExampleOrthographic() : FixedExamplePerspective());
+    UseScreenMatrix(FixedExampleScreen());
+    EXPECT_THAT(Evaluate(c.code, c.v), BitsEq(c.expected));
+    EXPECT_THAT(op->currentValue, BitsEq(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, ProjectionBitsTest,
+    ::testing::Values(
+        CameraBitsCase{"Project_Perspective", kProject, false, Vec(0.7f, 1.9f, -2.3f),
+                       Vec(FromBits(0x3B08E105u), FromBits(0x3D6F6A14u), FromBits(0x3F6371C3u))},
+        CameraBitsCase{"Unproject_Perspective", kUnproject, false, Vec(0.3f, -0.2f, 0.6f),
+                       Vec(FromBits(0x402E84A7u), FromBits(0x4047EA1Bu), FromBits(0xC0F56ACCu))},
+        CameraBitsCase{"ProjectToScreen_Perspective", kProjectToScreen, false, Vec(0.7f, 1.9f, -2.3f),
+                       Vec(FromBits(0x43C86AF0u), FromBits(0x438D3B7Du), FromBits(0x3F6371C2u))},
+        CameraBitsCase{"Project_Orthographic", kProject, true, Vec(0.7f, 1.9f, -2.3f),
+                       Vec(FromBits(0x3A7B1700u), FromBits(0x3CDB9698u), FromBits(0x3D971699u))},
+        CameraBitsCase{"Unproject_Orthographic", kUnproject, true, Vec(0.3f, -0.2f, 0.6f),
+                       Vec(FromBits(0xC12B0345u), FromBits(0xC161F5A7u), FromBits(0x42384598u))},
+        CameraBitsCase{"ProjectToScreen_Orthographic", kProjectToScreen, true, Vec(0.7f, 1.9f, -2.3f),
+                       Vec(FromBits(0x43C8310Au), FromBits(0x4391FAAEu), FromBits(0x3D971698u))}),
+    [](const ::testing::TestParamInfo<CameraBitsCase>& info) { return std::string(info.param.name); });
 
 // A View x Projection without an inverse (here a projection of zeros):
 // code 16 leaves the value unchanged instead of transforming by it.
