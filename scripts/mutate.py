@@ -34,6 +34,9 @@ DEFAULT_TESTS = [
 ALL_TESTS = ["math_tests", "math_scalar_tests", "operator_tests", "operations_tests",
              "persistence_tests"]
 TEST_TIMEOUT = 120  # seconds per program; a mutant that hangs is killed
+# Each mutant relinks its test programs; gold (binutils) links them faster.
+LINKER = [f"-DCMAKE_{kind}_LINKER_FLAGS=-fuse-ld=gold" for kind in ("EXE", "SHARED")] \
+    if shutil.which("ld.gold") else []
 
 
 @dataclasses.dataclass
@@ -145,7 +148,7 @@ def configure(tree, build):
     # the check spends its time on. The float32 arithmetic is the same at
     # every level (SSE2, -ffp-contract=off).
     r = run(["cmake", "-S", tree, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=MutationCheck",
-             "-DCMAKE_CXX_FLAGS_MUTATIONCHECK=-O0 -g0", "-DVOP_WERROR=OFF"])
+             "-DCMAKE_CXX_FLAGS_MUTATIONCHECK=-O0 -g0", "-DVOP_WERROR=OFF"] + LINKER)
     if r.returncode != 0:
         print(r.stdout)
     return r.returncode == 0
