@@ -2,10 +2,10 @@
 documented evaluation orders, one rounding per operation.
 
 Every value is a numpy.float32 scalar, so each +, -, *, / and sqrt rounds
-to float32 as the module's arithmetic does. The functions take an `order`
-argument where the tools compare the documented order with other orders:
-"spec" is the documented one, the other names are the alternatives that a
-test row must tell apart from it.
+to float32 as the module's arithmetic does. Where the tools compare the
+module's order with others, a function takes an argument naming the order:
+"documented" (the default) is the module's, every other name an
+alternative that a test row must tell apart from it.
 
 Used by tools/order_search/search.py to find and check the fixed rows of
 the test tables; nothing here runs in the test suite.
@@ -114,10 +114,10 @@ def within_eps(a, b):
     return bool(-EPS <= d <= EPS)
 
 
-def length_sq(v, order="spec"):
+def length_sq(v, order="documented"):
     x, y, z = v
     xx, yy, zz = F(x * x), F(y * y), F(z * z)
-    if order == "spec":
+    if order == "documented":
         return F(F(xx + yy) + zz)
     if order == "x+(y+z)":
         return F(xx + F(yy + zz))
@@ -126,7 +126,7 @@ def length_sq(v, order="spec"):
     raise ValueError(order)
 
 
-def normalize(v, order="spec", divide="reciprocal"):
+def normalize(v, order="documented", divide="reciprocal"):
     q = length_sq(v, order)
     if within_eps(q, ONE):
         return list(v)
@@ -139,10 +139,10 @@ def normalize(v, order="spec", divide="reciprocal"):
     return [F(c / length) for c in v]
 
 
-def lerp(a, b, s, form="spec"):
+def lerp(a, b, s, form="documented"):
     out = []
     for ac, bc in zip(a, b):
-        if form == "spec":
+        if form == "documented":
             out.append(F(F(F(bc - ac) * s) + ac))
         elif form == "a(1-s)+bs":
             out.append(F(F(ac * F(ONE - s)) + F(bc * s)))
@@ -160,17 +160,17 @@ def transform_terms(v, m, col):
     return [F(x * m[0][col]), F(y * m[1][col]), F(z * m[2][col]), m[3][col]]
 
 
-SPEC4 = ((((0, 1), 2), 3))  # ((x + y) + z) + row 4
+DOCUMENTED4 = ((((0, 1), 2), 3))  # ((x + y) + z) + row 4
 
 
-def transform_coord(v, m, tree=SPEC4, divide="reciprocal", always_divide=False, lanes=(0, 1, 2)):
+def transform_coord(v, m, tree=DOCUMENTED4, divide="reciprocal", always_divide=False, lanes=(0, 1, 2)):
     """tree: the order of the four terms, for the lanes named in `lanes`
     (the other lanes keep the documented order); w always keeps it."""
     p = []
     for c in range(3):
         t = transform_terms(v, m, c)
-        p.append(add_tree(tree if c in lanes else SPEC4, t))
-    w = add_tree(SPEC4, transform_terms(v, m, 3))
+        p.append(add_tree(tree if c in lanes else DOCUMENTED4, t))
+    w = add_tree(DOCUMENTED4, transform_terms(v, m, 3))
     if always_divide or not within_eps(w, ONE):
         if divide == "reciprocal":
             r = F(ONE / w)
@@ -180,29 +180,29 @@ def transform_coord(v, m, tree=SPEC4, divide="reciprocal", always_divide=False, 
     return p
 
 
-SPEC3 = ((0, 1), 2)
+DOCUMENTED3 = ((0, 1), 2)
 
 
-def transform_normal(v, m, tree=SPEC3, lanes=(0, 1, 2)):
+def transform_normal(v, m, tree=DOCUMENTED3, lanes=(0, 1, 2)):
     x, y, z = v
     out = []
     for c in range(3):
         t = [F(x * m[0][c]), F(y * m[1][c]), F(z * m[2][c])]
-        out.append(add_tree(tree if c in lanes else SPEC3, t))
+        out.append(add_tree(tree if c in lanes else DOCUMENTED3, t))
     return out
 
 
-SPEC_MUL = ((2, 0), (1, 3))  # (a3*b3 + a1*b1) + (a2*b2 + a4*b4), terms indexed by k - 1
+DOCUMENTED_MUL = ((2, 0), (1, 3))  # (a3*b3 + a1*b1) + (a2*b2 + a4*b4), terms indexed by k - 1
 
 
-def mat_mul(a, b, tree=SPEC_MUL):
+def mat_mul(a, b, tree=DOCUMENTED_MUL):
     return [[add_tree(tree, [F(a[i][k] * b[k][j]) for k in range(4)]) for j in range(4)] for i in range(4)]
 
 
-def mat_inv(m, det_order="spec", cofactor_order="spec", divide="reciprocal", cofactor=None):
-    """The inverse by cofactors. det_order: 'spec', 'reverse' (N11 first),
+def mat_inv(m, det_order="documented", cofactor_order="documented", divide="reciprocal", cofactor=None):
+    """The inverse by cofactors. det_order: 'documented', 'reverse' (N11 first),
     'pairs' ((14 + 13) + (12 + 11)) or 'row1' (expansion along row 1 of m).
-    cofactor_order: 'spec' ((first - second) +- third), 'right' (first -
+    cofactor_order: 'documented' ((first - second) +- third), 'right' (first -
     (second -+ third)) or 'swap' ((first +- third) - second), for the
     cofactors named in `cofactor` (all when None)."""
     e = lambda r, c: m[r - 1][c - 1]
@@ -234,8 +234,8 @@ def mat_inv(m, det_order="spec", cofactor_order="spec", divide="reciprocal", cof
         t1 = F(M[m1] * e(*e1))
         t2 = F(M[m2] * e(*e2))
         t3 = F(M[m3] * e(*e3))
-        order = cofactor_order if cofactor is None or key in cofactor else "spec"
-        if order == "spec":
+        order = cofactor_order if cofactor is None or key in cofactor else "documented"
+        if order == "documented":
             d = F(t1 - t2)
             N[key] = F(d + t3) if sign > 0 else F(d - t3)
         elif order == "right":
@@ -245,7 +245,7 @@ def mat_inv(m, det_order="spec", cofactor_order="spec", divide="reciprocal", cof
         else:
             raise ValueError(order)
     terms_col1 = [F(N[(1, 4)] * e(4, 1)), F(N[(1, 3)] * e(3, 1)), F(N[(1, 2)] * e(2, 1)), F(N[(1, 1)] * e(1, 1))]
-    if det_order == "spec":
+    if det_order == "documented":
         det = F(F(F(terms_col1[0] + terms_col1[1]) + terms_col1[2]) + terms_col1[3])
     elif det_order == "reverse":
         det = F(F(F(terms_col1[3] + terms_col1[2]) + terms_col1[1]) + terms_col1[0])
@@ -264,26 +264,26 @@ def mat_inv(m, det_order="spec", cofactor_order="spec", divide="reciprocal", cof
     return [[F(N[(i, j)] / det) for j in range(1, 5)] for i in range(1, 5)]
 
 
-SPEC_DOT = (((2, 1), 0), 3)  # ((c*z + b*y) + a*x) + d, terms a*x, b*y, c*z, d
+DOCUMENTED_DOT = (((2, 1), 0), 3)  # ((c*z + b*y) + a*x) + d, terms a*x, b*y, c*z, d
 
 
-def plane_dot(p, v, tree=SPEC_DOT):
+def plane_dot(p, v, tree=DOCUMENTED_DOT):
     a, b, c, d = p
     return add_tree(tree, [F(a * v[0]), F(b * v[1]), F(c * v[2]), d])
 
 
-def plane_intersect(p, s, e, t_form="divide", numerator=SPEC_DOT, lerp_form="spec", n_order="spec",
-                    den_form="spec"):
+def plane_intersect(p, s, e, t_form="divide", numerator=DOCUMENTED_DOT, lerp_form="documented", n_order="documented",
+                    den_form="documented"):
     a, b, c, d = p
 
     def ndot(v):
-        if n_order == "spec":
+        if n_order == "documented":
             return F(F(F(v[1] * b) + F(v[2] * c)) + F(a * v[0]))
         if n_order == "xyz":
             return F(F(F(a * v[0]) + F(v[1] * b)) + F(v[2] * c))
         raise ValueError(n_order)
 
-    if den_form == "spec":
+    if den_form == "documented":
         den = F(ndot(s) - ndot(e))
     else:  # the normal dotted with start - end
         den = ndot([F(s[i] - e[i]) for i in range(3)])
@@ -371,10 +371,10 @@ def project_to_screen(v, V, P, S, variant=()):
     return transform_coord(v, S)
 
 
-def velocity(change, t, form="spec"):
+def velocity(change, t, form="documented"):
     out = []
     for d in change:
-        if form == "spec":
+        if form == "documented":
             out.append(F(d / F(t * F(0.04))))
         elif form == "reciprocal":
             out.append(F(d * F(ONE / F(t * F(0.04)))))
@@ -387,10 +387,10 @@ def velocity(change, t, form="spec"):
     return out
 
 
-def matrix_scale_lane(row, order="spec"):
+def matrix_scale_lane(row, order="documented"):
     a, b, c = row[0], row[1], row[2]
     aa, bb, cc = F(a * a), F(b * b), F(c * c)
-    if order == "spec":
+    if order == "documented":
         s = F(F(cc + bb) + aa)
     elif order == "abc":
         s = F(F(aa + bb) + cc)

@@ -70,9 +70,9 @@ def normalize_row():
         q = f32.length_sq(v)
         if f32.within_eps(q, f32.ONE):
             return False
-        spec = f32.normalize(v)
-        orders = all(not same_all(spec, f32.normalize(v, order)) for order in ("x+(y+z)", "(x+z)+y"))
-        return orders and lanes_differ(spec, f32.normalize(v, divide="divide"))
+        documented = f32.normalize(v)
+        orders = all(not same_all(documented, f32.normalize(v, order)) for order in ("x+(y+z)", "(x+z)+y"))
+        return orders and lanes_differ(documented, f32.normalize(v, divide="divide"))
 
     (v,) = search(random.Random(3), make, ok)
     print("Vec3Normalize / code 3:", vtext(v), "->", bitstext(f32.normalize(v)))
@@ -91,11 +91,11 @@ def mat4(rng, places=1, col4=None):
 
 
 def coord_rows():
-    alternatives = [t for t in f32.trees(4) if f32.canonical(t) != f32.canonical(f32.SPEC4)]
+    alternatives = [t for t in f32.trees(4) if f32.canonical(t) != f32.canonical(f32.DOCUMENTED4)]
 
     def lane_sensitive(v, m, lane):
-        spec = f32.transform_coord(v, m)
-        return all(not same(spec[lane], f32.transform_coord(v, m, tree=t, lanes=(lane,))[lane])
+        documented = f32.transform_coord(v, m)
+        return all(not same(documented[lane], f32.transform_coord(v, m, tree=t, lanes=(lane,))[lane])
                    for t in alternatives)
 
     def find(rng, col4, accept):
@@ -104,7 +104,7 @@ def coord_rows():
             v = vec3(rng)
             m = mat4(rng, col4=col4)
             if col4 is None:
-                w = f32.add_tree(f32.SPEC4, f32.transform_terms(v, m, 3))
+                w = f32.add_tree(f32.DOCUMENTED4, f32.transform_terms(v, m, 3))
                 if f32.within_eps(w, f32.ONE) or abs(float(w)) < 0.5:
                     continue
             for lane in range(3):
@@ -128,14 +128,14 @@ def coord_rows():
 
 
 def normal_row():
-    alternatives = [t for t in f32.trees(3) if f32.canonical(t) != f32.canonical(f32.SPEC3)]
+    alternatives = [t for t in f32.trees(3) if f32.canonical(t) != f32.canonical(f32.DOCUMENTED3)]
 
     def make(rng):
         return vec3(rng), mat4(rng)
 
     def ok(v, m):
-        spec = f32.transform_normal(v, m)
-        return all(not same(spec[lane], f32.transform_normal(v, m, tree=t, lanes=(lane,))[lane])
+        documented = f32.transform_normal(v, m)
+        return all(not same(documented[lane], f32.transform_normal(v, m, tree=t, lanes=(lane,))[lane])
                    for lane in range(3) for t in alternatives)
 
     v, m = search(random.Random(7), make, ok)
@@ -147,22 +147,22 @@ def lerp_row():
         return vec3(rng), vec3(rng), decimals(rng, -1.5, 2.5, 2)
 
     def ok(a, b, s):
-        spec = f32.lerp(a, b, s)
-        return all(lanes_differ(spec, f32.lerp(a, b, s, form)) for form in ("a(1-s)+bs", "(bs-as)+a"))
+        documented = f32.lerp(a, b, s)
+        return all(lanes_differ(documented, f32.lerp(a, b, s, form)) for form in ("a(1-s)+bs", "(bs-as)+a"))
 
     a, b, s = search(random.Random(8), make, ok)
     print("Vec3Lerp / code 13:", vtext(a), vtext(b), lit(s), "->", bitstext(f32.lerp(a, b, s)))
 
 
 def multiply_row():
-    alternatives = [t for t in f32.trees(4) if f32.canonical(t) != f32.canonical(f32.SPEC_MUL)]
+    alternatives = [t for t in f32.trees(4) if f32.canonical(t) != f32.canonical(f32.DOCUMENTED_MUL)]
 
     def make(rng):
         return mat4(rng), mat4(rng)
 
     def ok(a, b):
-        spec = f32.mat_mul(a, b)
-        return all(not same_all(spec, f32.mat_mul(a, b, t)) for t in alternatives)
+        documented = f32.mat_mul(a, b)
+        return all(not same_all(documented, f32.mat_mul(a, b, t)) for t in alternatives)
 
     a, b = search(random.Random(9), make, ok)
     print("MatrixMultiply:\n a =", mtext(a), "\n b =", mtext(b), "\n a * b =\n" + mbits(f32.mat_mul(a, b)))
@@ -183,10 +183,10 @@ def inverse_row():
         best, best_told = None, []
         for _ in range(3000):
             m = mat4(rng)
-            spec = f32.mat_inv(m)
-            if spec is None:
+            documented = f32.mat_inv(m)
+            if documented is None:
                 continue
-            told = [n for n, kw in left.items() if not same_all(spec, f32.mat_inv(m, **kw))]
+            told = [n for n, kw in left.items() if not same_all(documented, f32.mat_inv(m, **kw))]
             if len(told) > len(best_told):
                 best, best_told = m, told
         for n in best_told:
@@ -196,36 +196,36 @@ def inverse_row():
 
 
 def plane_dot_row():
-    alternatives = [t for t in f32.trees(4) if f32.canonical(t) != f32.canonical(f32.SPEC_DOT)]
+    alternatives = [t for t in f32.trees(4) if f32.canonical(t) != f32.canonical(f32.DOCUMENTED_DOT)]
 
     def make(rng):
         return [decimals(rng) for _ in range(4)], vec3(rng)
 
     def ok(p, v):
-        spec = f32.plane_dot(p, v)
-        return all(not same(spec, f32.plane_dot(p, v, t)) for t in alternatives)
+        documented = f32.plane_dot(p, v)
+        return all(not same(documented, f32.plane_dot(p, v, t)) for t in alternatives)
 
     p, v = search(random.Random(11), make, ok)
     print("PlaneDotCoord:", "{" + ", ".join(lit(c) for c in p) + "}", vtext(v), "->", hexf(f32.plane_dot(p, v)))
 
 
 def intersect_row():
-    numerators = [t for t in f32.trees(4) if f32.canonical(t) != f32.canonical(f32.SPEC_DOT)]
+    numerators = [t for t in f32.trees(4) if f32.canonical(t) != f32.canonical(f32.DOCUMENTED_DOT)]
 
     def make(rng):
         return [decimals(rng) for _ in range(4)], vec3(rng), vec3(rng)
 
     def ok(p, s, e):
-        spec = f32.plane_intersect(p, s, e)
-        if spec is None:
+        documented = f32.plane_intersect(p, s, e)
+        if documented is None:
             return False
         variants = [f32.plane_intersect(p, s, e, t_form="reciprocal"),
                     f32.plane_intersect(p, s, e, n_order="xyz"),
                     f32.plane_intersect(p, s, e, den_form="difference")]
         variants += [f32.plane_intersect(p, s, e, numerator=t) for t in numerators]
-        if not all(v is not None and not same_all(spec, v) for v in variants):
+        if not all(v is not None and not same_all(documented, v) for v in variants):
             return False
-        return all(lanes_differ(spec, f32.plane_intersect(p, s, e, lerp_form=form))
+        return all(lanes_differ(documented, f32.plane_intersect(p, s, e, lerp_form=form))
                    for form in ("a(1-s)+bs", "(bs-as)+a"))
 
     p, s, e = search(random.Random(12), make, ok)
@@ -251,8 +251,8 @@ def velocity_row():
         return vec3(rng), F(round(rng.uniform(0.05, 3), 2))
 
     def ok(change, t):
-        spec = f32.velocity(change, t)
-        return all(lanes_differ(spec, f32.velocity(change, t, form)) for form in ("reciprocal", "twice", "times25"))
+        documented = f32.velocity(change, t)
+        return all(lanes_differ(documented, f32.velocity(change, t, form)) for form in ("reciprocal", "twice", "times25"))
 
     change, t = search(random.Random(14), make, ok)
     print("code 12: input", vtext(change), "t =", lit(t), "->", bitstext(f32.velocity(change, t)))
@@ -324,10 +324,10 @@ def camera_rows():
     def tells_apart(cursor):
         for name, P in cameras:
             for frame in (None, FRAME):
-                spec = f32.pick(VIEW, P, 800, 600, *cursor, M=frame)
+                documented = f32.pick(VIEW, P, 800, 600, *cursor, M=frame)
                 variants = list(checks[name]) + (["frame-no-divide"] if frame is not None else [])
                 for variant in variants:
-                    if same_all(spec, f32.pick(VIEW, P, 800, 600, *cursor, M=frame, variant=(variant,))):
+                    if same_all(documented, f32.pick(VIEW, P, 800, 600, *cursor, M=frame, variant=(variant,))):
                         return False
         return True
 
@@ -337,8 +337,8 @@ def camera_rows():
         cursor = (rng.randrange(0, 800), rng.randrange(0, 600))
     for name, P in cameras:
         for frame in (None, FRAME):
-            spec = f32.pick(VIEW, P, 800, 600, *cursor, M=frame)
-            print(f"code 19 {name}{' in the frame' if frame else ''}, cursor {cursor}:", bitstext(spec))
+            documented = f32.pick(VIEW, P, 800, 600, *cursor, M=frame)
+            print(f"code 19 {name}{' in the frame' if frame else ''}, cursor {cursor}:", bitstext(documented))
 
 
 TARGETS = {
