@@ -115,36 +115,43 @@ void Plugin::Unload() {
 // The decorated names are those of the class declarations in the host's
 // headers, as the platform's compiler decorates them: U = public virtual,
 // A = near, E = __thiscall.
-const VtableEntry kVtable[26] = {
-    {1, "~Vop_VectorOperator", Owner::VectorOperator, nullptr},
-    {2, "CallChannel", Owner::VectorChannel, "?CallChannel@Vop_VectorChannel@@UAEXXZ"},
-    {3, "OneTimeInitialize", Owner::Channel, "?OneTimeInitialize@Kel_Channel@@UAEXXZ"},
-    {4, "DoEvent", Owner::Channel, "?DoEvent@Kel_Channel@@UAEXHK@Z"},
-    {5, "GetChannelType", Owner::Channel, "?GetChannelType@Kel_Channel@@UAE?AW4ChannelType@@XZ"},
-    {6, "SaveChannel", Owner::VectorOperator, "?SaveChannel@Vop_VectorOperator@@UAE_NAAVKelFileSaver@@@Z"},
-    {7, "LoadChannel", Owner::VectorOperator,
-     "?LoadChannel@Vop_VectorOperator@@UAE_NAAVKelFileLoader@@PAVKel_ChannelGroup@@@Z"},
-    {8, "SetChannelInterfaceType", Owner::Channel, "?SetChannelInterfaceType@Kel_Channel@@UAEXH@Z"},
-    {9, "GetChannelFromChannel", Owner::Channel, "?GetChannelFromChannel@Kel_Channel@@UAEPAV1@PAV1@PAUChildInfo@@@Z"},
-    {10, "GetTimeStamp", Owner::Channel, "?GetTimeStamp@Kel_Channel@@UAEKXZ"},
-    {11, "SetTimeStamp", Owner::Channel, "?SetTimeStamp@Kel_Channel@@UAEXXZ"},
-    {12, "DoDependencyInit", Owner::VectorOperator, "?DoDependencyInit@Vop_VectorOperator@@UAEXPAVKel_List@@@Z"},
-    {13, "GetVector", Owner::VectorOperator, "?GetVector@Vop_VectorOperator@@UAE?AUD3DXVECTOR3@@XZ"},
-    {14, "SetVector", Owner::VectorOperator, "?SetVector@Vop_VectorOperator@@UAEXUD3DXVECTOR3@@@Z"},
-    {15, "SetFloat", Owner::VectorChannel, "?SetFloat@Vop_VectorChannel@@UAE_NHM@Z"},
-    {16, "CalculateVector", Owner::VectorOperator, "?CalculateVector@Vop_VectorOperator@@UAE?AUD3DXVECTOR3@@XZ"},
-    {17, "SetOperationType", Owner::VectorOperator, "?SetOperationType@Vop_VectorOperator@@UAEXH@Z"},
-    {18, "GetOperationType", Owner::VectorOperator, "?GetOperationType@Vop_VectorOperator@@UAEHXZ"},
-    {19, "GetTransformVector", Owner::VectorOperator, "?GetTransformVector@Vop_VectorOperator@@UAE?AUD3DXVECTOR3@@XZ"},
-    {20, "GetAddVectors", Owner::VectorOperator, "?GetAddVectors@Vop_VectorOperator@@UAE?AUD3DXVECTOR3@@XZ"},
-    {21, "GetCrossProduct", Owner::VectorOperator, "?GetCrossProduct@Vop_VectorOperator@@UAE?AUD3DXVECTOR3@@XZ"},
-    {22, "GetVectorNormalize", Owner::VectorOperator, "?GetVectorNormalize@Vop_VectorOperator@@UAE?AUD3DXVECTOR3@@XZ"},
-    {23, "GetVectorMultiply", Owner::VectorOperator, "?GetVectorMultiply@Vop_VectorOperator@@UAE?AUD3DXVECTOR3@@XZ"},
-    {24, "GetVectorValueMultiply", Owner::VectorOperator,
-     "?GetVectorValueMultiply@Vop_VectorOperator@@UAE?AUD3DXVECTOR3@@XZ"},
-    {25, "SetStoreCurrentValue", Owner::VectorOperator, "?SetStoreCurrentValue@Vop_VectorOperator@@UAEX_N@Z"},
-    {26, "GetStoreCurrentValue", Owner::VectorOperator, "?GetStoreCurrentValue@Vop_VectorOperator@@UAE_NXZ"},
+const char* const kDecoratedMember[vop_test::kOperatorVtableEntries] = {
+    nullptr,  // entry 1
+    "?CallChannel@Vop_VectorChannel@@UAEXXZ",  // entry 2
+    "?OneTimeInitialize@Kel_Channel@@UAEXXZ",  // entry 3
+    "?DoEvent@Kel_Channel@@UAEXHK@Z",  // entry 4
+    "?GetChannelType@Kel_Channel@@UAE?AW4ChannelType@@XZ",  // entry 5
+    "?SaveChannel@Vop_VectorOperator@@UAE_NAAVKelFileSaver@@@Z",  // entry 6
+    "?LoadChannel@Vop_VectorOperator@@UAE_NAAVKelFileLoader@@PAVKel_ChannelGroup@@@Z",  // entry 7
+    "?SetChannelInterfaceType@Kel_Channel@@UAEXH@Z",  // entry 8
+    "?GetChannelFromChannel@Kel_Channel@@UAEPAV1@PAV1@PAUChildInfo@@@Z",  // entry 9
+    "?GetTimeStamp@Kel_Channel@@UAEKXZ",  // entry 10
+    "?SetTimeStamp@Kel_Channel@@UAEXXZ",  // entry 11
+    "?DoDependencyInit@Vop_VectorOperator@@UAEXPAVKel_List@@@Z",  // entry 12
+    "?GetVector@Vop_VectorOperator@@UAE?AUD3DXVECTOR3@@XZ",  // entry 13
+    "?SetVector@Vop_VectorOperator@@UAEXUD3DXVECTOR3@@@Z",  // entry 14
+    "?SetFloat@Vop_VectorChannel@@UAE_NHM@Z",  // entry 15
+    "?CalculateVector@Vop_VectorOperator@@UAE?AUD3DXVECTOR3@@XZ",  // entry 16
+    "?SetOperationType@Vop_VectorOperator@@UAEXH@Z",  // entry 17
+    "?GetOperationType@Vop_VectorOperator@@UAEHXZ",  // entry 18
+    "?GetTransformVector@Vop_VectorOperator@@UAE?AUD3DXVECTOR3@@XZ",  // entry 19
+    "?GetAddVectors@Vop_VectorOperator@@UAE?AUD3DXVECTOR3@@XZ",  // entry 20
+    "?GetCrossProduct@Vop_VectorOperator@@UAE?AUD3DXVECTOR3@@XZ",  // entry 21
+    "?GetVectorNormalize@Vop_VectorOperator@@UAE?AUD3DXVECTOR3@@XZ",  // entry 22
+    "?GetVectorMultiply@Vop_VectorOperator@@UAE?AUD3DXVECTOR3@@XZ",  // entry 23
+    "?GetVectorValueMultiply@Vop_VectorOperator@@UAE?AUD3DXVECTOR3@@XZ",  // entry 24
+    "?SetStoreCurrentValue@Vop_VectorOperator@@UAEX_N@Z",  // entry 25
+    "?GetStoreCurrentValue@Vop_VectorOperator@@UAE_NXZ",  // entry 26
 };
+
+const char* OwnerClass(Owner owner) {
+    switch (owner) {
+        case Owner::VectorOperator: return "Vop_VectorOperator";
+        case Owner::VectorChannel: return "Vop_VectorChannel";
+        case Owner::Channel: return "Kel_Channel";
+    }
+    return "";
+}
 
 const char* OwnerFile(Owner owner) {
     switch (owner) {

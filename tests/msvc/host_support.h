@@ -4,9 +4,9 @@
 // the platform's own compiler sees it: one slot per entry, the destructor's
 // one slot first, members called with __thiscall.
 //
-// The table is written down here on its own, with each entry's decorated
-// name, rather than taken from the class declaration: the host programs do
-// not include the operator's header.
+// The table is the one the GCC-ABI legs check too (support/operator_vtable.h),
+// written down on its own rather than taken from the class declaration; this
+// leg adds each entry's decorated name.
 #ifndef TESTS_MSVC_HOST_SUPPORT_H
 #define TESTS_MSVC_HOST_SUPPORT_H
 
@@ -18,6 +18,7 @@
 
 #include "host/kel_channel.h"
 #include "host/kel_file.h"
+#include "support/operator_vtable.h"
 #include "host/records.h"
 #include "math/vector_math.h"
 
@@ -84,19 +85,16 @@ struct Plugin {
 // ---- The operator's virtual table ----------------------------------------
 
 // Where the member of an entry lives.
-enum class Owner { VectorOperator, VectorChannel, Channel };
+using Owner = vop_test::VtableOwner;
 
-struct VtableEntry {
-    int entry;              // 1 to 26, in table order; slot entry - 1
-    const char* member;
-    Owner owner;
-    const char* decorated;  // the exported name; null for the destructor
-};
-
-extern const VtableEntry kVtable[26];
-constexpr int kVtableSlots = 26;
+// The exported (decorated) name of each entry's member, by entry (1 to 26,
+// at index entry - 1); null for the destructor, whose slot is not exported.
+extern const char* const kDecoratedMember[vop_test::kOperatorVtableEntries];
+constexpr int kVtableSlots = vop_test::VtableSlots(vop_test::VtableAbi::Microsoft);
 
 const char* OwnerFile(Owner owner);
+// The class whose member an owner implements.
+const char* OwnerClass(Owner owner);
 // An export of the DLL that holds an owner's members, by its (decorated)
 // name; null when it is absent or the DLL is not loaded.
 void* Export(Owner owner, const char* name);
@@ -112,7 +110,7 @@ public:
     void* Object() const { return object_; }
     Kel_Channel* AsChannel() const { return static_cast<Kel_Channel*>(object_); }
     void** Table() const { return *static_cast<void***>(object_); }
-    void* Slot(int entry) const { return Table()[entry - 1]; }
+    void* Slot(int entry) const { return Table()[vop_test::VtableFirstSlot(vop_test::VtableAbi::Microsoft, entry)]; }
 
     // Entry 1: the destructor's slot, called as the host's delete does.
     void Delete();

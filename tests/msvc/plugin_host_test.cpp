@@ -165,11 +165,14 @@ void CheckVtable(msvc_host::Plugin& plugin, Operator op) {
     HOST_CHECK(exported != nullptr && op.Table() == exported,
                "the operator's table pointer is the exported virtual table");
     const Image module = ImageOf(plugin.module);
-    for (const msvc_host::VtableEntry& e : msvc_host::kVtable) {
+    for (const vop_test::OperatorVtableEntry& e : vop_test::kOperatorVtable) {
         void* slot = op.Slot(e.entry);
-        const std::string what = "slot " + std::to_string(e.entry - 1) + " (entry " + std::to_string(e.entry) +
-                                 ", " + e.member + ", " + msvc_host::OwnerFile(e.owner) + ")";
-        if (e.decorated == nullptr) {
+        const char* const decorated = msvc_host::kDecoratedMember[e.entry - 1];
+        const std::string what = "slot " +
+                                 std::to_string(vop_test::VtableFirstSlot(vop_test::VtableAbi::Microsoft, e.entry)) +
+                                 " (entry " + std::to_string(e.entry) + ", " + e.member + ", " +
+                                 msvc_host::OwnerFile(e.owner) + ")";
+        if (decorated == nullptr) {
             // The destructor's one slot: the module's deleting destructor,
             // which is not exported; it is not the complete destructor.
             HOST_CHECK(Inside(module, slot), what + " lies in the module");
@@ -177,13 +180,18 @@ void CheckVtable(msvc_host::Plugin& plugin, Operator op) {
                        what + " is the deleting destructor");
             continue;
         }
-        void* member = msvc_host::Export(e.owner, e.decorated);
-        HOST_CHECK(member != nullptr, what + ": " + e.decorated + " is exported");
+        // The decorated name is the member the shared table names, of the
+        // class that implements it.
+        const std::string expected = std::string("?") + e.member + "@" + msvc_host::OwnerClass(e.owner) + "@@";
+        HOST_CHECK(std::strncmp(decorated, expected.c_str(), expected.size()) == 0,
+                   what + ": " + decorated + " names " + expected);
+        void* member = msvc_host::Export(e.owner, decorated);
+        HOST_CHECK(member != nullptr, what + ": " + decorated + " is exported");
         // The module's own members directly, the others through the
         // module's import thunks.
         void* target = e.owner == Owner::VectorOperator ? slot : msvc_host::SlotTarget(slot);
         HOST_CHECK(member != nullptr && target == member,
-                   what + " is " + e.decorated + ": slot " + msvc_host::Hex(reinterpret_cast<std::uintptr_t>(target)) +
+                   what + " is " + decorated + ": slot " + msvc_host::Hex(reinterpret_cast<std::uintptr_t>(target)) +
                        ", export " + msvc_host::Hex(reinterpret_cast<std::uintptr_t>(member)));
     }
     for (int a = 1; a <= msvc_host::kVtableSlots; ++a) {
