@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/export.h"
@@ -29,11 +30,13 @@ public:
     std::size_t Count() const;
     // The channel at a position, or null past the end.
     Kel_Channel* At(std::size_t position) const;
-    // The position of a channel, or -1 when it is not in the group.
+    // The position of a channel, or -1 when it is not in the group; found
+    // by hashing, so saving a graph takes time linear in its links.
     long PositionOf(const Kel_Channel* channel) const;
 
 private:
     std::vector<Kel_Channel*> channels_;
+    std::unordered_map<const Kel_Channel*, long> positions_;
 };
 
 // Collects the blocks of one channel.

@@ -2,6 +2,7 @@
 #include "host/kel_channel.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "framework/kel_framework.h"
 #include "framework/le_bytes.h"
@@ -156,6 +157,14 @@ constexpr std::uint32_t kLinkEntryBytes = 16 + 4 + 4;
 // Longer names are taken for damage, not for names.
 constexpr std::uint32_t kMaxNameBytes = 65535;
 
+// A link's GUID and index as 20 bytes, to find repeated links by hashing.
+std::string LinkKey(const Kel_ChildLink& link) {
+    char key[sizeof(GUID) + sizeof(int)];
+    std::memcpy(key, &link.link, sizeof(GUID));
+    std::memcpy(key + sizeof(GUID), &link.index, sizeof(int));
+    return std::string(key, sizeof key);
+}
+
 std::string LinkText(std::size_t number, const Kel_ChildLink& link) {
     return "link " + std::to_string(number) + " (" + Kel_GuidToString(link.link) + ", index " +
            std::to_string(link.index) + ")";
@@ -250,6 +259,11 @@ bool Kel_Channel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
             return false;
         }
         const std::size_t blockData = loader.CurrentBlockOffset() + 8;
+        // The (link GUID, index) pairs so far, hashed: a channel of many
+        // links is checked in linear time.
+        std::unordered_set<std::string> keys;
+        keys.reserve(count);
+        links.reserve(count);
         for (std::uint32_t i = 0; i < count; ++i) {
             const unsigned char* entry = bytes.data() + 4 + static_cast<std::size_t>(i) * kLinkEntryBytes;
             Kel_ChildLink link;
@@ -274,11 +288,9 @@ bool Kel_Channel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
                 loader.Fail(where + " to channel " + std::to_string(position) + ": " + kindError);
                 return false;
             }
-            for (const Kel_ChildLink& earlier : links) {
-                if (earlier.link == link.link && earlier.index == link.index) {
-                    loader.Fail(where + " repeats an earlier link");
-                    return false;
-                }
+            if (!keys.insert(LinkKey(link)).second) {
+                loader.Fail(where + " repeats an earlier link");
+                return false;
             }
             links.push_back(link);
         }

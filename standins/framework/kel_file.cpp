@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "framework/le_bytes.h"
 
@@ -64,7 +65,13 @@ int Kel_ReadFixedBlock(KelFileLoader& loader, const char* tag, void* destination
 
 Kel_ChannelGroup::Kel_ChannelGroup() = default;
 
-Kel_ChannelGroup::Kel_ChannelGroup(std::vector<Kel_Channel*> channels) : channels_(std::move(channels)) {}
+Kel_ChannelGroup::Kel_ChannelGroup(std::vector<Kel_Channel*> channels) : channels_(std::move(channels)) {
+    positions_.reserve(channels_.size());
+    // A channel listed twice is found at its first position.
+    for (std::size_t i = 0; i < channels_.size(); ++i) {
+        if (channels_[i] != nullptr) positions_.emplace(channels_[i], static_cast<long>(i));
+    }
+}
 
 std::size_t Kel_ChannelGroup::Count() const { return channels_.size(); }
 
@@ -74,8 +81,8 @@ Kel_Channel* Kel_ChannelGroup::At(std::size_t position) const {
 
 long Kel_ChannelGroup::PositionOf(const Kel_Channel* channel) const {
     if (channel == nullptr) return -1;
-    auto it = std::find(channels_.begin(), channels_.end(), channel);
-    return it == channels_.end() ? -1 : static_cast<long>(it - channels_.begin());
+    auto it = positions_.find(channel);
+    return it == positions_.end() ? -1 : it->second;
 }
 
 // KelFileSaver -------------------------------------------------------------
@@ -177,6 +184,9 @@ bool KelFileLoader::Open(const unsigned char* data, std::size_t size, std::size_
     blocks_.clear();
     current_ = nullptr;
     if (data == nullptr && size != 0) return fail(0, "no data");
+    // Tags seen so far and where: a hash, so that a channel of many blocks
+    // is checked in linear time.
+    std::unordered_map<std::uint32_t, std::size_t> seen;
     std::size_t at = 0;
     while (at < size) {
         const std::size_t left = size - at;
@@ -195,11 +205,12 @@ bool KelFileLoader::Open(const unsigned char* data, std::size_t size, std::size_
                                 " bytes but only " + std::to_string(left - kBlockHeaderBytes) +
                                 " are left in the channel");
         }
-        for (const Block& other : blocks_) {
-            if (std::memcmp(other.tag, block.tag, 4) == 0) {
-                return fail(at, "block " + Kel_QuoteTag(block.tag, 4) + " appears twice (first at " +
-                                    OffsetText(other.offset) + ")");
-            }
+        std::uint32_t key = 0;
+        std::memcpy(&key, block.tag, 4);
+        const auto earlier = seen.emplace(key, fileOffset + at);
+        if (!earlier.second) {
+            return fail(at, "block " + Kel_QuoteTag(block.tag, 4) + " appears twice (first at " +
+                                OffsetText(earlier.first->second) + ")");
         }
         block.offset = fileOffset + at;
         block.data = data + at + kBlockHeaderBytes;

@@ -197,6 +197,14 @@ std::vector<GUID> Kel_Framework::SharedTypesOf(const Kel_Channel* channel) const
     return out;
 }
 
+std::unordered_map<const Kel_Channel*, std::vector<GUID>> Kel_Framework::SharedTypesByChannel() const {
+    std::unordered_map<const Kel_Channel*, std::vector<GUID>> out;
+    for (const auto& entry : shared_) {
+        if (entry.second != nullptr) out[entry.second].push_back(entry.first);
+    }
+    return out;
+}
+
 Kel_Channel* Kel_Framework::FindSharedChannel(const GUID& type) const {
     auto it = shared_.find(type);
     return it == shared_.end() ? nullptr : it->second;

@@ -4,6 +4,8 @@
 #ifndef STANDINS_FRAMEWORK_KEL_FRAMEWORK_H
 #define STANDINS_FRAMEWORK_KEL_FRAMEWORK_H
 
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +30,17 @@ KEL_API bool Kel_CheckLinkKind(const GUID& link, Kel_Channel* child, std::string
 
 struct KEL_API Kel_GuidOrder {
     bool operator()(const GUID& a, const GUID& b) const { return Kel_GuidLess(a, b); }
+};
+
+// A hash of all sixteen bytes of a GUID, for hashed containers.
+struct Kel_GuidHash {
+    std::size_t operator()(const GUID& g) const {
+        unsigned char bytes[sizeof(GUID)];
+        std::memcpy(bytes, &g, sizeof bytes);
+        std::size_t h = 14695981039346656037ull & static_cast<std::size_t>(-1);
+        for (unsigned char b : bytes) h = (h ^ b) * (sizeof(std::size_t) == 8 ? 1099511628211ull : 16777619u);
+        return h;
+    }
 };
 
 // A channel type the framework can create.
@@ -73,6 +86,8 @@ public:
     bool ShareChannel(Kel_Channel* channel, const GUID& type, std::string* error = nullptr);
     // The types a channel is the shared channel of, in GUID order.
     std::vector<GUID> SharedTypesOf(const Kel_Channel* channel) const;
+    // The same for every shared channel at once, in one pass.
+    std::unordered_map<const Kel_Channel*, std::vector<GUID>> SharedTypesByChannel() const;
     // The shared channel of a type, or null; never creates one.
     Kel_Channel* FindSharedChannel(const GUID& type) const;
     // Whether a channel offers the interface of a shared type; false with

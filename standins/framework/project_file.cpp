@@ -12,7 +12,10 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "framework/file_io.h"
 #include "framework/le_bytes.h"
 #include "host/kel_file.h"
 
@@ -41,6 +44,7 @@ bool Kel_SaveProject(const Kel_Framework& framework, std::vector<unsigned char>*
     const std::vector<Kel_Channel*>& channels = framework.Channels();
     if (channels.size() > kU32Max) return Fail(error, "too many channels for a project file");
     Kel_ChannelGroup group(channels);
+    const auto sharedByChannel = framework.SharedTypesByChannel();
 
     std::vector<unsigned char> file(std::begin(kKelProjectMagic), std::end(kKelProjectMagic));
     kel::PutU32(file, kKelProjectVersion);
@@ -65,7 +69,9 @@ bool Kel_SaveProject(const Kel_Framework& framework, std::vector<unsigned char>*
         }
         if (saver.BlockOpen()) return Fail(error, who + ": the channel left its last block incomplete");
 
-        const std::vector<GUID> shared = framework.SharedTypesOf(channel);
+        const auto sharedEntry = sharedByChannel.find(channel);
+        const std::vector<GUID> shared =
+            sharedEntry != sharedByChannel.end() ? sharedEntry->second : std::vector<GUID>();
         for (const GUID& as : shared) {
             std::string message;
             if (!Kel_Framework::CanShareAs(as, channel, &message)) return Fail(error, who + ": " + message);
@@ -78,6 +84,10 @@ bool Kel_SaveProject(const Kel_Framework& framework, std::vector<unsigned char>*
         kel::PutU32(file, static_cast<std::uint32_t>(shared.size()));
         for (const GUID& as : shared) kel::PutGuid(file, as);
         file.insert(file.end(), blocks.begin(), blocks.end());
+        if (file.size() > kKelProjectMaxFileBytes) {
+            return Fail(error, who + ": the project takes more than " + std::to_string(kKelProjectMaxFileBytes) +
+                                   " bytes, more than a project file may hold");
+        }
     }
     out->swap(file);
     return true;
@@ -162,17 +172,17 @@ bool Kel_ProjectReader::Parse() {
         return Fail(error_, At(at) + ": " + std::to_string(size_ - at) + " bytes after the last of the " +
                                 std::to_string(count) + " channels");
     }
-    // A type has one shared channel.
+    // A type has one shared channel: the first channel shared as each type,
+    // by hashing.
+    std::unordered_map<GUID, std::size_t, Kel_GuidHash> sharedBy;
     for (std::size_t i = 0; i < records_.size(); ++i) {
         for (std::size_t k = 0; k < records_[i].shared.size(); ++k) {
-            for (std::size_t j = 0; j < i; ++j) {
-                for (const GUID& earlier : records_[j].shared) {
-                    if (earlier == records_[i].shared[k]) {
-                        return ChannelFail(i, At(records_[i].sharedOffset + k * kel::kGuidBytes) + ": shared as " +
-                                                  Kel_GuidToString(earlier) + ", as channel " + std::to_string(j) +
-                                                  " is already");
-                    }
-                }
+            const GUID& as = records_[i].shared[k];
+            const auto earlier = sharedBy.emplace(as, i);
+            if (!earlier.second) {
+                return ChannelFail(i, At(records_[i].sharedOffset + k * kel::kGuidBytes) + ": shared as " +
+                                          Kel_GuidToString(as) + ", as channel " +
+                                          std::to_string(earlier.first->second) + " is already");
             }
         }
     }
@@ -215,11 +225,13 @@ bool Kel_ProjectReader::ParseRecord(std::size_t index, std::size_t* at) {
                                       std::to_string(afterCount) + " bytes");
     }
     r.sharedOffset = offset + kKelChannelRecordMinBytes;
+    std::unordered_set<GUID, Kel_GuidHash> seen;
+    r.shared.reserve(sharedCount);
     for (std::uint32_t k = 0; k < sharedCount; ++k) {
         const std::size_t guidAt = r.sharedOffset + std::size_t{k} * kel::kGuidBytes;
         const GUID as = kel::GetGuid(data_ + guidAt);
-        for (const GUID& earlier : r.shared) {
-            if (earlier == as) return ChannelFail(index, At(guidAt) + ": shared as " + Kel_GuidToString(as) + " twice");
+        if (!seen.insert(as).second) {
+            return ChannelFail(index, At(guidAt) + ": shared as " + Kel_GuidToString(as) + " twice");
         }
         r.shared.push_back(as);
     }
@@ -245,9 +257,13 @@ bool Kel_ProjectReader::Build() {
     std::vector<Kel_Channel*> byPosition(records_.size(), nullptr);
     std::vector<Kel_Channel*> created;
     created.reserve(records_.size());
+    // Channels created during the load may ask the framework for a shared
+    // channel that it then creates and owns; a failed load drops those too.
+    const std::size_t ownedSharedBefore = fw.ownedShared_.size();
     auto rollBack = [&] {
         fw.shared_ = previousShared;
         for (auto it = created.rbegin(); it != created.rend(); ++it) delete *it;
+        while (fw.ownedShared_.size() > ownedSharedBefore) fw.ownedShared_.pop_back();
         return false;
     };
 
@@ -314,51 +330,12 @@ bool Kel_LoadProject(Kel_Framework& framework, const unsigned char* data, std::s
 bool Kel_SaveProjectFile(const Kel_Framework& framework, const std::string& path, std::string* error) {
     std::vector<unsigned char> bytes;
     if (!Kel_SaveProject(framework, &bytes, error)) return false;
-    // Written beside the target and renamed over it, so that a failed write
-    // leaves an existing file whole.
-    const std::string temporary = path + ".saving";
-    {
-        std::FILE* file = std::fopen(temporary.c_str(), "wb");
-        if (file == nullptr) return Fail(error, "cannot open " + temporary + " for writing");
-        const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        if (std::fclose(file) != 0 || !written) {
-            std::remove(temporary.c_str());
-            return Fail(error, "cannot write " + temporary);
-        }
-    }
-    bool renamed = std::rename(temporary.c_str(), path.c_str()) == 0;
-#if defined(_WIN32)
-    // Renaming does not replace an existing file there.
-    if (!renamed && std::remove(path.c_str()) == 0) renamed = std::rename(temporary.c_str(), path.c_str()) == 0;
-#endif
-    if (!renamed) {
-        std::remove(temporary.c_str());
-        return Fail(error, "cannot replace " + path);
-    }
-    return true;
+    return Kel_ReplaceFile(path, bytes.data(), bytes.size(), error);
 }
 
 bool Kel_LoadProjectFile(Kel_Framework& framework, const std::string& path, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return Fail(error, "cannot open " + path);
-    // Read in pieces up to the limit, so that the size needs no seeking.
-    constexpr std::size_t kPiece = 65536;
     std::vector<unsigned char> bytes;
-    for (;;) {
-        const std::size_t held = bytes.size();
-        bytes.resize(held + kPiece);
-        const std::size_t got = std::fread(bytes.data() + held, 1, kPiece, file);
-        bytes.resize(held + got);
-        if (got == 0) break;
-        if (bytes.size() > kKelProjectMaxFileBytes) {
-            std::fclose(file);
-            return Fail(error, path + ": more than the " + std::to_string(kKelProjectMaxFileBytes) +
-                                   " bytes a project file may hold");
-        }
-    }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) return Fail(error, "cannot read " + path);
+    if (!Kel_ReadFileLimited(path, kKelProjectMaxFileBytes, &bytes, error)) return false;
     std::string message;
     if (!Kel_LoadProject(framework, bytes.data(), bytes.size(), &message)) return Fail(error, path + ": " + message);
     return true;

@@ -1,0 +1,309 @@
+#include "framework/file_io.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+bool Fail(std::string* error, const std::string& message) {
+    if (error != nullptr) *error = message;
+    return false;
+}
+
+std::string SystemError(int code) { return std::strerror(code); }
+
+// What a file of this mode is, for the message that refuses it; null for
+// the kinds that are read.
+const char* RefusedKind(unsigned mode) {
+#if defined(_WIN32)
+    if ((mode & _S_IFMT) == _S_IFDIR) return "a folder";
+    if ((mode & _S_IFMT) == _S_IFCHR) return "a device";
+    return nullptr;
+#else
+    if (S_ISREG(mode) || S_ISFIFO(mode)) return nullptr;
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+#endif
+}
+
+std::string RefusedText(const std::string& name, const char* kind) {
+    return name + ": " + (std::strcmp(kind, "not a regular file") == 0 ? std::string(kind) : "is " + std::string(kind)) +
+           ", not a file that can be read";
+}
+
+#if defined(_WIN32)
+using ReadCount = int;
+ReadCount ReadSome(int fd, unsigned char* into, std::size_t want) {
+    return _read(fd, into, static_cast<unsigned>(want > 0x40000000u ? 0x40000000u : want));
+}
+#else
+using ReadCount = ssize_t;
+ReadCount ReadSome(int fd, unsigned char* into, std::size_t want) {
+    ReadCount got;
+    do {
+        got = ::read(fd, into, want);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+#endif
+
+bool DescriptorKindOk(int fd, const std::string& name, std::size_t* sizeHint, std::string* error) {
+    *sizeHint = 0;
+#if defined(_WIN32)
+    struct _stat64 st;
+    if (_fstat64(fd, &st) != 0) return Fail(error, "cannot read " + name + ": " + SystemError(errno));
+    const unsigned mode = static_cast<unsigned>(st.st_mode);
+    const bool regular = (mode & _S_IFMT) == _S_IFREG;
+#else
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return Fail(error, "cannot read " + name + ": " + SystemError(errno));
+    const unsigned mode = static_cast<unsigned>(st.st_mode);
+    const bool regular = S_ISREG(st.st_mode);
+#endif
+    if (const char* kind = RefusedKind(mode)) return Fail(error, RefusedText(name, kind));
+    if (regular && st.st_size > 0) *sizeHint = static_cast<std::size_t>(st.st_size);
+    return true;
+}
+
+}  // namespace
+
+bool Kel_ReadDescriptorLimited(int fd, const std::string& name, std::size_t limit, std::vector<unsigned char>* out,
+                               std::string* error) {
+    std::size_t hint = 0;
+    if (!DescriptorKindOk(fd, name, &hint, error)) return false;
+    auto tooLarge = [&] {
+        return Fail(error, name + ": more than " + std::to_string(limit) + " bytes, more than this input may hold");
+    };
+    if (hint > limit) return tooLarge();
+    // The size a regular file gives is only a hint: the file may change
+    // while it is read. Whatever it is, nothing past limit + 1 is read.
+    std::vector<unsigned char> bytes;
+    bytes.reserve(hint + 1);
+    const std::size_t chunk = 1 << 16;
+    for (;;) {
+        const std::size_t room = limit + 1 - bytes.size();
+        const std::size_t want = room < chunk ? room : chunk;
+        const std::size_t at = bytes.size();
+        bytes.resize(at + want);
+        const ReadCount got = ReadSome(fd, bytes.data() + at, want);
+        if (got < 0) return Fail(error, "cannot read " + name + ": " + SystemError(errno));
+        bytes.resize(at + static_cast<std::size_t>(got));
+        if (got == 0) break;
+        if (bytes.size() > limit) return tooLarge();
+    }
+    out->swap(bytes);
+    return true;
+}
+
+bool Kel_ReadFileLimited(const std::string& path, std::size_t limit, std::vector<unsigned char>* out,
+                         std::string* error) {
+#if defined(_WIN32)
+    struct _stat64 st;
+    if (_stat64(path.c_str(), &st) == 0) {
+        if (const char* kind = RefusedKind(static_cast<unsigned>(st.st_mode))) return Fail(error, RefusedText(path, kind));
+    }
+    const int fd = _open(path.c_str(), _O_RDONLY | _O_BINARY);
+    if (fd < 0) return Fail(error, "cannot open " + path + ": " + SystemError(errno));
+    const bool ok = Kel_ReadDescriptorLimited(fd, path, limit, out, error);
+    _close(fd);
+    return ok;
+#else
+    // The kind is looked at before the file is opened, so that opening
+    // a device (which may block or have effects) never happens; and again
+    // on the open file, which is what is read.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (const char* kind = RefusedKind(static_cast<unsigned>(st.st_mode))) return Fail(error, RefusedText(path, kind));
+    }
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Fail(error, "cannot open " + path + ": " + SystemError(errno));
+    const bool ok = Kel_ReadDescriptorLimited(fd, path, limit, out, error);
+    ::close(fd);
+    return ok;
+#endif
+}
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of(
+#if defined(_WIN32)
+        "/\\"
+#else
+        "/"
+#endif
+    );
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of(
+#if defined(_WIN32)
+        "/\\"
+#else
+        "/"
+#endif
+    );
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+
+bool Kel_ReplaceFile(const std::string& path, const void* data, std::size_t size, std::string* error) {
+    if (NameOf(path).empty()) return Fail(error, "cannot save to " + path + ": no file name");
+    const std::string folder = FolderOf(path);
+    std::string temporary;
+    int fd = -1;
+    static unsigned long counter = 0;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".%lu-%lu-%lu.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
+                      static_cast<unsigned long>(GetTickCount()), ++counter);
+        temporary = folder + "\\." + NameOf(path) + suffix;
+        fd = _open(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return Fail(error, "cannot create a temporary file beside " + path + ": " + SystemError(errno));
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < size) {
+        const std::size_t want = size - done > 0x40000000u ? 0x40000000u : size - done;
+        const int wrote = _write(fd, bytes + done, static_cast<unsigned>(want));
+        if (wrote <= 0) ok = false; else done += static_cast<std::size_t>(wrote);
+    }
+    std::string message;
+    if (!ok) message = "cannot write " + temporary + ": " + SystemError(errno);
+    if (ok && _commit(fd) != 0) {
+        ok = false;
+        message = "cannot flush " + temporary + " to the disk: " + SystemError(errno);
+    }
+    if (_close(fd) != 0 && ok) {
+        ok = false;
+        message = "cannot write " + temporary + ": " + SystemError(errno);
+    }
+    if (ok && !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ok = false;
+        message = "cannot replace " + path + " (Windows error " + std::to_string(GetLastError()) + ")";
+    }
+    if (!ok) {
+        _unlink(temporary.c_str());
+        return Fail(error, message);
+    }
+    return true;
+}
+
+#else
+
+namespace {
+
+bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t wrote = ::write(fd, data, size);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            if (wrote == 0) errno = EIO;
+            return false;
+        }
+        data += wrote;
+        size -= static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+// The permission bits a new file gets: those of 0666 that the umask leaves.
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
+}  // namespace
+
+bool Kel_ReplaceFile(const std::string& path, const void* data, std::size_t size, std::string* error) {
+    const std::string name = NameOf(path);
+    if (name.empty() || name == "." || name == "..") return Fail(error, "cannot save to " + path + ": no file name");
+    const std::string folder = FolderOf(path);
+
+    // The mode of what is there now, read through a link.
+    mode_t mode = NewFileMode();
+    struct stat old;
+    if (::stat(path.c_str(), &old) == 0) {
+        if (S_ISDIR(old.st_mode)) return Fail(error, "cannot replace " + path + ": it is a folder");
+        if (S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
+    }
+
+    std::string pattern = (folder == "/" ? std::string("/") : folder + "/") + "." + name + ".XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    // mkostemp opens with O_CREAT | O_EXCL: never an existing file or link.
+    const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd < 0) return Fail(error, "cannot create a temporary file beside " + path + ": " + SystemError(errno));
+    const std::string temporary(buffer.data());
+
+    std::string message;
+    bool ok = true;
+    if (::fchmod(fd, mode) != 0) {
+        ok = false;
+        message = "cannot set the permissions of " + temporary + ": " + SystemError(errno);
+    }
+    if (ok && !WriteAll(fd, static_cast<const unsigned char*>(data), size)) {
+        ok = false;
+        message = "cannot write " + temporary + ": " + SystemError(errno);
+    }
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        message = "cannot flush " + temporary + " to the disk: " + SystemError(errno);
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        message = "cannot write " + temporary + ": " + SystemError(errno);
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        message = "cannot replace " + path + ": " + SystemError(errno);
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return Fail(error, message);
+    }
+    // The new name is only durable once the folder is flushed. Some file
+    // systems cannot flush a folder (EINVAL); that is no failure of the
+    // save, an I/O error is.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        const bool synced = ::fsync(dir) == 0 || (errno != EIO && errno != ENOSPC);
+        const int code = errno;
+        ::close(dir);
+        if (!synced) return Fail(error, "saved " + path + ", but cannot flush its folder to the disk: " + SystemError(code));
+    }
+    return true;
+}
+
+#endif

@@ -1,0 +1,34 @@
+// Reading input files whole, with a size limit, and replacing files so that
+// a failed write never leaves a half-written one.
+#ifndef STANDINS_FRAMEWORK_FILE_IO_H
+#define STANDINS_FRAMEWORK_FILE_IO_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "host/export.h"
+
+// Reads a file once, from start to end: a regular file or a pipe (a named
+// one too; reading it waits for its writer, as reading any pipe does).
+// Directories, devices and sockets are refused, and so is anything longer
+// than limit bytes (a pipe is read up to limit + 1 bytes, no further).
+// False with a message that starts with the path otherwise.
+KEL_API bool Kel_ReadFileLimited(const std::string& path, std::size_t limit, std::vector<unsigned char>* out,
+                                 std::string* error);
+// The same for a descriptor that is already open (standard input is 0);
+// name stands for it in messages.
+KEL_API bool Kel_ReadDescriptorLimited(int descriptor, const std::string& name, std::size_t limit,
+                                       std::vector<unsigned char>* out, std::string* error);
+
+// Puts size bytes at path in place of whatever file is there. The bytes go
+// to a new temporary file beside the target, created exclusively (so an
+// existing name, a symbolic link among them, is never written through),
+// which is written, flushed to the disk and renamed over the target; then
+// the folder is flushed too. The target keeps its permission bits (a new
+// file gets those the process's umask leaves of 0666). A target that is a
+// symbolic link is replaced by the file, not written through. On failure
+// the temporary file is removed and the target is left as it was.
+KEL_API bool Kel_ReplaceFile(const std::string& path, const void* data, std::size_t size, std::string* error);
+
+#endif  // STANDINS_FRAMEWORK_FILE_IO_H
