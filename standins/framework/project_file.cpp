@@ -260,10 +260,12 @@ bool Kel_ProjectReader::Build() {
     // Channels created during the load may ask the framework for a shared
     // channel that it then creates and owns; a failed load drops those too.
     const std::size_t ownedSharedBefore = fw.ownedShared_.size();
+    const std::size_t ownedSharedRoom = fw.ownedShared_.capacity();
     auto rollBack = [&] {
         fw.shared_ = previousShared;
         for (auto it = created.rbegin(); it != created.rend(); ++it) delete *it;
         while (fw.ownedShared_.size() > ownedSharedBefore) fw.ownedShared_.pop_back();
+        if (fw.ownedShared_.capacity() != ownedSharedRoom) fw.ownedShared_.shrink_to_fit();
         return false;
     };
 
