@@ -4,18 +4,46 @@
 #include <cstring>
 
 #include "camera_helpers/camera.h"
+#include "framework/project_file.h"
 #include "host/guids.h"
 #include "host/kel_file.h"
+#include "operator/vector_operator.h"
+#include "scene.h"
 
 namespace demo {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// Beyond this the host refuses to run a graph (memory for the values).
-constexpr std::uint32_t kMaxShown = 4096;
 
 bool SaveBytes(KelFileSaver& saver, const char* tag, const std::vector<unsigned char>& bytes) {
+    if (bytes.size() > kKelProjectMaxFileBytes) {
+        saver.Fail("block " + std::string(tag) + " would take " + std::to_string(bytes.size()) +
+                   " bytes, more than a project file may hold");
+        return false;
+    }
     return Kel_WriteBlock(saver, tag, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+}
+
+// Appends a track when reading it back would accept it; otherwise marks
+// the saver failed.
+bool AppendTrack(KelFileSaver& saver, const Track& track, const char* what, std::vector<unsigned char>* bytes) {
+    if (track.KeyCount() > kMaxKeys) {
+        saver.Fail(std::string(what) + ": a track of " + std::to_string(track.KeyCount()) + " keys, more than " +
+                   std::to_string(kMaxKeys));
+        return false;
+    }
+    track.AppendTo(bytes);
+    return true;
+}
+
+bool AppendText(KelFileSaver& saver, const std::string& text, const char* what, std::vector<unsigned char>* bytes) {
+    if (text.size() > kMaxString) {
+        saver.Fail(std::string(what) + " of " + std::to_string(text.size()) + " bytes, more than " +
+                   std::to_string(kMaxString));
+        return false;
+    }
+    PutString(bytes, text);
+    return true;
 }
 
 // 1 when the block was read into out, 0 when the channel holds none.
@@ -60,6 +88,7 @@ public:
     bool F32(float* out) { return GetF32(bytes_.data(), bytes_.size(), &at_, out); }
     bool String(std::string* out) { return GetString(bytes_.data(), bytes_.size(), &at_, out); }
     bool AtEnd() const { return at_ == bytes_.size(); }
+    std::size_t Left() const { return bytes_.size() - at_; }
 
 private:
     const std::vector<unsigned char>& bytes_;
@@ -146,7 +175,7 @@ void DemoVectorChannel::Advance(std::int64_t frame) { SetVector(VectorAt(value_,
 
 bool DemoVectorChannel::SaveChannel(KelFileSaver& saver) {
     std::vector<unsigned char> bytes;
-    value_.AppendTo(&bytes);
+    if (!AppendTrack(saver, value_, "value", &bytes)) return false;
     return Vop_VectorChannel::SaveChannel(saver) && SaveBytes(saver, "DVEC", bytes);
 }
 
@@ -176,7 +205,7 @@ void DemoFloatChannel::Advance(std::int64_t frame) {
 
 bool DemoFloatChannel::SaveChannel(KelFileSaver& saver) {
     std::vector<unsigned char> bytes;
-    track_.AppendTo(&bytes);
+    if (!AppendTrack(saver, track_, "value", &bytes)) return false;
     return Kel_FloatChannel::SaveChannel(saver) && SaveBytes(saver, "DFLT", bytes);
 }
 
@@ -242,10 +271,12 @@ void DemoMatrixChannel::Advance(std::int64_t frame) { SetValue(ComposeMatrix(con
 bool DemoMatrixChannel::SaveChannel(KelFileSaver& saver) {
     std::vector<unsigned char> bytes;
     PutU32(&bytes, config_.useElements ? 1u : 0u);
-    config_.elements.AppendTo(&bytes);
-    config_.translation.AppendTo(&bytes);
-    config_.rotation.AppendTo(&bytes);
-    config_.scale.AppendTo(&bytes);
+    if (!AppendTrack(saver, config_.elements, "elements", &bytes) ||
+        !AppendTrack(saver, config_.translation, "translation", &bytes) ||
+        !AppendTrack(saver, config_.rotation, "rotation", &bytes) ||
+        !AppendTrack(saver, config_.scale, "scale", &bytes)) {
+        return false;
+    }
     return Kel_MatrixChannel::SaveChannel(saver) && SaveBytes(saver, "DMTX", bytes);
 }
 
@@ -287,8 +318,9 @@ void DemoObjectChannel::Advance(std::int64_t frame) {
 
 bool DemoObjectChannel::SaveChannel(KelFileSaver& saver) {
     std::vector<unsigned char> bytes;
-    first_track_.AppendTo(&bytes);
-    second_track_.AppendTo(&bytes);
+    if (!AppendTrack(saver, first_track_, "first", &bytes) || !AppendTrack(saver, second_track_, "second", &bytes)) {
+        return false;
+    }
     return Kel_ObjectChannel::SaveChannel(saver) && SaveBytes(saver, "DOBJ", bytes);
 }
 
@@ -354,9 +386,10 @@ void DemoCameraChannel::Advance(std::int64_t frame) {
 
 bool DemoCameraChannel::SaveChannel(KelFileSaver& saver) {
     std::vector<unsigned char> bytes;
-    config_.eye.AppendTo(&bytes);
-    config_.at.AppendTo(&bytes);
-    config_.up.AppendTo(&bytes);
+    if (!AppendTrack(saver, config_.eye, "eye", &bytes) || !AppendTrack(saver, config_.at, "at", &bytes) ||
+        !AppendTrack(saver, config_.up, "up", &bytes)) {
+        return false;
+    }
     PutU32(&bytes, config_.orthographic ? 1u : 0u);
     for (float f : {config_.fovDegrees, config_.aspect, config_.width, config_.height, config_.nearZ, config_.farZ}) {
         PutF32(&bytes, f);
@@ -409,14 +442,15 @@ void DemoCursorChannel::Advance(std::int64_t frame) {
     float s = 0.0f;
     if (config_.path.Components() == 2) config_.path.Evaluate(frame, p);
     if (config_.state.Components() == 1) config_.state.Evaluate(frame, &s);
-    SetCursorPoint(CursorPoint{static_cast<std::int32_t>(std::lround(p[0])), static_cast<std::int32_t>(std::lround(p[1]))});
-    SetCursorState(static_cast<std::int32_t>(s));
+    SetCursorPoint(CursorPoint{RoundToInt32(p[0]), RoundToInt32(p[1])});
+    SetCursorState(TruncateToInt32(s));
 }
 
 bool DemoCursorChannel::SaveChannel(KelFileSaver& saver) {
     std::vector<unsigned char> bytes;
-    config_.path.AppendTo(&bytes);
-    config_.state.AppendTo(&bytes);
+    if (!AppendTrack(saver, config_.path, "path", &bytes) || !AppendTrack(saver, config_.state, "state", &bytes)) {
+        return false;
+    }
     return Kel_CursorChannel::SaveChannel(saver) && SaveBytes(saver, "DCUR", bytes);
 }
 
@@ -433,6 +467,12 @@ bool DemoCursorChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* gro
         return FailLoad(loader, error);
     }
     if (!reader.AtEnd()) return FailLoad(loader, "bytes after the state track");
+    for (float state : c.state.Values()) {
+        if (!IsInt32(state)) {
+            return FailLoad(loader, "state: a cursor state of " + std::to_string(state) +
+                                        ", not a whole number from -2147483648 to 2147483647");
+        }
+    }
     config_ = std::move(c);
     Advance(0);
     return true;
@@ -446,35 +486,120 @@ DemoSceneChannel::DemoSceneChannel(SceneSettings settings) : settings_(std::move
     SetChannelName("settings");
 }
 
+namespace {
+
+// "DINI": the values operators start from, when they are not saved with
+// the operator itself (storeCurrentValue off): a count, then for each its
+// position in the file (uint32, increasing) and x, y, z.
+constexpr std::uint32_t kInitialEntryBytes = 4 + 12;
+
+bool IsZeroBits(const D3DXVECTOR3& v) {
+    const D3DXVECTOR3 zero = {0.0f, 0.0f, 0.0f};
+    return std::memcmp(&v, &zero, sizeof v) == 0;
+}
+
+}  // namespace
+
 bool DemoSceneChannel::SaveChannel(KelFileSaver& saver) {
     std::vector<unsigned char> bytes;
-    PutString(&bytes, settings_.title);
+    if (settings_.frames < 1 || settings_.frames > kMaxFrames) {
+        saver.Fail("a run of " + std::to_string(settings_.frames) + " frames; a run has 1 to " +
+                   std::to_string(kMaxFrames));
+        return false;
+    }
+    if (!AppendText(saver, settings_.title, "a title", &bytes)) return false;
     PutU32(&bytes, static_cast<std::uint32_t>(settings_.frames));
-    settings_.timeStep.AppendTo(&bytes);
+    if (!AppendTrack(saver, settings_.timeStep, "time step", &bytes)) return false;
     PutU32(&bytes, static_cast<std::uint32_t>(settings_.show.size()));
-    for (const std::string& name : settings_.show) PutString(&bytes, name);
-    return Kel_Channel::SaveChannel(saver) && SaveBytes(saver, "DSCN", bytes);
+    for (const std::string& name : settings_.show) {
+        if (!AppendText(saver, name, "a name to show", &bytes)) return false;
+    }
+
+    // An operator's value before its first evaluation (a scene's initial)
+    // is the operator's own only when it saves its value; the others' are
+    // kept here. Only values other than (+0, +0, +0) are written.
+    std::vector<unsigned char> initial;
+    std::uint32_t entries = 0;
+    const Kel_ChannelGroup* group = saver.Group();
+    PutU32(&initial, 0);
+    for (std::size_t i = 0; group != nullptr && i < group->Count(); ++i) {
+        Kel_Channel* channel = group->At(i);
+        if (channel == nullptr || !(channel->channelTypeGuid == vop::VectorOperatorGuid)) continue;
+        auto* op = static_cast<Vop_VectorOperator*>(channel);
+        if (op->GetStoreCurrentValue() || IsZeroBits(op->currentValue)) continue;
+        PutU32(&initial, static_cast<std::uint32_t>(i));
+        PutF32(&initial, op->currentValue.x);
+        PutF32(&initial, op->currentValue.y);
+        PutF32(&initial, op->currentValue.z);
+        ++entries;
+    }
+    for (int k = 0; k < 4; ++k) initial[static_cast<std::size_t>(k)] = static_cast<unsigned char>(entries >> (8 * k));
+    if (!Kel_Channel::SaveChannel(saver) || !SaveBytes(saver, "DSCN", bytes)) return false;
+    return entries == 0 || SaveBytes(saver, "DINI", initial);
 }
 
 bool DemoSceneChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
     if (!Kel_Channel::LoadChannel(loader, group)) return false;
     std::vector<unsigned char> bytes;
     const int found = LoadBytes(loader, "DSCN", &bytes);
-    if (found <= 0) return found == 0;
-    BlockReader reader(bytes);
-    SceneSettings s;
-    std::uint32_t frames = 0, count = 0;
-    std::string error;
-    if (!reader.String(&s.title) || !reader.U32(&frames)) return FailLoad(loader, "the settings are malformed");
-    if (!reader.ReadTrack(&s.timeStep, 1, false, "time step", &error)) return FailLoad(loader, error);
-    if (!reader.U32(&count) || count > kMaxShown) return FailLoad(loader, "the list of channels to show is malformed");
-    s.frames = frames;
-    s.show.resize(count);
-    for (std::string& name : s.show) {
-        if (!reader.String(&name)) return FailLoad(loader, "the list of channels to show is malformed");
+    if (found < 0) return false;
+    SceneSettings s = settings_;
+    if (found > 0) {
+        BlockReader reader(bytes);
+        std::uint32_t frames = 0, count = 0;
+        std::string error;
+        if (!reader.String(&s.title) || !reader.U32(&frames)) return FailLoad(loader, "the settings are malformed");
+        if (frames < 1 || frames > kMaxFrames) {
+            return FailLoad(loader, "a run of " + std::to_string(frames) + " frames; a run has 1 to " +
+                                        std::to_string(kMaxFrames));
+        }
+        if (!reader.ReadTrack(&s.timeStep, 1, false, "time step", &error)) return FailLoad(loader, error);
+        // Each name takes at least its 4-byte length.
+        if (!reader.U32(&count) || count > reader.Left() / 4) {
+            return FailLoad(loader, "the list of channels to show is malformed");
+        }
+        s.frames = frames;
+        s.show.assign(count, std::string());
+        for (std::string& name : s.show) {
+            if (!reader.String(&name)) return FailLoad(loader, "the list of channels to show is malformed");
+        }
+        if (!reader.AtEnd()) return FailLoad(loader, "bytes after the settings");
     }
-    if (!reader.AtEnd()) return FailLoad(loader, "bytes after the settings");
+
+    // The initial values, checked whole before any operator is given one.
+    std::vector<std::pair<Vop_VectorOperator*, D3DXVECTOR3>> initial;
+    const int hasInitial = LoadBytes(loader, "DINI", &bytes);
+    if (hasInitial < 0) return false;
+    if (hasInitial > 0) {
+        BlockReader reader(bytes);
+        std::uint32_t count = 0;
+        if (!reader.U32(&count) || count > reader.Left() / kInitialEntryBytes ||
+            reader.Left() != std::size_t{count} * kInitialEntryBytes) {
+            return FailLoad(loader, "the initial values are malformed");
+        }
+        initial.reserve(count);
+        std::uint32_t previous = 0;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            std::uint32_t position = 0;
+            D3DXVECTOR3 v;
+            reader.U32(&position);
+            reader.F32(&v.x);
+            reader.F32(&v.y);
+            reader.F32(&v.z);
+            if (k > 0 && position <= previous) {
+                return FailLoad(loader, "initial values out of channel order at channel " + std::to_string(position));
+            }
+            previous = position;
+            Kel_Channel* channel = group != nullptr ? group->At(position) : nullptr;
+            if (channel == nullptr || !(channel->channelTypeGuid == vop::VectorOperatorGuid)) {
+                return FailLoad(loader, "an initial value for channel " + std::to_string(position) +
+                                            ", which is not a vector operator of the file");
+            }
+            initial.emplace_back(static_cast<Vop_VectorOperator*>(channel), v);
+        }
+    }
     settings_ = std::move(s);
+    for (const auto& entry : initial) entry.first->SetVector(entry.second);
     return true;
 }
 

@@ -2,6 +2,9 @@
 
 #include <map>
 
+#include "deep_stack.h"
+#include "escape.h"
+
 #include "codes.h"
 #include "host/guids.h"
 #include "operator/vector_operator.h"
@@ -32,6 +35,19 @@ Kel_Channel* FindChannel(const Kel_Framework& framework, const std::string& name
         if (channel->channelTypeGuid != SceneSettingsGuid && channel->GetChannelName() == name) return channel;
     }
     return nullptr;
+}
+
+ChannelNames::ChannelNames(const Kel_Framework& framework) {
+    byName_.reserve(framework.Channels().size());
+    // The first channel of a name wins, as FindChannel finds it.
+    for (Kel_Channel* channel : framework.Channels()) {
+        if (channel->channelTypeGuid != SceneSettingsGuid) byName_.emplace(channel->GetChannelName(), channel);
+    }
+}
+
+Kel_Channel* ChannelNames::Find(const std::string& name) const {
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second;
 }
 
 bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error) {
@@ -108,14 +124,36 @@ bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Pro
     if (r.frames < 1 || r.frames > kMaxFrames) {
         return Fail(error, "a run has 1 to " + std::to_string(kMaxFrames) + " frames, not " + std::to_string(r.frames));
     }
+    std::size_t depth = 0;
+    if (!CheckLinkDepth(framework, &depth, error)) return false;
+    const ChannelNames names(framework);
     std::vector<Kel_Channel*> shown;
+    std::uint64_t columns = 0;
     for (const std::string& name : settings.show) {
-        Kel_Channel* channel = FindChannel(framework, name);
-        if (channel == nullptr) return Fail(error, "there is no channel named '" + name + "' to show");
+        Kel_Channel* channel = names.Find(name);
+        if (channel == nullptr) return Fail(error, "there is no channel named '" + TerminalText(name) + "' to show");
         const ChannelType type = channel->GetChannelType();
         if (type != ChannelType::Vector && type != ChannelType::Float) {
-            return Fail(error, "channel '" + name + "' is neither a vector nor a float channel, so it cannot be shown");
+            return Fail(error, "channel '" + TerminalText(name) +
+                                   "' is neither a vector nor a float channel, so it cannot be shown");
         }
+        columns += type == ChannelType::Vector ? 3 : 1;
+        shown.push_back(channel);
+    }
+    if (shown.empty()) return Fail(error, "no channel to show");
+    // Every value of the run is kept for the outputs; refuse runs whose
+    // values would not fit before anything is reserved for them.
+    const std::uint64_t values = columns * static_cast<std::uint64_t>(r.frames);
+    if (values > kMaxRunValues) {
+        return Fail(error, "the run would keep " + std::to_string(values) + " values (" + std::to_string(r.frames) +
+                               " frames of " + std::to_string(columns) + " columns), more than the " +
+                               std::to_string(kMaxRunValues) +
+                               " this host keeps: run fewer frames or show fewer channels (--frames, --show)");
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        Kel_Channel* channel = shown[i];
+        const std::string& name = settings.show[i];
+        const ChannelType type = channel->GetChannelType();
         Series s;
         s.name = name;
         s.components = type == ChannelType::Vector ? 3 : 1;
@@ -123,15 +161,16 @@ bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Pro
         if (s.isOperator) s.code = static_cast<Vop_VectorOperator*>(channel)->GetOperationType();
         s.values.reserve(static_cast<std::size_t>(r.frames) * static_cast<std::size_t>(s.components));
         r.series.push_back(std::move(s));
-        shown.push_back(channel);
     }
-    if (shown.empty()) return Fail(error, "no channel to show");
     for (Kel_Channel* channel : framework.Channels()) {
         if (IsOperator(channel) && static_cast<Vop_VectorOperator*>(channel)->GetOperationType() == 19) r.picking = true;
     }
     Kel_Channel* cursor = framework.FindSharedChannel(vop::CursorChannelGuid);
     r.hasCursor = cursor != nullptr && cursor->channelTypeGuid == CursorPathGuid;
 
+    // The frames run on a thread whose stack holds the deepest nesting of
+    // evaluations the graph allows.
+    auto frames = [&] {
     for (std::int64_t frame = 0; frame < r.frames; ++frame) {
         framework.BeginFrame();
         float step = 1.0f;
@@ -157,6 +196,8 @@ bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Pro
         }
         if (progress) progress(frame + 1, r.frames);
     }
+    };
+    if (!RunWithStack(StackBytesFor(depth), frames, error)) return false;
     *result = std::move(r);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "demo_channels.h"
@@ -23,8 +24,18 @@ bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error
 
 // The run's settings kept in the graph, or null when it holds none.
 DemoSceneChannel* FindSettings(const Kel_Framework& framework);
-// The graph's channel with this name, or null.
+// The graph's channel with this name, or null (the first one, when
+// several share it).
 Kel_Channel* FindChannel(const Kel_Framework& framework, const std::string& name);
+// The same by hashing, for many names: built once for a graph.
+class ChannelNames {
+public:
+    explicit ChannelNames(const Kel_Framework& framework);
+    Kel_Channel* Find(const std::string& name) const;
+
+private:
+    std::unordered_map<std::string, Kel_Channel*> byName_;
+};
 // Whether a channel was created by the vector operator module.
 bool IsOperator(const Kel_Channel* channel);
 
@@ -48,6 +59,10 @@ struct RunResult {
     std::vector<CursorPoint> cursorPoints;
     std::vector<std::int32_t> cursorStates;
 };
+
+// The most values a run keeps (frames times the columns of the channels
+// shown): 256 MiB of float32.
+inline constexpr std::uint64_t kMaxRunValues = std::uint64_t{1} << 26;
 
 // Called after each frame with the number of frames done and the total.
 using Progress = std::function<void(std::int64_t done, std::int64_t total)>;

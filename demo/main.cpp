@@ -17,13 +17,16 @@
 #include <unistd.h>
 
 #include "codes.h"
+#include "deep_stack.h"
 #include "demo_channels.h"
+#include "escape.h"
 #include "framework/project_file.h"
 #include "graph.h"
 #include "output.h"
 #include "plugin_loader.h"
 #include "report.h"
 #include "scene.h"
+#include "source.h"
 
 namespace {
 
@@ -44,20 +47,14 @@ struct Options {
     bool noProgress = false;
 };
 
-bool IsProjectFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    char magic[4] = {0, 0, 0, 0};
-    if (in.read(magic, 4) && std::equal(magic, magic + 4, kKelProjectMagic)) return true;
-    return path.size() > 4 && path.compare(path.size() - 4, 4, ".vop") == 0;
-}
-
+// Messages may hold names from the input: escaped for the terminal.
 int Fail(const std::string& message) {
-    std::cerr << "vop-demo: " << message << "\n";
+    std::cerr << "vop-demo: " << demo::TerminalText(message) << "\n";
     return kExitError;
 }
 
 void PrintDiagnostics(const std::vector<demo::Diagnostic>& diagnostics) {
-    for (const demo::Diagnostic& d : diagnostics) std::cerr << d.Format() << "\n";
+    for (const demo::Diagnostic& d : diagnostics) std::cerr << demo::TerminalText(d.Format()) << "\n";
 }
 
 // The host: the plug-in folder outlives the framework, whose channels the
@@ -71,19 +68,29 @@ struct Host {
     Kel_Framework framework;
 };
 
-// Builds the graph of a scene or loads a project file; settings receives
-// what to run.
-bool Prepare(Host& host, const Options& o, bool needModule, demo::SceneSettings* settings, std::string* source) {
+// Refuses graphs deeper than the host evaluates, as they are loaded.
+bool CheckDepth(const Kel_Framework& framework, const std::string& source) {
+    std::size_t depth = 0;
     std::string error;
-    if (IsProjectFile(o.source)) {
+    if (demo::CheckLinkDepth(framework, &depth, &error)) return true;
+    Fail(source + ": " + error);
+    return false;
+}
+
+// Builds the graph of a scene or loads a project file, read once from
+// o.source; settings receives what to run.
+bool Prepare(Host& host, const demo::Source& input, bool needModule, demo::SceneSettings* settings) {
+    std::string error;
+    if (input.project) {
         if (!demo::RegisterVectorOperator(host.framework, host.folder, &error)) {
             Fail(error);
             return false;
         }
-        if (!Kel_LoadProjectFile(host.framework, o.source, &error)) {
-            Fail(error);
+        if (!Kel_LoadProject(host.framework, input.bytes.data(), input.bytes.size(), &error)) {
+            Fail(input.name + ": " + error);
             return false;
         }
+        if (!CheckDepth(host.framework, input.name)) return false;
         const demo::DemoSceneChannel* saved = demo::FindSettings(host.framework);
         if (saved != nullptr) {
             *settings = saved->Settings();
@@ -93,12 +100,11 @@ bool Prepare(Host& host, const Options& o, bool needModule, demo::SceneSettings*
                 if (demo::IsOperator(channel)) settings->show.push_back(channel->GetChannelName());
             }
         }
-        *source = o.source;
         return true;
     }
     demo::Scene scene;
     std::vector<demo::Diagnostic> diagnostics;
-    const bool ok = demo::ReadSceneFile(o.source, &scene, &diagnostics);
+    const bool ok = demo::ParseScene(input.Text(), input.name, &scene, &diagnostics);
     PrintDiagnostics(diagnostics);
     if (!ok) return false;
     if ((needModule || !scene.operators.empty()) &&
@@ -107,11 +113,11 @@ bool Prepare(Host& host, const Options& o, bool needModule, demo::SceneSettings*
         return false;
     }
     if (!demo::BuildGraph(scene, host.framework, &error)) {
-        Fail(o.source + ": " + error);
+        Fail(input.name + ": " + error);
         return false;
     }
+    if (!CheckDepth(host.framework, input.name)) return false;
     *settings = scene.settings;
-    *source = o.source;
     return true;
 }
 
@@ -161,15 +167,17 @@ bool WriteFile(const std::string& path, const char* what, Write write) {
 }
 
 int Run(const Options& o) {
+    demo::Source input;
+    std::string error;
+    if (!demo::ReadSource(o.source, &input, &error)) return Fail(error);
     Host host(o.plugins);
     demo::SceneSettings settings;
-    std::string source;
-    if (!Prepare(host, o, false, &settings, &source)) return kExitError;
+    const std::string& source = input.name;
+    if (!Prepare(host, input, false, &settings)) return kExitError;
     if (o.frames > 0) settings.frames = o.frames;
     if (!o.show.empty()) settings.show = o.show;
     if (demo::DemoSceneChannel* saved = demo::FindSettings(host.framework)) saved->SetSettings(settings);
 
-    std::string error;
     if (!o.save.empty()) {
         if (!Kel_SaveProjectFile(host.framework, o.save, &error)) return Fail("cannot save the project: " + error);
         std::cerr << "vop-demo: saved the graph as built, before its first frame, to " << o.save << "\n";
@@ -194,23 +202,25 @@ int Run(const Options& o) {
 }
 
 int Check(const Options& o) {
-    if (IsProjectFile(o.source)) {
+    demo::Source input;
+    std::string error;
+    if (!demo::ReadSource(o.source, &input, &error)) return Fail(error);
+    if (input.project) {
         Host host(o.plugins);
         demo::SceneSettings settings;
-        std::string source;
-        if (!Prepare(host, o, true, &settings, &source)) return kExitError;
-        demo::PrintGraphReport(std::cout, host.framework, source);
+        if (!Prepare(host, input, true, &settings)) return kExitError;
+        demo::PrintGraphReport(std::cout, host.framework, input.name);
         std::cout << "ok: the project file loads\n";
         return 0;
     }
     demo::Scene scene;
     std::vector<demo::Diagnostic> diagnostics;
-    const bool ok = demo::ReadSceneFile(o.source, &scene, &diagnostics);
+    const bool ok = demo::ParseScene(input.Text(), input.name, &scene, &diagnostics);
     PrintDiagnostics(diagnostics);
     if (!ok) {
         std::size_t errors = 0;
         for (const demo::Diagnostic& d : diagnostics) errors += d.level == demo::Diagnostic::Level::Error;
-        std::cerr << o.source << ": " << errors << " error" << (errors == 1 ? "" : "s") << "\n";
+        std::cerr << demo::TerminalText(input.name) << ": " << errors << " error" << (errors == 1 ? "" : "s") << "\n";
         return kExitError;
     }
     demo::PrintSceneReport(std::cout, scene);
@@ -259,7 +269,9 @@ int main(int argc, char** argv) {
     Options o;
 
     CLI::App* run = app.add_subcommand("run", "run a scene or a saved project file and show its values");
-    run->add_option("source", o.source, "scene file (.toml) or project file (.vop, or any file that starts with KELP)")
+    run->add_option("source", o.source,
+                    "scene file (.toml) or project file (.vop, or any file that starts with KELP); - reads standard "
+                    "input")
         ->required();
     run->add_option("--frames", o.frames, "number of frames to run, instead of the scene's")
         ->check(CLI::Range(std::int64_t{1}, demo::kMaxFrames));

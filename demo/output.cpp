@@ -6,6 +6,8 @@
 #include <limits>
 #include <sstream>
 
+#include "escape.h"
+
 namespace demo {
 namespace {
 
@@ -14,20 +16,6 @@ const char* const kPalette[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#94
                                 "#8c564b", "#e377c2", "#17becf", "#7f7f7f", "#bcbd22"};
 
 const char* Colour(std::size_t i) { return kPalette[i % (sizeof kPalette / sizeof kPalette[0])]; }
-
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
 
 std::string Fixed(double v, int decimals = 1) {
     char text[64];
@@ -116,11 +104,11 @@ void Axes(std::ostringstream& svg, const Frame2& f, const std::string& xLabel, c
     }
     if (!xLabel.empty()) {
         svg << "<text x='" << Fixed(f.x0 + f.w / 2) << "' y='" << Fixed(f.y0 + f.h + (xTickLabels ? 32 : 16))
-            << "' text-anchor='middle' class='label'>" << Escape(xLabel) << "</text>\n";
+            << "' text-anchor='middle' class='label'>" << XmlText(xLabel) << "</text>\n";
     }
     svg << "<text x='" << Fixed(f.x0 - 48) << "' y='" << Fixed(f.y0 + f.h / 2) << "' text-anchor='middle' "
         << "class='label' transform='rotate(-90 " << Fixed(f.x0 - 48) << " " << Fixed(f.y0 + f.h / 2) << ")'>"
-        << Escape(yLabel) << "</text>\n";
+        << XmlText(yLabel) << "</text>\n";
 }
 
 // A polyline broken where values are not finite.
@@ -169,33 +157,44 @@ std::string CsvNumber(float value) {
     return text;
 }
 
+// Two passes over the values, the first for the column widths: the table
+// is never held as text, whatever the number of frames.
 void PrintTable(std::ostream& out, const RunResult& result) {
-    const std::vector<std::string> names = ColumnNames(result);
-    std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(result.frames));
+    std::vector<std::string> names = ColumnNames(result);
+    for (std::string& name : names) name = TerminalText(name);
     std::vector<std::size_t> width(names.size());
     for (std::size_t c = 0; c < names.size(); ++c) width[c] = names[c].size();
-    for (std::size_t f = 0; f < rows.size(); ++f) {
-        std::vector<std::string>& row = rows[f];
-        row.push_back(std::to_string(f));
+    const std::size_t frames = static_cast<std::size_t>(result.frames);
+    auto eachValue = [&](std::size_t f, auto&& use) {
+        std::size_t column = 1;
         for (const Series& s : result.series) {
-            for (int c = 0; c < s.components; ++c) row.push_back(TableNumber(s.values[f * std::size_t(s.components) + std::size_t(c)]));
+            for (int c = 0; c < s.components; ++c) {
+                use(column++, s.values[f * std::size_t(s.components) + std::size_t(c)]);
+            }
         }
-        for (std::size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
-    }
-    auto line = [&](const std::vector<std::string>& cells) {
-        std::string text;
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            text += std::string(width[c] - cells[c].size() + (c == 0 ? 0 : 2), ' ') + cells[c];
-        }
-        out << text << "\n";
     };
-    line(names);
-    for (const auto& row : rows) line(row);
+    for (std::size_t f = 0; f < frames; ++f) {
+        width[0] = std::max(width[0], std::to_string(f).size());
+        eachValue(f, [&](std::size_t column, float v) { width[column] = std::max(width[column], TableNumber(v).size()); });
+    }
+    std::string line;
+    auto cell = [&](std::size_t c, const std::string& text) {
+        line.append(width[c] - std::min(width[c], text.size()) + (c == 0 ? 0 : 2), ' ');
+        line += text;
+    };
+    for (std::size_t c = 0; c < names.size(); ++c) cell(c, names[c]);
+    out << line << "\n";
+    for (std::size_t f = 0; f < frames; ++f) {
+        line.clear();
+        cell(0, std::to_string(f));
+        eachValue(f, [&](std::size_t column, float v) { cell(column, TableNumber(v)); });
+        out << line << "\n";
+    }
 }
 
 void WriteCsv(std::ostream& out, const RunResult& result) {
     const std::vector<std::string> names = ColumnNames(result);
-    for (std::size_t c = 0; c < names.size(); ++c) out << (c ? "," : "") << names[c];
+    for (std::size_t c = 0; c < names.size(); ++c) out << (c ? "," : "") << CsvField(names[c]);
     out << "\n";
     for (std::size_t f = 0; f < static_cast<std::size_t>(result.frames); ++f) {
         out << f;
@@ -214,8 +213,8 @@ void WriteSvg(std::ostream& out, const RunResult& result, const std::string& sou
     double y = 0;
 
     std::string title = result.title.empty() ? source : result.title;
-    svg << "<text x='" << Fixed(left) << "' y='30' class='title'>" << Escape(title) << "</text>\n";
-    svg << "<text x='" << Fixed(left) << "' y='50' class='sub'>" << Escape(source) << " \xE2\x80\x94 "
+    svg << "<text x='" << Fixed(left) << "' y='30' class='title'>" << XmlText(title) << "</text>\n";
+    svg << "<text x='" << Fixed(left) << "' y='50' class='sub'>" << XmlText(source) << " \xE2\x80\x94 "
         << result.frames << " frame" << (result.frames == 1 ? "" : "s") << "</text>\n";
     // Legend, wrapped to the width.
     double lx = left, ly = 68;
@@ -230,7 +229,7 @@ void WriteSvg(std::ostream& out, const RunResult& result, const std::string& sou
         }
         svg << "<rect x='" << Fixed(lx) << "' y='" << Fixed(ly - 6) << "' width='14' height='4' fill='" << Colour(i)
             << "'/>\n";
-        svg << "<text x='" << Fixed(lx + 19) << "' y='" << Fixed(ly) << "' class='legend'>" << Escape(label)
+        svg << "<text x='" << Fixed(lx + 19) << "' y='" << Fixed(ly) << "' class='legend'>" << XmlText(label)
             << "</text>\n";
         lx += itemWidth;
     }
@@ -326,7 +325,7 @@ void WriteSvg(std::ostream& out, const RunResult& result, const std::string& sou
                 svg << "<circle cx='" << Fixed(p.first) << "' cy='" << Fixed(p.second) << "' r='6' fill='none' "
                     << "stroke='" << Colour(i) << "' stroke-width='1.5'/>\n";
                 svg << "<text x='" << Fixed(p.first + 9) << "' y='" << Fixed(p.second - 8 - 13.0 * double(i))
-                    << "' class='note' style='fill:" << Colour(i) << "'>" << Escape(s.name) << " starts</text>\n";
+                    << "' class='note' style='fill:" << Colour(i) << "'>" << XmlText(s.name) << " starts</text>\n";
                 break;
             }
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "codes.h"
+#include "escape.h"
 #include "graph.h"
 #include "host/guids.h"
 #include "operator/vector_operator.h"
@@ -80,7 +81,7 @@ void PrintOperator(std::ostream& out, const OperatorView& op, bool hasCamera, bo
 void PrintSceneReport(std::ostream& out, const Scene& scene) {
     const SceneSettings& s = scene.settings;
     out << "scene " << scene.file;
-    if (!s.title.empty()) out << ": \"" << s.title << "\"";
+    if (!s.title.empty()) out << ": \"" << TerminalText(s.title) << "\"";
     out << ", " << s.frames << " frame" << (s.frames == 1 ? "" : "s") << "\n";
     if (scene.hasCamera) {
         const CameraConfig& c = scene.camera;
@@ -111,7 +112,7 @@ void PrintGraphReport(std::ostream& out, const Kel_Framework& framework, const s
     const DemoSceneChannel* settings = FindSettings(framework);
     if (settings != nullptr) {
         out << "  settings: " << settings->Settings().frames << " frames, shows:";
-        for (const std::string& name : settings->Settings().show) out << " " << name;
+        for (const std::string& name : settings->Settings().show) out << " " << TerminalText(name);
         out << "\n";
     }
     Kel_Channel* device = framework.FindSharedChannel(vop::DeviceChannelGuid);
@@ -122,19 +123,21 @@ void PrintGraphReport(std::ostream& out, const Kel_Framework& framework, const s
         if (!IsOperator(channel)) {
             if (channel == settings) continue;
             const Kel_ChannelTypeInfo* info = framework.FindType(channel->channelTypeGuid);
-            out << "  channel " << channel->GetChannelName() << ": " << (info != nullptr ? info->name : "unknown type")
-                << "\n";
+            out << "  channel " << TerminalText(channel->GetChannelName()) << ": "
+                << (info != nullptr ? info->name : "unknown type") << "\n";
             continue;
         }
         auto* op = static_cast<Vop_VectorOperator*>(channel);
-        OperatorView view{channel->GetChannelName(), op->GetOperationType(), op->GetStoreCurrentValue(), {}};
+        OperatorView view{TerminalText(channel->GetChannelName()), op->GetOperationType(), op->GetStoreCurrentValue(),
+                          {}};
         for (const Kel_ChildLink& link : channel->GetLinks()) {
             char kind = 0;
             for (char k : {'v', 'f', 'm', 'o'}) {
                 if (LinkGuidOf(k) == link.link) kind = k;
             }
             if (kind == 0) continue;
-            view.links.push_back({kind, link.index, link.child != nullptr ? link.child->GetChannelName() : "?"});
+            view.links.push_back(
+                {kind, link.index, link.child != nullptr ? TerminalText(link.child->GetChannelName()) : "?"});
         }
         PrintOperator(out, view, hasCamera, hasCursor);
     }

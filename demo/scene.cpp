@@ -6,10 +6,13 @@
 #include <limits>
 #include <map>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <toml++/toml.h>
 
 #include "codes.h"
+#include "framework/file_io.h"
 
 namespace demo {
 
@@ -273,6 +276,11 @@ public:
                 Error(*values, what + ".values must be a non-empty array of values, one per frame");
                 return false;
             }
+            if (list->size() > kMaxKeys) {
+                Error(*values, what + ".values holds " + std::to_string(list->size()) + " values, more than " +
+                                   std::to_string(kMaxKeys));
+                return false;
+            }
             bool ok = true;
             for (std::size_t i = 0; i < list->size(); ++i) {
                 std::vector<float> v;
@@ -288,6 +296,11 @@ public:
         const toml::array* list = keys->as_array();
         if (list == nullptr || list->empty()) {
             Error(*keys, what + ".keys must be a non-empty array of { frame = ..., value = ... } tables");
+            return false;
+        }
+        if (list->size() > kMaxKeys) {
+            Error(*keys, what + ".keys holds " + std::to_string(list->size()) + " keys, more than " +
+                             std::to_string(kMaxKeys));
             return false;
         }
         bool ok = true;
@@ -337,7 +350,7 @@ public:
 private:
     bool AllIntegers(const std::vector<float>& v, const toml::node& node, const std::string& what) {
         for (float f : v) {
-            if (f != std::floor(f) || std::fabs(f) > 2147483647.0f) {
+            if (!IsInt32(f)) {
                 Error(node, what + " must be a whole number");
                 return false;
             }
@@ -474,10 +487,12 @@ private:
         if (const toml::node* w = t->get("window")) {
             std::vector<float> p;
             if (r_.Value(*w, 2, "camera.window", &p)) {
-                c.windowX = static_cast<std::int32_t>(p[0]);
-                c.windowY = static_cast<std::int32_t>(p[1]);
-                if (p[0] != float(c.windowX) || p[1] != float(c.windowY)) {
-                    r_.Error(*w, "camera.window must be two whole numbers of pixels");
+                // Tested before the conversion, which is undefined out of range.
+                if (!IsInt32(p[0]) || !IsInt32(p[1])) {
+                    r_.Error(*w, "camera.window must be two whole numbers of pixels, from -2147483648 to 2147483647");
+                } else {
+                    c.windowX = static_cast<std::int32_t>(p[0]);
+                    c.windowY = static_cast<std::int32_t>(p[1]);
                 }
             }
         }
@@ -723,7 +738,7 @@ private:
         for (const OperatorSpec& o : scene_->operators) {
             for (const OperandSpec& operand : o.operands) {
                 ChannelKind kind;
-                if (!scene_->KindOf(operand.target, &kind)) {
+                if (!KindOf(operand.target, &kind)) {
                     // A channel that is named but failed to read has its own error.
                     if (names_.count(operand.target) != 0) continue;
                     r_.Error(operand.pos, "operator " + Quote(o.name) + ": operand " + operand.key +
@@ -758,11 +773,12 @@ private:
             r_.Error(*show, "show must be a non-empty array of channel names");
             return;
         }
+        std::unordered_set<std::string> shown;
         for (std::size_t i = 0; i < list->size(); ++i) {
             std::string name;
             if (!r_.String((*list)[i], "show[" + std::to_string(i) + "]", &name)) continue;
             ChannelKind kind;
-            if (!scene_->KindOf(name, &kind)) {
+            if (!KindOf(name, &kind)) {
                 if (names_.count(name) == 0) r_.Error((*list)[i], "show names the unknown channel " + Quote(name));
                 continue;
             }
@@ -772,17 +788,32 @@ private:
                                          "shown");
                 continue;
             }
-            for (const std::string& earlier : s.show) {
-                if (earlier == name) r_.Error((*list)[i], "show names " + Quote(name) + " twice");
-            }
+            if (!shown.insert(name).second) r_.Error((*list)[i], "show names " + Quote(name) + " twice");
             s.show.push_back(name);
         }
+    }
+
+    // The kind of each channel of the scene by name, as Scene::KindOf
+    // gives it, by hashing: scenes of many channels are checked in linear
+    // time.
+    bool KindOf(const std::string& name, ChannelKind* kind) {
+        if (kinds_.empty()) {
+            if (scene_->hasCamera) kinds_.emplace(kCameraName, ChannelKind::Device);
+            if (scene_->hasCursor) kinds_.emplace(kCursorName, ChannelKind::Cursor);
+            for (const ChannelSpec& c : scene_->channels) kinds_.emplace(c.name, c.kind);
+            for (const OperatorSpec& o : scene_->operators) kinds_.emplace(o.name, ChannelKind::Vector);
+        }
+        auto it = kinds_.find(name);
+        if (it == kinds_.end()) return false;
+        *kind = it->second;
+        return true;
     }
 
     const toml::table& root_;
     Reader& r_;
     Scene* scene_;
     std::map<std::string, SourcePos> names_;
+    std::unordered_map<std::string, ChannelKind> kinds_;
 };
 
 }  // namespace
@@ -804,17 +835,23 @@ bool ParseScene(const std::string& text, const std::string& file, Scene* scene, 
 }
 
 bool ReadSceneFile(const std::string& path, Scene* scene, std::vector<Diagnostic>* diagnostics) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::vector<unsigned char> bytes;
+    std::string error;
+    if (!Kel_ReadFileLimited(path, kMaxSceneBytes, &bytes, &error)) {
         Diagnostic d;
         d.file = path;
-        d.message = "cannot open the scene file";
+        // "cannot open the scene file: No such file or directory"; the
+        // reader's messages start with the path, which the diagnostic gives.
+        const std::string prefix = "cannot open " + path + ": ";
+        if (error.compare(0, prefix.size(), prefix) == 0) {
+            d.message = "cannot open the scene file: " + error.substr(prefix.size());
+        } else {
+            d.message = error.compare(0, path.size() + 2, path + ": ") == 0 ? error.substr(path.size() + 2) : error;
+        }
         diagnostics->push_back(d);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseScene(text.str(), path, scene, diagnostics);
+    return ParseScene(std::string(bytes.begin(), bytes.end()), path, scene, diagnostics);
 }
 
 }  // namespace demo

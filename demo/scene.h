@@ -88,6 +88,8 @@ inline constexpr const char* kCameraName = "camera";
 inline constexpr const char* kCursorName = "cursor";
 // The most frames a run may have.
 inline constexpr std::int64_t kMaxFrames = 1000000;
+// The longest scene file read: as long as a project file may be.
+inline constexpr std::size_t kMaxSceneBytes = std::size_t{256} << 20;
 
 // Parses scene text; file names the source in diagnostics. True when there
 // is no error (warnings may have been added).

@@ -3,17 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace demo {
-namespace {
-
-// Tracks larger than this are taken for damage.
-constexpr std::uint32_t kMaxComponents = 16;
-constexpr std::uint32_t kMaxKeys = 1u << 22;
-constexpr std::uint32_t kMaxString = 1u << 20;
-
-}  // namespace
-
 Track::Track() : mode_(Mode::Keys), components_(0) {}
 
 Track Track::Constant(std::vector<float> value) {
@@ -70,7 +62,10 @@ void Track::Evaluate(std::int64_t frame, float* out) const {
         return;
     }
     const float* b = &values_[(i + 1) * n];
-    const double t = double(frame - frames_[i]) / double(frames_[i + 1] - frames_[i]);
+    // Keys may lie anywhere in the int32 range: their distance is taken in
+    // 64 bits.
+    const double t = double(frame - std::int64_t{frames_[i]}) /
+                     double(std::int64_t{frames_[i + 1]} - std::int64_t{frames_[i]});
     for (std::size_t c = 0; c < n; ++c) out[c] = static_cast<float>(double(a[c]) + (double(b[c]) - double(a[c])) * t);
 }
 
@@ -124,6 +119,28 @@ bool Track::ReadFrom(const unsigned char* data, std::size_t size, std::size_t* a
     }
     *out = std::move(t);
     return true;
+}
+
+namespace {
+
+// 2^31, exactly: int32 values are those of [-2^31, 2^31).
+constexpr double kTwo31 = 2147483648.0;
+
+std::int32_t HeldToInt32(double whole) {
+    if (!(whole == whole)) return 0;
+    if (whole >= kTwo31) return std::numeric_limits<std::int32_t>::max();
+    if (whole < -kTwo31) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(whole);
+}
+
+}  // namespace
+
+std::int32_t RoundToInt32(float value) { return HeldToInt32(std::round(double(value))); }
+
+std::int32_t TruncateToInt32(float value) { return HeldToInt32(std::trunc(double(value))); }
+
+bool IsInt32(float value) {
+    return double(value) >= -kTwo31 && double(value) < kTwo31 && double(value) == std::trunc(double(value));
 }
 
 bool operator==(const Track& a, const Track& b) {

@@ -18,6 +18,22 @@
 
 namespace demo {
 
+// Limits of what a project file holds, the same for writing and reading:
+// larger tracks and texts are taken for damage when read, and are refused
+// when written (scenes cannot make them).
+inline constexpr std::uint32_t kMaxComponents = 16;
+inline constexpr std::uint32_t kMaxKeys = 1u << 22;
+inline constexpr std::uint32_t kMaxString = 1u << 20;
+
+// A float32 as an int32: rounded to the nearest (halves away from zero),
+// held to the int32 range, NaN as 0. For values that come from input,
+// where a plain conversion of an out-of-range value is undefined.
+std::int32_t RoundToInt32(float value);
+// The same, cut toward zero.
+std::int32_t TruncateToInt32(float value);
+// Whether a float32 is a whole number an int32 holds.
+bool IsInt32(float value);
+
 class Track {
 public:
     enum class Mode : std::uint32_t { Keys = 0, Steps = 1, Ramp = 2 };

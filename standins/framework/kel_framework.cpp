@@ -272,3 +272,79 @@ std::vector<Kel_Channel*> Kel_Framework::ReplaceGraph(std::vector<Kel_Channel*> 
     for (std::size_t i = 0; i < graph_.size(); ++i) positions_[graph_[i]] = static_cast<int>(i);
     return old;
 }
+
+// Tarjan's strongly connected components, without recursion (the graph may
+// be a chain of millions), and the longest chain over the components as
+// they are found: a component is complete only after every component it
+// links to, so their depths are known by then.
+std::size_t Kel_Framework::LinkDepth() const {
+    const std::size_t n = graph_.size();
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> order(n, kNone), low(n, 0), component(n, kNone);
+    std::vector<std::size_t> componentDepth;
+    std::vector<std::size_t> open;  // Tarjan's stack
+    std::vector<bool> onStack(n, false);
+    struct Step {
+        std::size_t node;
+        std::size_t next;  // the next link to follow
+    };
+    std::vector<Step> calls;
+    std::size_t counter = 0, deepest = 0;
+    auto child = [&](std::size_t node, std::size_t link) -> std::size_t {
+        const Kel_ChildLink& l = graph_[node]->GetLinks()[link];
+        const int at = IndexOf(l.child);
+        return at < 0 ? kNone : static_cast<std::size_t>(at);
+    };
+    for (std::size_t root = 0; root < n; ++root) {
+        if (order[root] != kNone) continue;
+        calls.push_back(Step{root, 0});
+        order[root] = low[root] = counter++;
+        open.push_back(root);
+        onStack[root] = true;
+        while (!calls.empty()) {
+            Step& step = calls.back();
+            const std::size_t v = step.node;
+            const std::size_t links = graph_[v]->GetLinks().size();
+            if (step.next < links) {
+                const std::size_t w = child(v, step.next++);
+                if (w == kNone) continue;
+                if (order[w] == kNone) {
+                    order[w] = low[w] = counter++;
+                    open.push_back(w);
+                    onStack[w] = true;
+                    calls.push_back(Step{w, 0});
+                } else if (onStack[w]) {
+                    low[v] = std::min(low[v], order[w]);
+                }
+                continue;
+            }
+            if (low[v] == order[v]) {
+                const std::size_t id = componentDepth.size();
+                std::size_t size = 0, below = 0;
+                std::size_t first = open.size();
+                do {
+                    --first;
+                    component[open[first]] = id;
+                    onStack[open[first]] = false;
+                    ++size;
+                } while (open[first] != v);
+                for (std::size_t k = first; k < open.size(); ++k) {
+                    const std::size_t member = open[k];
+                    for (std::size_t l = 0; l < graph_[member]->GetLinks().size(); ++l) {
+                        const std::size_t w = child(member, l);
+                        if (w != kNone && component[w] != id) below = std::max(below, componentDepth[component[w]]);
+                    }
+                }
+                open.resize(first);
+                componentDepth.push_back(size + below);
+                deepest = std::max(deepest, size + below);
+            }
+            calls.pop_back();
+            if (!calls.empty()) {
+                const std::size_t parent = calls.back().node;
+                low[parent] = std::min(low[parent], low[v]);
+            }
+        }
+    }
+    return deepest;
+}

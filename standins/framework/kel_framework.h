@@ -105,6 +105,11 @@ public:
     // graph. Fails with a message when they do not.
     bool Link(Kel_Channel* parent, const GUID& link, int index, Kel_Channel* child, std::string* error);
     int IndexOf(const Kel_Channel* channel) const;
+    // How deep an evaluation of the graph can nest: the number of channels
+    // on the longest chain of links, where the channels of a cycle count
+    // once each (the evaluation gate stops a cycle). 0 for an empty
+    // graph, 1 for channels without links. Linear in channels and links.
+    std::size_t LinkDepth() const;
 
     // Frames: each opens every channel's evaluation gate once.
     void BeginFrame();

@@ -3,6 +3,7 @@
 #if !defined(_WIN32)
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -55,9 +56,23 @@ HRESULT Kel_SoftwareDevice::SetViewport(const D3DVIEWPORT8* viewport) {
 
 Kel_SoftwareWindow::Kel_SoftwareWindow(LONG originX, LONG originY) : originX_(originX), originY_(originY) {}
 
+namespace {
+
+// a - b, held to the range of LONG instead of overflowing.
+LONG Difference(LONG a, LONG b) {
+    const long long d = static_cast<long long>(a) - static_cast<long long>(b);
+    if (d > std::numeric_limits<LONG>::max()) return std::numeric_limits<LONG>::max();
+    if (d < std::numeric_limits<LONG>::min()) return std::numeric_limits<LONG>::min();
+    return static_cast<LONG>(d);
+}
+
+}  // namespace
+
+// A point far off the window (a screen point near one end of the range, a
+// window near the other) gives the nearest client point there is.
 BOOL Kel_SoftwareWindow::ScreenToClient(POINT* point) {
-    point->x -= originX_;
-    point->y -= originY_;
+    point->x = Difference(point->x, originX_);
+    point->y = Difference(point->y, originY_);
     return TRUE;
 }
 

@@ -275,7 +275,8 @@ TEST(Host, SceneErrorsNameTheFileAndLine) {
     }
     const HostRun missing = RunHost({"run", dir / "absent.toml"});
     EXPECT_EQ(missing.exit, 1);
-    EXPECT_NE(missing.err.find("absent.toml: error: cannot open the scene file"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("cannot open " + dir / "absent.toml" + ": No such file or directory"), std::string::npos)
+        << missing.err;
     const HostRun usage = RunHost({"run"});
     EXPECT_EQ(usage.exit, 2);
 }

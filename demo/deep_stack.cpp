@@ -1,0 +1,79 @@
+#include "deep_stack.h"
+
+#include <pthread.h>
+
+#include <cstring>
+
+namespace demo {
+namespace {
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define DEMO_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define DEMO_SANITIZED 1
+#endif
+
+// Measured per level of a chain of operators (see the deep graph tests,
+// which check these figures): about 300 bytes in an optimised build and
+// about 1.6 KB with AddressSanitizer; twice that is kept.
+#if defined(DEMO_SANITIZED)
+constexpr std::size_t kBytesPerLevel = 4096;
+#else
+constexpr std::size_t kBytesPerLevel = 1024;
+#endif
+// What the run takes besides the nesting.
+constexpr std::size_t kBaseStack = std::size_t{8} << 20;
+
+struct Job {
+    const std::function<void()>* work;
+};
+
+void* Start(void* argument) {
+    (*static_cast<Job*>(argument)->work)();
+    return nullptr;
+}
+
+}  // namespace
+
+std::size_t StackBytesPerLevel() { return kBytesPerLevel; }
+
+std::size_t StackBytesFor(std::size_t depth) { return kBaseStack + depth * kBytesPerLevel; }
+
+bool CheckLinkDepth(const Kel_Framework& framework, std::size_t* depth, std::string* error) {
+    *depth = framework.LinkDepth();
+    if (*depth <= kMaxLinkDepth) return true;
+    if (error != nullptr) {
+        *error = "the graph's links nest " + std::to_string(*depth) + " channels deep, more than the " +
+                 std::to_string(kMaxLinkDepth) + " levels this host evaluates";
+    }
+    return false;
+}
+
+bool RunWithStack(std::size_t stackBytes, const std::function<void()>& work, std::string* error) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) {
+        if (error != nullptr) *error = "cannot start the evaluation thread";
+        return false;
+    }
+    const std::size_t page = 1 << 16;
+    const std::size_t size = (stackBytes + page - 1) / page * page;
+    int code = pthread_attr_setstacksize(&attributes, size);
+    Job job{&work};
+    pthread_t thread;
+    if (code == 0) code = pthread_create(&thread, &attributes, Start, &job);
+    pthread_attr_destroy(&attributes);
+    if (code != 0) {
+        if (error != nullptr) {
+            *error = "cannot start the evaluation thread with a stack of " + std::to_string(size >> 20) +
+                     " MiB: " + std::strerror(code);
+        }
+        return false;
+    }
+    pthread_join(thread, nullptr);
+    return true;
+}
+
+}  // namespace demo

@@ -1,0 +1,30 @@
+#include "source.h"
+
+#include <algorithm>
+
+#include "framework/file_io.h"
+#include "framework/project_file.h"
+#include "scene.h"
+
+namespace demo {
+
+bool ReadSource(const std::string& path, Source* out, std::string* error) {
+    Source source;
+    const std::size_t limit = std::max(kKelProjectMaxFileBytes, kMaxSceneBytes);
+    bool ok;
+    if (path == "-") {
+        source.name = "<stdin>";
+        ok = Kel_ReadDescriptorLimited(0, source.name, limit, &source.bytes, error);
+    } else {
+        source.name = path;
+        ok = Kel_ReadFileLimited(path, limit, &source.bytes, error);
+    }
+    if (!ok) return false;
+    source.project = (source.bytes.size() >= 4 && std::equal(source.bytes.begin(), source.bytes.begin() + 4,
+                                                             kKelProjectMagic)) ||
+                     (path.size() > 4 && path.compare(path.size() - 4, 4, ".vop") == 0);
+    *out = std::move(source);
+    return true;
+}
+
+}  // namespace demo
