@@ -42,12 +42,12 @@ std::size_t StackBytesPerLevel() { return kBytesPerLevel; }
 
 std::size_t StackBytesFor(std::size_t depth) { return kBaseStack + depth * kBytesPerLevel; }
 
-bool CheckLinkDepth(const Kel_Framework& framework, std::size_t* depth, std::string* error) {
+bool CheckLinkDepth(const Kel_Framework& framework, std::size_t* depth, std::string* error, std::size_t limit) {
     *depth = framework.LinkDepth();
-    if (*depth <= kMaxLinkDepth) return true;
+    if (*depth <= limit) return true;
     if (error != nullptr) {
         *error = "the graph's links nest " + std::to_string(*depth) + " channels deep, more than the " +
-                 std::to_string(kMaxLinkDepth) + " levels this host evaluates";
+                 std::to_string(limit) + " levels this host evaluates";
     }
     return false;
 }

@@ -25,8 +25,10 @@ std::size_t StackBytesPerLevel();
 // The stack for a graph of this depth.
 std::size_t StackBytesFor(std::size_t depth);
 
-// False with a message naming the limit when the graph is too deep.
-bool CheckLinkDepth(const Kel_Framework& framework, std::size_t* depth, std::string* error);
+// False with a message naming the limit when the graph is too deep; the
+// graph's depth in *depth either way.
+bool CheckLinkDepth(const Kel_Framework& framework, std::size_t* depth, std::string* error,
+                    std::size_t limit = kMaxLinkDepth);
 
 // Runs work on a thread with a stack of at least stackBytes and waits for
 // it. False with a message when no such thread can be had.

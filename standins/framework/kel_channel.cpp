@@ -259,10 +259,12 @@ bool Kel_Channel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
             return false;
         }
         const std::size_t blockData = loader.CurrentBlockOffset() + 8;
-        // The (link GUID, index) pairs so far, hashed: a channel of many
-        // links is checked in linear time.
+        // The (link GUID, index) pairs so far: looked through when there are
+        // few, hashed when there are many, so that a channel of many links
+        // is checked in linear time.
+        constexpr std::uint32_t kFewLinks = 16;
         std::unordered_set<std::string> keys;
-        keys.reserve(count);
+        if (count > kFewLinks) keys.reserve(count);
         links.reserve(count);
         for (std::uint32_t i = 0; i < count; ++i) {
             const unsigned char* entry = bytes.data() + 4 + static_cast<std::size_t>(i) * kLinkEntryBytes;
@@ -271,25 +273,36 @@ bool Kel_Channel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
             link.index = static_cast<int>(static_cast<std::int32_t>(kel::GetU32(entry + 16)));
             link.child = nullptr;
             const std::uint32_t position = kel::GetU32(entry + 20);
-            const std::string where =
-                LinkText(i, link) + " at offset " + std::to_string(blockData + 4 + std::size_t{i} * kLinkEntryBytes);
+            // Only a failure spells the link out.
+            const auto where = [&] {
+                return LinkText(i, link) + " at offset " +
+                       std::to_string(blockData + 4 + std::size_t{i} * kLinkEntryBytes);
+            };
             if (link.index < 0) {
-                loader.Fail(where + ": a link index must not be negative");
+                loader.Fail(where() + ": a link index must not be negative");
                 return false;
             }
             link.child = group != nullptr ? group->At(position) : nullptr;
             if (link.child == nullptr) {
-                loader.Fail(where + " refers to channel " + std::to_string(position) + ", but the file holds " +
+                loader.Fail(where() + " refers to channel " + std::to_string(position) + ", but the file holds " +
                             std::to_string(group != nullptr ? group->Count() : 0) + " channels");
                 return false;
             }
             std::string kindError;
             if (!Kel_CheckLinkKind(link.link, link.child, &kindError)) {
-                loader.Fail(where + " to channel " + std::to_string(position) + ": " + kindError);
+                loader.Fail(where() + " to channel " + std::to_string(position) + ": " + kindError);
                 return false;
             }
-            if (!keys.insert(LinkKey(link)).second) {
-                loader.Fail(where + " repeats an earlier link");
+            bool repeated = false;
+            if (count <= kFewLinks) {
+                for (const Kel_ChildLink& earlier : links) {
+                    repeated = repeated || (earlier.link == link.link && earlier.index == link.index);
+                }
+            } else {
+                repeated = !keys.insert(LinkKey(link)).second;
+            }
+            if (repeated) {
+                loader.Fail(where() + " repeats an earlier link");
                 return false;
             }
             links.push_back(link);

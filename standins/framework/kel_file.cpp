@@ -184,8 +184,10 @@ bool KelFileLoader::Open(const unsigned char* data, std::size_t size, std::size_
     blocks_.clear();
     current_ = nullptr;
     if (data == nullptr && size != 0) return fail(0, "no data");
-    // Tags seen so far and where: a hash, so that a channel of many blocks
-    // is checked in linear time.
+    // Tags seen so far and where: looked through while there are few,
+    // hashed once there are many, so that a channel of many blocks is
+    // checked in linear time.
+    constexpr std::size_t kFewBlocks = 16;
     std::unordered_map<std::uint32_t, std::size_t> seen;
     std::size_t at = 0;
     while (at < size) {
@@ -205,12 +207,29 @@ bool KelFileLoader::Open(const unsigned char* data, std::size_t size, std::size_
                                 " bytes but only " + std::to_string(left - kBlockHeaderBytes) +
                                 " are left in the channel");
         }
-        std::uint32_t key = 0;
-        std::memcpy(&key, block.tag, 4);
-        const auto earlier = seen.emplace(key, fileOffset + at);
-        if (!earlier.second) {
+        const Block* first = nullptr;
+        if (blocks_.size() < kFewBlocks) {
+            for (const Block& other : blocks_) {
+                if (std::memcmp(other.tag, block.tag, 4) == 0) {
+                    first = &other;
+                    break;
+                }
+            }
+        } else {
+            auto key = [](const Block& b) {
+                std::uint32_t k = 0;
+                std::memcpy(&k, b.tag, 4);
+                return k;
+            };
+            if (seen.empty()) {
+                for (std::size_t i = 0; i < blocks_.size(); ++i) seen.emplace(key(blocks_[i]), i);
+            }
+            const auto earlier = seen.emplace(key(block), blocks_.size());
+            if (!earlier.second) first = &blocks_[earlier.first->second];
+        }
+        if (first != nullptr) {
             return fail(at, "block " + Kel_QuoteTag(block.tag, 4) + " appears twice (first at " +
-                                OffsetText(earlier.first->second) + ")");
+                                OffsetText(first->offset) + ")");
         }
         block.offset = fileOffset + at;
         block.data = data + at + kBlockHeaderBytes;

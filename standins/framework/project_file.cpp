@@ -54,10 +54,10 @@ bool Kel_SaveProject(const Kel_Framework& framework, std::vector<unsigned char>*
     for (std::size_t i = 0; i < channels.size(); ++i) {
         Kel_Channel* channel = channels[i];
         const GUID type = channel->channelTypeGuid;
-        const std::string who = ChannelText(framework, i, type);
+        const auto who = [&] { return ChannelText(framework, i, type); };
         const Kel_ChannelTypeInfo* info = framework.FindType(type);
         if (info == nullptr || !info->create) {
-            return Fail(error, who +
+            return Fail(error, who() +
                                    ": the type is not registered with the framework, so the file could not be "
                                    "loaded again");
         }
@@ -65,27 +65,27 @@ bool Kel_SaveProject(const Kel_Framework& framework, std::vector<unsigned char>*
         const bool saved = channel->SaveChannel(saver);
         if (!saved || saver.Failed()) {
             return Fail(error,
-                        who + ": " + (saver.Failed() ? saver.Error() : std::string("the channel refused to save")));
+                        who() + ": " + (saver.Failed() ? saver.Error() : std::string("the channel refused to save")));
         }
-        if (saver.BlockOpen()) return Fail(error, who + ": the channel left its last block incomplete");
+        if (saver.BlockOpen()) return Fail(error, who() + ": the channel left its last block incomplete");
 
         const auto sharedEntry = sharedByChannel.find(channel);
         const std::vector<GUID> shared =
             sharedEntry != sharedByChannel.end() ? sharedEntry->second : std::vector<GUID>();
         for (const GUID& as : shared) {
             std::string message;
-            if (!Kel_Framework::CanShareAs(as, channel, &message)) return Fail(error, who + ": " + message);
+            if (!Kel_Framework::CanShareAs(as, channel, &message)) return Fail(error, who() + ": " + message);
         }
         const std::vector<unsigned char>& blocks = saver.Blocks();
         const std::size_t recordBytes = kel::kGuidBytes + 4 + kel::kGuidBytes * shared.size() + blocks.size();
-        if (recordBytes > kU32Max - 4) return Fail(error, who + ": the channel's data is too large for a project file");
+        if (recordBytes > kU32Max - 4) return Fail(error, who() + ": the channel's data is too large for a project file");
         kel::PutU32(file, static_cast<std::uint32_t>(recordBytes));
         kel::PutGuid(file, type);
         kel::PutU32(file, static_cast<std::uint32_t>(shared.size()));
         for (const GUID& as : shared) kel::PutGuid(file, as);
         file.insert(file.end(), blocks.begin(), blocks.end());
         if (file.size() > kKelProjectMaxFileBytes) {
-            return Fail(error, who + ": the project takes more than " + std::to_string(kKelProjectMaxFileBytes) +
+            return Fail(error, who() + ": the project takes more than " + std::to_string(kKelProjectMaxFileBytes) +
                                    " bytes, more than a project file may hold");
         }
     }
@@ -191,20 +191,20 @@ bool Kel_ProjectReader::Parse() {
 
 bool Kel_ProjectReader::ParseRecord(std::size_t index, std::size_t* at) {
     const std::size_t offset = *at;
-    const std::string who = "channel " + std::to_string(index);
+    const auto who = [&] { return "channel " + std::to_string(index); };
     const std::size_t left = size_ - offset;
     if (left < 4) {
-        return Fail(error_, who + ": " + At(offset) + ": the record size is truncated: " + std::to_string(left) +
+        return Fail(error_, who() + ": " + At(offset) + ": the record size is truncated: " + std::to_string(left) +
                                 " of 4 bytes left in the file");
     }
     const std::uint32_t recordBytes = kel::GetU32(data_ + offset);
     if (recordBytes < kKelChannelRecordMinBytes - 4) {
-        return Fail(error_, who + ": " + At(offset) + ": record size " + std::to_string(recordBytes) +
+        return Fail(error_, who() + ": " + At(offset) + ": record size " + std::to_string(recordBytes) +
                                 " is too small for a channel record (at least " +
                                 std::to_string(kKelChannelRecordMinBytes - 4) + ")");
     }
     if (recordBytes > left - 4) {
-        return Fail(error_, who + ": " + At(offset) + ": the record of " + std::to_string(recordBytes) +
+        return Fail(error_, who() + ": " + At(offset) + ": the record of " + std::to_string(recordBytes) +
                                 " bytes runs past the end of the file (" + std::to_string(left - 4) + " bytes left)");
     }
     Record record;

@@ -65,10 +65,13 @@ struct HostRun {
     std::string err;
 };
 
-// Runs the built vop-demo with these arguments.
-inline HostRun RunHost(const std::vector<std::string>& args) {
+// Runs the built vop-demo with these arguments; environment assignments
+// ("NAME=value") come before the program.
+inline HostRun RunHost(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
     TempDir dir("run");
-    std::string command = ShellQuote(VOP_DEMO_EXE);
+    std::string command;
+    for (const std::string& e : environment) command += e + " ";
+    command += ShellQuote(VOP_DEMO_EXE);
     for (const std::string& a : args) command += " " + ShellQuote(a);
     command += " >" + ShellQuote(dir / "out") + " 2>" + ShellQuote(dir / "err") + " </dev/null";
     const int status = std::system(command.c_str());
