@@ -16,11 +16,12 @@ namespace {
 #define DEMO_SANITIZED 1
 #endif
 
-// Measured per level of a chain of operators (see the deep graph tests,
-// which check these figures): about 300 bytes in an optimised build and
-// about 1.6 KB with AddressSanitizer; twice that is kept.
+// Measured per level of a chain of operators (the deep graph tests check
+// these figures): under 400 bytes in an optimised build, under 2.4 KB in
+// the unoptimised sanitizer builds (GCC's and clang's); at least twice
+// that is kept. Only what a run touches takes memory.
 #if defined(DEMO_SANITIZED)
-constexpr std::size_t kBytesPerLevel = 4096;
+constexpr std::size_t kBytesPerLevel = 8192;
 #else
 constexpr std::size_t kBytesPerLevel = 1024;
 #endif

@@ -10,6 +10,7 @@
 #include "host/guids.h"
 #include "host/records.h"
 #include "host/vector_channel.h"
+#include "operator/vector_operator.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -58,8 +59,10 @@ private:
 #endif
 };
 
+// The exports' own types: calling a function through a pointer of another
+// type (one returning Kel_Channel*, say) is undefined.
 using GetTypeFunction = TypeRecord* (*)();
-using InitDllFunction = Kel_Channel* (*)();
+using InitDllFunction = Vop_VectorOperator* (*)();
 
 TEST(ModuleFile, IsNamedAfterItsTypeGuid) {
     std::string name = VOP_MODULE_FILE_NAME;
