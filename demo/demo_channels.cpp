@@ -447,6 +447,14 @@ void DemoCursorChannel::Advance(std::int64_t frame) {
 }
 
 bool DemoCursorChannel::SaveChannel(KelFileSaver& saver) {
+    // The states that loading accepts.
+    for (float state : config_.state.Values()) {
+        if (!IsInt32(state)) {
+            saver.Fail("state: a cursor state of " + std::to_string(state) +
+                       ", not a whole number from -2147483648 to 2147483647");
+            return false;
+        }
+    }
     std::vector<unsigned char> bytes;
     if (!AppendTrack(saver, config_.path, "path", &bytes) || !AppendTrack(saver, config_.state, "state", &bytes)) {
         return false;

@@ -66,14 +66,17 @@ struct HostRun {
 };
 
 // Runs the built vop-demo with these arguments; environment assignments
-// ("NAME=value") come before the program.
-inline HostRun RunHost(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
+// ("NAME=value") come before the program. Its standard input is /dev/null,
+// or what a shell command writes into a pipe to it.
+inline HostRun RunHost(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
+                       const std::string& inputCommand = "") {
     TempDir dir("run");
-    std::string command;
+    std::string command = inputCommand.empty() ? std::string() : "(" + inputCommand + ") | ";
     for (const std::string& e : environment) command += e + " ";
     command += ShellQuote(VOP_DEMO_EXE);
     for (const std::string& a : args) command += " " + ShellQuote(a);
-    command += " >" + ShellQuote(dir / "out") + " 2>" + ShellQuote(dir / "err") + " </dev/null";
+    command += " >" + ShellQuote(dir / "out") + " 2>" + ShellQuote(dir / "err");
+    if (inputCommand.empty()) command += " </dev/null";
     const int status = std::system(command.c_str());
     HostRun run;
     run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
