@@ -39,6 +39,7 @@ Csv RunExample(const std::string& name, std::vector<std::string> extra = {}) {
     const std::string svg = demo_test::ReadFile(dir / "picture.svg");
     EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
     EXPECT_NE(svg.find("</svg>"), std::string::npos);
+    demo_test::ExpectSavesAndReloads(Example(name));
     return demo_test::ParseCsv(demo_test::ReadFile(dir / "values.csv"));
 }
 
@@ -217,6 +218,7 @@ operands = { v0 = "total", v1 = "total" }
 )");
     const HostRun run = RunHost({"run", scene, "--csv", dir / "v.csv"});
     ASSERT_EQ(run.exit, 0) << run.err;
+    demo_test::ExpectSavesAndReloads(scene);
     const Csv csv = demo_test::ParseCsv(demo_test::ReadFile(dir / "v.csv"));
     ASSERT_EQ(csv.rows.size(), 4u);
     for (std::size_t f = 0; f < 4; ++f) {
@@ -250,6 +252,7 @@ value = 1
 name = "odd"
 operationType = 31
 )");
+    demo_test::ExpectSavesAndReloads(scene);
     const HostRun lacking = RunHost({"check", scene});
     EXPECT_EQ(lacking.exit, 0) << lacking.err;
     EXPECT_NE(lacking.out.find("lacks  v1"), std::string::npos) << lacking.out;
@@ -321,6 +324,7 @@ operands = { v0 = "one" }
     const Csv csv = demo_test::ParseCsv(demo_test::ReadFile(dir / "v.csv"));
     ASSERT_EQ(csv.rows.size(), 200000u);
     EXPECT_EQ(csv.At(199999, "total.x"), 200000.0);
+    demo_test::ExpectSavesAndReloads(scene);
     // Short runs, not on a terminal, show none.
     const HostRun shortRun = RunHost({"run", scene, "--frames", "10"});
     EXPECT_EQ(shortRun.err.find("frame"), std::string::npos) << shortRun.err;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scene.h"
+#include "support.h"
 
 namespace {
 
@@ -47,6 +48,48 @@ value = 2
 name = "scaled"
 operationType = 5
 operands = { v0 = "a", f0 = "s" }
+)";
+
+// Every form of animated value, and a cursor.
+const char* const kAnimatedForms = R"(frames = 1
+show = ["k", "v", "r", "c"]
+[[channel]]
+name = "k"
+type = "vector"
+value = { keys = [ { frame = 2, value = [0, 0, 0] }, { frame = 6, value = [4, 8, -4] } ] }
+[[channel]]
+name = "v"
+type = "float"
+value = { values = [5, 6, 7] }
+[[channel]]
+name = "r"
+type = "float"
+value = { start = 1, step = 0.5 }
+[[channel]]
+name = "c"
+type = "float"
+value = 3
+[cursor]
+path = [10, 20]
+state = { keys = [ { frame = 0, value = 0 }, { frame = 3, value = 1 } ] }
+)";
+
+// Matrices from scale, rotation and translation, and from elements.
+const char* const kMatrices = R"(show = ["x"]
+[[channel]]
+name = "x"
+type = "vector"
+value = [0, 0, 0]
+[[channel]]
+name = "m"
+type = "matrix"
+scale = [2, 3, 4]
+rotation = [0, 0, 90]
+translation = [5, 6, 7]
+[[channel]]
+name = "e"
+type = "matrix"
+elements = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16]
 )";
 
 TEST(SceneReader, ReadsAValidScene) {
@@ -183,28 +226,7 @@ TEST(SceneReader, AcceptsOperationNames) {
 }
 
 TEST(SceneReader, ReadsEveryFormOfAnimatedValue) {
-    const Parsed p = Parse(R"(frames = 1
-show = ["k", "v", "r", "c"]
-[[channel]]
-name = "k"
-type = "vector"
-value = { keys = [ { frame = 2, value = [0, 0, 0] }, { frame = 6, value = [4, 8, -4] } ] }
-[[channel]]
-name = "v"
-type = "float"
-value = { values = [5, 6, 7] }
-[[channel]]
-name = "r"
-type = "float"
-value = { start = 1, step = 0.5 }
-[[channel]]
-name = "c"
-type = "float"
-value = 3
-[cursor]
-path = [10, 20]
-state = { keys = [ { frame = 0, value = 0 }, { frame = 3, value = 1 } ] }
-)");
+    const Parsed p = Parse(kAnimatedForms);
     ASSERT_TRUE(p.ok) << All(p.diagnostics);
     ASSERT_EQ(p.scene.channels.size(), 4u);
     const demo::Track& k = p.scene.channels[0].value;
@@ -227,22 +249,7 @@ state = { keys = [ { frame = 0, value = 0 }, { frame = 3, value = 1 } ] }
 }
 
 TEST(SceneReader, MatrixFromScaleRotationAndTranslation) {
-    const Parsed p = Parse(R"(show = ["x"]
-[[channel]]
-name = "x"
-type = "vector"
-value = [0, 0, 0]
-[[channel]]
-name = "m"
-type = "matrix"
-scale = [2, 3, 4]
-rotation = [0, 0, 90]
-translation = [5, 6, 7]
-[[channel]]
-name = "e"
-type = "matrix"
-elements = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16]
-)");
+    const Parsed p = Parse(kMatrices);
     ASSERT_TRUE(p.ok) << All(p.diagnostics);
     // Scale, then a quarter turn about z (x to y), then the move: rows are
     // the images of the axes.
@@ -284,6 +291,14 @@ TEST(Track, BinaryFormRoundTripsAndRejectsDamage) {
     std::string error;
     EXPECT_FALSE(demo::Track::ReadFrom(bytes.data(), bytes.size(), &at, &back, &error));
     EXPECT_NE(error.find("order"), std::string::npos);
+}
+
+TEST(SceneReader, EveryValidSceneHereSavesAndReloadsToTheSameOutput) {
+    demo_test::TempDir dir("scenes");
+    int i = 0;
+    for (const char* text : {kBase, kAnimatedForms, kMatrices}) {
+        demo_test::ExpectSavesAndReloads(dir.Write("scene" + std::to_string(++i) + ".toml", text));
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #ifndef TESTS_DEMO_SUPPORT_H
 #define TESTS_DEMO_SUPPORT_H
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +87,23 @@ inline HostRun RunHost(const std::vector<std::string>& args, const std::vector<s
 }
 
 inline std::string Example(const std::string& name) { return std::string(VOP_EXAMPLES_DIR) + "/" + name; }
+
+// Runs a scene and saves it, then runs the saved project: the table and
+// the CSV must be the same, byte for byte.
+inline void ExpectSavesAndReloads(const std::string& scene) {
+    SCOPED_TRACE("saved and reloaded: " + scene);
+    TempDir dir("reload");
+    const HostRun first = RunHost({"run", scene, "--save", dir / "saved.vop", "--csv", dir / "scene.csv"});
+    ASSERT_EQ(first.exit, 0) << first.err;
+    const HostRun again = RunHost({"run", dir / "saved.vop", "--csv", dir / "project.csv"});
+    ASSERT_EQ(again.exit, 0) << again.err;
+    EXPECT_EQ(again.out, first.out);
+    EXPECT_EQ(ReadFile(dir / "project.csv"), ReadFile(dir / "scene.csv"));
+    // Saved again from the project, the file is the same.
+    const HostRun resaved = RunHost({"run", dir / "saved.vop", "--save", dir / "resaved.vop", "--no-table"});
+    ASSERT_EQ(resaved.exit, 0) << resaved.err;
+    EXPECT_EQ(ReadFile(dir / "resaved.vop"), ReadFile(dir / "saved.vop"));
+}
 
 // A CSV of the host: a header line, then one row of numbers per frame.
 struct Csv {
