@@ -1,6 +1,17 @@
 #include "fuzz_graph.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "deep_stack.h"
+#include "demo_channels.h"
+#include "framework/project_file.h"
+#include "graph.h"
+#include "scene.h"
 
 #include "host/guids.h"
 #include "host/host_channels.h"
@@ -14,6 +25,34 @@ void RegisterTypes(Kel_Framework& fw) {
     fw.RegisterType(vop::VectorChannelGuid, vop::VectorChannelGuid, "Vector", [] { return new Vop_VectorChannel(); });
     fw.RegisterType(vop::VectorOperatorGuid, vop::VectorChannelGuid, "VectorOperator",
                     [] { return static_cast<Kel_Channel*>(InitDLL()); });
+    demo::RegisterDemoTypes(fw);
+}
+
+bool Evaluate(Kel_Framework& fw, int frames) {
+    std::size_t depth = 0;
+    if (!demo::CheckLinkDepth(fw, &depth, nullptr)) return false;
+    auto run = [&] {
+        for (int frame = 0; frame < frames; ++frame) {
+            fw.BeginFrame();
+            fw.SetTimeStep(frame == 1 ? 0.0f : 0.5f);
+            for (Kel_Channel* channel : fw.Channels()) demo::AdvanceChannel(channel, frame);
+            for (Kel_Channel* channel : fw.Channels()) {
+                switch (channel->GetChannelType()) {
+                    case ChannelType::Vector: static_cast<Vop_VectorChannel*>(channel)->GetVector(); break;
+                    case ChannelType::Float: static_cast<Kel_FloatChannel*>(channel)->GetFloat(); break;
+                    case ChannelType::Matrix: static_cast<Kel_MatrixChannel*>(channel)->GetMatrix(); break;
+                    case ChannelType::Object: static_cast<Kel_ObjectChannel*>(channel)->GetFirstVector(); break;
+                    default: break;
+                }
+            }
+        }
+    };
+    std::string error;
+    if (!demo::RunWithStack(demo::StackBytesFor(depth), run, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::abort();
+    }
+    return true;
 }
 
 namespace {
@@ -82,6 +121,45 @@ std::vector<std::pair<std::string, void (*)(Kel_Framework&)>> SeedGraphs() {
             {"sum-with-stored-value", SumWithStoredValue},
             {"every-value-channel", EveryValueChannel},
             {"shared-device-and-cursor", SharedDeviceAndCursor}};
+}
+
+bool WriteSeeds(const std::string& examplesFolder, const std::string& projectFolder, const std::string& sceneFolder) {
+    namespace fs = std::filesystem;
+    std::string error;
+    for (const auto& seed : SeedGraphs()) {
+        Kel_Framework framework;
+        RegisterTypes(framework);
+        seed.second(framework);
+        const std::string path = projectFolder + "/" + seed.first + ".kelp";
+        if (!Kel_SaveProjectFile(framework, path, &error)) {
+            std::fprintf(stderr, "%s: %s\n", seed.first.c_str(), error.c_str());
+            return false;
+        }
+    }
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(examplesFolder, ec)) {
+        if (entry.path().extension() != ".toml") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        const std::string name = entry.path().stem().string();
+        std::ofstream(sceneFolder + "/" + name + ".toml", std::ios::binary) << text.str();
+        demo::Scene scene;
+        std::vector<demo::Diagnostic> diagnostics;
+        Kel_Framework framework;
+        RegisterTypes(framework);
+        if (!demo::ParseScene(text.str(), name, &scene, &diagnostics) ||
+            !demo::BuildGraph(scene, framework, &error) ||
+            !Kel_SaveProjectFile(framework, projectFolder + "/" + name + ".vop", &error)) {
+            std::fprintf(stderr, "%s: cannot make a seed of it %s\n", entry.path().c_str(), error.c_str());
+            return false;
+        }
+    }
+    if (ec) {
+        std::fprintf(stderr, "%s: %s\n", examplesFolder.c_str(), ec.message().c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace fuzz

@@ -11,9 +11,22 @@
 
 namespace fuzz {
 
-// Registers the vector channel module's type and the operator (through the
-// module's factory) beside the framework's own types.
+// Registers every type a project file of the demo host may name: the
+// vector channel module's, the operator (through the module's factory)
+// and the demo host's own channel types, beside the framework's.
 void RegisterTypes(Kel_Framework& framework);
+
+// Evaluates the graph for a few frames as the demo host does: each frame
+// every animated channel is brought to it, then every channel is read
+// through the interface it offers, on a stack sized from the graph's depth.
+// False (nothing evaluated) when the host would refuse the graph as too
+// deep.
+bool Evaluate(Kel_Framework& framework, int frames);
+
+// Writes the seed corpora: the small graphs below and every example scene
+// as project files into projectFolder, the example scenes themselves into
+// sceneFolder. False with a message on stderr on failure.
+bool WriteSeeds(const std::string& examplesFolder, const std::string& projectFolder, const std::string& sceneFolder);
 
 // Named small graphs, each built into a fresh framework by its function.
 std::vector<std::pair<std::string, void (*)(Kel_Framework&)>> SeedGraphs();

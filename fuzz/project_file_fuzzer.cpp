@@ -4,7 +4,10 @@
 // - a failed load leaves the framework's graph and shared channels as they
 //   were;
 // - a graph that loads saves, and what it saves loads again and saves to
-//   the same bytes.
+//   the same bytes;
+// - a graph that loads evaluates for a few frames, as the demo host runs
+//   it, on a stack sized from its depth.
+// Every channel type of the demo host is known, so its blocks are read too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -54,5 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<unsigned char> twice;
     if (!Kel_SaveProject(again, &twice, &error)) Fault("a reloaded graph does not save", error);
     if (twice != once) Fault("saving a reloaded graph gives other bytes", "");
+    fuzz::Evaluate(framework, 3);
     return 0;
 }

@@ -1,28 +1,15 @@
-// Writes the seed corpus of the project-file fuzzer: one valid file for
-// each of the small graphs in fuzz_graph.cpp, into the folder given.
-//   project_file_seeds <folder>
+// Writes the seed corpora of the fuzzers: valid project files (the small
+// graphs of fuzz_graph.cpp and every example scene, built and saved) and
+// the example scenes themselves.
+//   project_file_seeds <examples folder> <project seed folder> <scene seed folder>
 #include <cstdio>
-#include <string>
 
-#include "framework/kel_framework.h"
-#include "framework/project_file.h"
 #include "fuzz_graph.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <examples folder> <project seed folder> <scene seed folder>\n", argv[0]);
         return 2;
     }
-    for (const auto& seed : fuzz::SeedGraphs()) {
-        Kel_Framework framework;
-        fuzz::RegisterTypes(framework);
-        seed.second(framework);
-        const std::string path = std::string(argv[1]) + "/" + seed.first + ".kelp";
-        std::string error;
-        if (!Kel_SaveProjectFile(framework, path, &error)) {
-            std::fprintf(stderr, "%s: %s\n", seed.first.c_str(), error.c_str());
-            return 1;
-        }
-    }
-    return 0;
+    return fuzz::WriteSeeds(argv[1], argv[2], argv[3]) ? 0 : 1;
 }
