@@ -9,18 +9,23 @@ namespace {
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-#define DEMO_SANITIZED 1
+#define DEMO_LARGE_FRAMES 1
 #endif
 #endif
 #if defined(__SANITIZE_ADDRESS__)
-#define DEMO_SANITIZED 1
+#define DEMO_LARGE_FRAMES 1
+#endif
+// Unoptimised builds keep every local in its own stack slot.
+#if !defined(__OPTIMIZE__)
+#define DEMO_LARGE_FRAMES 1
 #endif
 
 // Measured per level of a chain of operators (the deep graph tests check
 // these figures): under 400 bytes in an optimised build, under 2.4 KB in
-// the unoptimised sanitizer builds (GCC's and clang's); at least twice
-// that is kept. Only what a run touches takes memory.
-#if defined(DEMO_SANITIZED)
+// unoptimised and sanitizer builds (GCC's and clang's); at least twice
+// that is kept. Only what a run touches takes memory. (The figure assumes
+// the module is built as the host is, as here.)
+#if defined(DEMO_LARGE_FRAMES)
 constexpr std::size_t kBytesPerLevel = 8192;
 #else
 constexpr std::size_t kBytesPerLevel = 1024;

@@ -30,9 +30,10 @@ DEFAULT_TESTS = [
     ("src/operator/", ["operator_tests", "operations_tests", "persistence_tests"]),
     ("src/host/", ["operator_tests", "operations_tests", "persistence_tests"]),
     ("standins/", ["operator_tests", "operations_tests", "persistence_tests"]),
+    ("demo/", ["demo_tests"]),
 ]
 ALL_TESTS = ["math_tests", "math_scalar_tests", "operator_tests", "operations_tests",
-             "persistence_tests"]
+             "persistence_tests", "demo_tests"]
 TEST_TIMEOUT = 120  # seconds per program; a mutant that hangs is killed
 # Each mutant relinks its test programs; gold (binutils) links them faster.
 LINKER = [f"-DCMAKE_{kind}_LINKER_FLAGS=-fuse-ld=gold" for kind in ("EXE", "SHARED")] \

@@ -134,6 +134,44 @@ TEST(FailedLoad, LeavesAsManyLiveAllocationsAsBefore) {
     ASSERT_EQ(fw.Channels().size(), 1u);
 }
 
+// Past a few blocks or links the checks for repeats hash instead of
+// looking through what came before: repeats are found there too, with the
+// place of the first.
+TEST(ManyItems, RepeatedBlocksAndLinksAreFoundAmongMany) {
+    for (int repeatAt : {3, 20, 40}) {
+        SCOPED_TRACE(repeatAt);
+        FileSpec blocks;
+        std::vector<BlockSpec> list;
+        for (int i = 0; i < 40; ++i) list.emplace_back(std::string("B") + char('A' + i % 26) + char('A' + i / 26) + "x", Bytes{});
+        list.emplace_back(list[std::size_t(repeatAt) - 1].tag, Bytes{});
+        blocks.channels = {{vop::FloatChannelGuid, {}, list}};
+        const Bytes file = blocks.Build();
+        Kel_Framework fw;
+        std::string error;
+        EXPECT_FALSE(Kel_LoadProject(fw, file.data(), file.size(), &error));
+        EXPECT_THAT(error, HasSubstr("offset " + std::to_string(blocks.BlockOffset(0, 40)) + ": block \"" +
+                                     list[std::size_t(repeatAt) - 1].tag + "\" appears twice (first at offset " +
+                                     std::to_string(blocks.BlockOffset(0, std::size_t(repeatAt) - 1)) + ")"));
+
+        FileSpec links;
+        Bytes entries;
+        AppendU32(entries, 41);
+        for (int i = 0; i < 41; ++i) {
+            AppendGuid(entries, vop::VectorChannelGuid);
+            AppendU32(entries, static_cast<std::uint32_t>(i < 40 ? i : repeatAt - 1));
+            AppendU32(entries, 0);
+        }
+        links.channels = {{vop::VectorChannelGuid, {}, {}},
+                          {vop::VectorOperatorGuid, {}, {{"KLNK", entries}}}};
+        const Bytes linked = links.Build();
+        RegisterTypes(fw);
+        EXPECT_FALSE(Kel_LoadProject(fw, linked.data(), linked.size(), &error));
+        EXPECT_THAT(error, HasSubstr("link 40 (9D045960-EAC2-4C40-9BBF-10F32F7FA305, index " +
+                                     std::to_string(repeatAt - 1) + ")"));
+        EXPECT_THAT(error, HasSubstr("repeats an earlier link"));
+    }
+}
+
 #if !defined(_WIN32)
 
 namespace fs = std::filesystem;
