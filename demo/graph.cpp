@@ -171,31 +171,31 @@ bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Pro
     // The frames run on a thread whose stack holds the deepest nesting of
     // evaluations the graph allows.
     auto frames = [&] {
-    for (std::int64_t frame = 0; frame < r.frames; ++frame) {
-        framework.BeginFrame();
-        float step = 1.0f;
-        settings.timeStep.Evaluate(frame, &step);
-        framework.SetTimeStep(step);
-        for (Kel_Channel* channel : framework.Channels()) AdvanceChannel(channel, frame);
-        if (r.hasCursor) {
-            auto* c = static_cast<DemoCursorChannel*>(cursor);
-            const CursorPoint* p = c->GetCursorPoint();
-            r.cursorPoints.push_back(p != nullptr ? *p : CursorPoint{0, 0});
-            r.cursorStates.push_back(c->GetCursorState());
-        }
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            std::vector<float>& out = r.series[i].values;
-            if (r.series[i].components == 3) {
-                const D3DXVECTOR3 v = static_cast<Vop_VectorChannel*>(shown[i])->GetVector();
-                out.push_back(v.x);
-                out.push_back(v.y);
-                out.push_back(v.z);
-            } else {
-                out.push_back(static_cast<Kel_FloatChannel*>(shown[i])->GetFloat());
+        for (std::int64_t frame = 0; frame < r.frames; ++frame) {
+            framework.BeginFrame();
+            float step = 1.0f;
+            settings.timeStep.Evaluate(frame, &step);
+            framework.SetTimeStep(step);
+            for (Kel_Channel* channel : framework.Channels()) AdvanceChannel(channel, frame);
+            if (r.hasCursor) {
+                auto* c = static_cast<DemoCursorChannel*>(cursor);
+                const CursorPoint* p = c->GetCursorPoint();
+                r.cursorPoints.push_back(p != nullptr ? *p : CursorPoint{0, 0});
+                r.cursorStates.push_back(c->GetCursorState());
             }
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                std::vector<float>& out = r.series[i].values;
+                if (r.series[i].components == 3) {
+                    const D3DXVECTOR3 v = static_cast<Vop_VectorChannel*>(shown[i])->GetVector();
+                    out.push_back(v.x);
+                    out.push_back(v.y);
+                    out.push_back(v.z);
+                } else {
+                    out.push_back(static_cast<Kel_FloatChannel*>(shown[i])->GetFloat());
+                }
+            }
+            if (progress) progress(frame + 1, r.frames);
         }
-        if (progress) progress(frame + 1, r.frames);
-    }
     };
     if (!RunWithStack(StackBytesFor(depth), frames, error)) return false;
     *result = std::move(r);

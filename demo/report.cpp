@@ -80,7 +80,7 @@ void PrintOperator(std::ostream& out, const OperatorView& op, bool hasCamera, bo
 
 void PrintSceneReport(std::ostream& out, const Scene& scene) {
     const SceneSettings& s = scene.settings;
-    out << "scene " << scene.file;
+    out << "scene " << TerminalText(scene.file);
     if (!s.title.empty()) out << ": \"" << TerminalText(s.title) << "\"";
     out << ", " << s.frames << " frame" << (s.frames == 1 ? "" : "s") << "\n";
     if (scene.hasCamera) {
@@ -108,7 +108,7 @@ void PrintSceneReport(std::ostream& out, const Scene& scene) {
 }
 
 void PrintGraphReport(std::ostream& out, const Kel_Framework& framework, const std::string& source) {
-    out << "project " << source << ": " << framework.Channels().size() << " channels\n";
+    out << "project " << TerminalText(source) << ": " << framework.Channels().size() << " channels\n";
     const DemoSceneChannel* settings = FindSettings(framework);
     if (settings != nullptr) {
         out << "  settings: " << settings->Settings().frames << " frames, shows:";
