@@ -2,9 +2,9 @@
 // goes through an exclusive temporary file and keeps the old file whole on
 // failure, and input is read once, whatever kind of file it comes from.
 //
-// This program's global operator new and delete count the live blocks. On
-// Windows the framework library has a runtime of its own, whose blocks the
-// count does not see.
+// This program's global operator new and delete count the live blocks,
+// natively. On Windows each library links a C++ runtime of its own, whose
+// blocks the count does not see, so there the count is not kept.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -38,6 +38,8 @@
 #include "operator/vector_operator.h"
 #include "persistence/persistence_mocks.h"
 #include "persistence/project_builder.h"
+
+#if !defined(_WIN32)
 
 namespace {
 
@@ -76,6 +78,8 @@ void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
 
+#endif
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -85,6 +89,8 @@ void RegisterTypes(Kel_Framework& fw) {
     fw.RegisterType(vop::VectorOperatorGuid, vop::VectorChannelGuid, "VectorOperator",
                     [] { return static_cast<Kel_Channel*>(InitDLL()); });
 }
+
+#if !defined(_WIN32)
 
 Bytes LinkTo(std::uint32_t child) {
     Bytes link;
@@ -133,6 +139,7 @@ TEST(FailedLoad, LeavesAsManyLiveAllocationsAsBefore) {
     EXPECT_EQ(g_live.load(), before);
     ASSERT_EQ(fw.Channels().size(), 1u);
 }
+#endif
 
 // Past a few blocks or links the checks for repeats hash instead of
 // looking through what came before: repeats are found there too, with the
