@@ -4,9 +4,6 @@
 #include <cstring>
 #include <sstream>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "host/guids.h"
 #include "operations/operation_list.h"
@@ -361,18 +358,6 @@ OperatorGraph::OperatorGraph(Shape shape, int size) {
 
 void OperatorGraph::SetCode(int code) {
     for (Vop_VectorChannel* op : ops_) AsOperator(op)->SetOperationType(code);
-}
-
-double HeapBytesPerOperator(int size) {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
-    const std::size_t before = mallinfo2().uordblks;
-    auto graph = std::make_unique<OperatorGraph>(Shape::Chain, size);
-    const std::size_t after = mallinfo2().uordblks;
-    return static_cast<double>(after - before) / size;
-#else
-    (void)size;
-    return 0.0;
-#endif
 }
 
 FloorGraph::FloorGraph(Shape shape, int size) : leafA_(kLeafA), leafB_(kLeafB), floor_(FloorGraphAdd) {

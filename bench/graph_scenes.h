@@ -139,11 +139,17 @@ private:
     std::vector<Vop_VectorChannel*> ops_;
 };
 
-// Heap bytes that one operator of an OperatorGraph holds (the object, its
+// What one operator of an OperatorGraph holds on the heap (the object, its
 // links, its child-creation record, its time channel, the framework's
-// bookkeeping), measured by building a graph of size operators; 0 where the
-// C library cannot tell.
-double HeapBytesPerOperator(int size);
+// bookkeeping), measured by building a graph of size operators through the
+// bench program's counting operator new (heap_use.cpp).
+struct HeapUse {
+    double bytes;          // asked for and still held, per operator
+    double blocks;         // blocks still held, per operator
+    double operatorBytes;  // of these, the operator object itself
+    std::string sizes;     // "264 B x1, 64 B x1, ...": the blocks by size, per operator
+};
+HeapUse HeapPerOperator(int size);
 
 // The same graph as plain structs: each node holds its value and pointers
 // to its operands' values; a pass calls the code's floor for each node.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "graph_scenes.h"
+#include "interface_floor.h"
 #include "math_ops.h"
 #include "math_peers.h"
 #include "math_sets.h"
@@ -52,6 +53,15 @@ BENCH_KERNEL void CodeKernel(CodeScene* scene, int n) {
     for (int i = 0; i < n; ++i) Escape(scene->Evaluate());
 }
 BENCH_KERNEL void FrameKernel(CodeScene* scene, int n) {
+    for (int i = 0; i < n; ++i) {
+        scene->BeginFrame();
+        Escape();
+    }
+}
+BENCH_KERNEL void InterfaceKernel(InterfaceScene* scene, int n) {
+    for (int i = 0; i < n; ++i) Escape(scene->Evaluate());
+}
+BENCH_KERNEL void InterfaceFrameKernel(InterfaceScene* scene, int n) {
     for (int i = 0; i < n; ++i) {
         scene->BeginFrame();
         Escape();
@@ -99,6 +109,11 @@ void MeasureCodes() {
         FrameKernel(&scene, kCodeCalls);
         Measure("code.frame", kCodeCalls, "", [&] { FrameKernel(&scene, kCodeCalls); });
     }
+    {
+        InterfaceScene scene(1);
+        InterfaceFrameKernel(&scene, kCodeCalls);
+        Measure("code.iframe", kCodeCalls, "", [&] { InterfaceFrameKernel(&scene, kCodeCalls); });
+    }
     EmptyKernel(kCodeCalls);
     Measure("code.empty", kCodeCalls, "", [&] { EmptyKernel(kCodeCalls); });
     for (int code = 0; code < kCodeCount; ++code) {
@@ -107,6 +122,10 @@ void MeasureCodes() {
         CodeKernel(&scene, kCodeCalls);
         std::snprintf(name, sizeof name, "code.%02d.operator", code);
         Measure(name, kCodeCalls, "code.frame", [&] { CodeKernel(&scene, kCodeCalls); });
+        InterfaceScene iface(code);
+        InterfaceKernel(&iface, kCodeCalls);
+        std::snprintf(name, sizeof name, "code.%02d.interface", code);
+        Measure(name, kCodeCalls, "code.iframe", [&] { InterfaceKernel(&iface, kCodeCalls); });
         FloorScene floor(code);
         FloorKernel(&floor, kCodeCalls);
         std::snprintf(name, sizeof name, "code.%02d.floor", code);
@@ -118,14 +137,18 @@ void MeasureGraphs() {
     for (Shape shape : {Shape::Chain, Shape::Fan}) {
         for (int size : kGraphSizes) {
             OperatorGraph graph(shape, size);
+            InterfaceGraph iface(shape, size);
             FloorGraph floor(shape, size);
             for (int code : {3, 1}) {
                 const std::string name =
                     std::string("graph.") + ShapeName(shape) + ".code" + std::to_string(code) + "." + std::to_string(size);
                 graph.SetCode(code);
+                iface.SetCode(code);
                 floor.SetCode(code);
                 PassKernel(&graph);
                 Measure(name + ".operator", size, "", [&] { PassKernel(&graph); });
+                PassKernel(&iface);
+                Measure(name + ".interface", size, "", [&] { PassKernel(&iface); });
                 PassKernel(&floor);
                 Measure(name + ".floor", size, "", [&] { PassKernel(&floor); });
             }
@@ -139,6 +162,7 @@ void MeasureGraphs() {
 int main(int argc, char** argv) {
     using namespace bench;
     const std::string only = argc > 1 ? argv[1] : "";
+    if (!InterfaceFloorAgrees()) return 1;
     if (only.empty() || only == "math") {
         MeasureMath<PointTransform>();
         MeasureMath<DirectionTransform>();

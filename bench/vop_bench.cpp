@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "graph_scenes.h"
+#include "interface_floor.h"
 #include "math_agreement.h"
 #include "math_ops.h"
 #include "math_peers.h"
@@ -106,6 +107,10 @@ void RegisterCodes() {
             CodeScene scene(code);
             for (auto _ : state) benchmark::DoNotOptimize(scene.Evaluate());
         })->Unit(benchmark::kNanosecond);
+        benchmark::RegisterBenchmark(CodeBenchName(code, "interface").c_str(), [code](benchmark::State& state) {
+            InterfaceScene scene(code);
+            for (auto _ : state) benchmark::DoNotOptimize(scene.Evaluate());
+        })->Unit(benchmark::kNanosecond);
         benchmark::RegisterBenchmark(CodeBenchName(code, "floor").c_str(), [code](benchmark::State& state) {
             FloorScene scene(code);
             for (auto _ : state) benchmark::DoNotOptimize(scene.Evaluate());
@@ -143,6 +148,9 @@ void RegisterGraphs() {
             for (int size : kGraphSizes) {
                 benchmark::RegisterBenchmark(GraphBenchName(shape, code, "operator", size).c_str(),
                                              [=](benchmark::State& s) { GraphPasses<OperatorGraph>(s, shape, code, size); })
+                    ->Unit(benchmark::kMicrosecond);
+                benchmark::RegisterBenchmark(GraphBenchName(shape, code, "interface", size).c_str(),
+                                             [=](benchmark::State& s) { GraphPasses<InterfaceGraph>(s, shape, code, size); })
                     ->Unit(benchmark::kMicrosecond);
                 benchmark::RegisterBenchmark(GraphBenchName(shape, code, "floor", size).c_str(),
                                              [=](benchmark::State& s) { GraphPasses<FloorGraph>(s, shape, code, size); })
@@ -216,44 +224,47 @@ void PrintMathTables(const MedianReporter& r) {
 }
 
 void PrintCodeTable(const MedianReporter& r) {
-    std::printf("\nOne operator evaluation per code (BeginFrame + GetVector, gate open) against its floor, ns\n");
-    std::printf("(goal: <= 1.5x the floor for the transform codes, <= 2x for the others)\n");
-    std::printf("  %4s %-30s %10s %8s %9s %6s %s\n", "code", "operation", "operator", "floor", "ratio", "goal", "");
+    std::printf("\nOne operator evaluation per code (a new frame + GetVector, gate open), median ns, against the\n"
+                "interface floor (the same calls, the math inline) and the plain floor (the arithmetic alone)\n"
+                "(goal: operator / interface floor <= 1.30)\n");
+    std::printf("  %4s %-30s %9s %9s %8s %8s %8s %s\n", "code", "operation", "operator", "interface", "plain", "/iface",
+                "/plain", "");
     for (int code = 0; code < kCodeCount; ++code) {
         const double op = r.Median(CodeBenchName(code, "operator"));
+        const double iface = r.Median(CodeBenchName(code, "interface"));
         const double floor = r.Median(CodeBenchName(code, "floor"));
-        if (op < 0 || floor < 0) continue;
-        const double goal = IsTransformCode(code) ? 1.5 : 2.0;
-        const double ratio = op / floor;
-        std::printf("  %4d %-30s %10.2f %8.2f %9.2f %6.1f %s\n", code, CodeName(code), op, floor, ratio, goal,
-                    ratio <= goal ? "met" : "MISSED");
+        if (op < 0 || iface < 0 || floor < 0) continue;
+        const double ratio = op / iface;
+        std::printf("  %4d %-30s %9.2f %9.2f %8.2f %8.2f %8.2f %s\n", code, CodeName(code), op, iface, floor, ratio,
+                    op / floor, ratio <= 1.30 ? "met" : "MISSED");
     }
 }
 
 void PrintGraphTable(const MedianReporter& r) {
-    std::printf("\nGraphs: ns per operator evaluation, one BeginFrame per pass; growth = per-evaluation cost / "
-                "its cost at 10\n");
-    const double bytes = HeapBytesPerOperator(10000);
-    if (bytes > 0) {
-        std::printf("(each operator holds about %.0f bytes of heap; a floor node is %zu bytes, in one array)\n", bytes,
-                    sizeof(FloorGraphNode));
-    }
-    std::printf("  %-6s %-5s %8s %10s %8s %7s %8s %8s\n", "shape", "code", "size", "operator", "floor", "ratio",
-                "op grow", "fl grow");
+    std::printf("\nGraphs: ns per operator evaluation, one new frame per pass, against the interface floor and the\n"
+                "plain floor; growth = per-evaluation cost / its cost at 1,000 (goal: at 100,000 <= 1.30)\n");
+    const HeapUse heap = HeapPerOperator(10000);
+    std::printf("(each operator holds %.0f bytes of heap in %.2f blocks (%s), %.0f of them in blocks of the\n"
+                " operator's own size; an interface floor operator takes %zu bytes with its links, a plain floor node\n"
+                " %zu, each in one array)\n",
+                heap.bytes, heap.blocks, heap.sizes.c_str(), heap.operatorBytes, InterfaceGraph::OperatorBytes(),
+                sizeof(FloorGraphNode));
+    std::printf("  %-6s %-5s %8s %9s %9s %8s %7s %7s %8s %8s\n", "shape", "code", "size", "operator", "interface",
+                "plain", "/iface", "/plain", "op grow", "if grow");
     for (Shape shape : {Shape::Chain, Shape::Fan}) {
         for (int code : kGraphCodes) {
-            double opBase = -1.0;
-            double floorBase = -1.0;
+            const double opBase = r.Median(GraphBenchName(shape, code, "operator", 1000)) / 1000;
+            const double ifBase = r.Median(GraphBenchName(shape, code, "interface", 1000)) / 1000;
             for (int size : kGraphSizes) {
                 const double op = r.Median(GraphBenchName(shape, code, "operator", size)) / size;
+                const double iface = r.Median(GraphBenchName(shape, code, "interface", size)) / size;
                 const double floor = r.Median(GraphBenchName(shape, code, "floor", size)) / size;
-                if (op < 0 || floor < 0) continue;
-                if (opBase < 0) {
-                    opBase = op;
-                    floorBase = floor;
-                }
-                std::printf("  %-6s %-5d %8d %10.2f %8.2f %7.2f %8.2f %8.2f\n", ShapeName(shape), code, size, op,
-                            floor, op / floor, op / opBase, floor / floorBase);
+                if (op < 0 || iface < 0 || floor < 0) continue;
+                const double grow = opBase > 0 ? op / opBase : 0.0;
+                const double ifGrow = ifBase > 0 ? iface / ifBase : 0.0;
+                std::printf("  %-6s %-5d %8d %9.2f %9.2f %8.2f %7.2f %7.2f %8.2f %8.2f %s\n", ShapeName(shape), code, size,
+                            op, iface, floor, op / iface, op / floor, grow, ifGrow,
+                            size == 100000 && opBase > 0 ? (grow <= 1.30 ? "met" : "MISSED") : "");
             }
         }
     }
@@ -267,6 +278,10 @@ int main(int argc, char** argv) {
     std::printf("compiler: %s; built %s\n", __VERSION__, BENCH_BUILD_FLAGS);
     if (!ReportAgreement(CheckAgreement(4096))) {
         std::fprintf(stderr, "a peer disagrees with ours: not timing\n");
+        return 1;
+    }
+    if (!InterfaceFloorAgrees()) {
+        std::fprintf(stderr, "the interface floor gives other results than the operator: not timing\n");
         return 1;
     }
 
