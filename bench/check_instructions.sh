@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # Instruction counts, which stay the same from run to run on a shared
-# machine: runs the driver bench/instructions_driver.cpp under callgrind,
-# prints instructions per call of each of our math functions and of each
-# peer's, and per operator evaluation against the floor, and fails when a
-# ratio has grown more than 10% past the figure recorded in
-# bench/instructions_baseline.txt.
+# machine: runs the driver bench/instructions_driver.cpp under callgrind and
+# prints instructions per call of every math function (ours, and each
+# peer's where there is one) and per operator evaluation, for each code and
+# each graph, against the interface floor and the plain floor, with the
+# host's share apart (the instructions spent in the host's libraries: the
+# stand-in host framework and vector channel module for the operator, the
+# floor's host library for the interface floor).
+#
+# It fails when, against bench/instructions_baseline.txt,
+# - an absolute figure grew: instructions per call of one of our math
+#   functions, or per evaluation of an operator code or graph, by more than
+#   1% + 2 instructions (so a 2x slowdown of any function and 10 extra
+#   instructions on any code fail it);
+# - a ratio grew more than 10%: ours / the better peer per math function,
+#   operator / interface floor per code and graph;
+# - a recorded figure is no longer measured.
 #
 #   bench/check_instructions.sh            build (bench preset), count, compare
 #   bench/check_instructions.sh --record   ... and write the figures as the new record
@@ -39,65 +50,96 @@ LD_BIND_NOW=1 valgrind --tool=callgrind --callgrind-out-file="$work/cg" "$driver
   cat "$work/valgrind.log" >&2
   exit 1
 }
-for f in "$work"/cg.*; do
-  awk '/^desc: Trigger: Client Request: /{name=$5} /^summary:/{print name, $2}' "$f"
-done >"$work/counts"
 
-# name -> instructions per call, baselines subtracted.
+# One line per dump: its name, its total and the instructions spent in the
+# host libraries. Object names are compressed ("ob=(7) path" once, "ob=(7)"
+# after, in ob= and cob= lines alike); a cost line right after calls= is the
+# call's inclusive cost and not the caller's own.
 awk '
-  FNR == NR { ir[$1] = $2; next }
+  FNR == 1 { if (name != "") print name, total, host; name = ""; total = 0; host = 0; cur = ""; skip = 0; delete path }
+  /^desc: Trigger: Client Request: / { name = $5; next }
+  /^summary:/ { total = $2; next }
+  /^c?ob=/ {
+    id = $1; sub(/^c?ob=/, "", id)
+    if (NF > 1) { p = $0; sub(/^c?ob=\([0-9]+\) /, "", p); path[id] = p }
+    if ($0 ~ /^ob=/) cur = path[id]
+    next
+  }
+  /^calls=/ { skip = 1; next }
+  /^[0-9+*-]/ {
+    if (skip) { skip = 0; next }
+    if (cur ~ /(KelFramework|9D045960-EAC2-4C40-9BBF-10F32F7FA305|libvop_floor_host)\.so$/) host += $2
+    next
+  }
+  END { if (name != "") print name, total, host }' "$work"/cg.* >"$work/counts"
+
+# name -> instructions per call and the host share of them, the baseline
+# kernel (the same loop doing nothing, or only the frame) subtracted.
+awk '
+  FNR == NR { ir[$1] = $2; hs[$1] = $3; next }
   $1 == "measure" {
     name = $2; calls = $3; base = $4
-    v = ir[name]; if (base != "-") v -= ir[base]
-    printf "%s %.2f\n", name, v / calls
+    v = ir[name]; h = hs[name]
+    if (base != "-") { v -= ir[base]; h -= hs[base] }
+    printf "%s %.2f %.2f\n", name, v / calls, h / calls
   }' "$work/counts" "$work/manifest" >"$work/per_call"
 
-awk -v goal_math=1.0 '
-  { v[$1] = $2; order[++n] = $1 }
+# The tables, and the figures that are recorded and checked (to stderr).
+awk -v goal_math=1.0 -v goal_code=1.15 '
+  { v[$1] = $2; h[$1] = $3; order[++n] = $1 }
+  function fig(key, value) { printf "%s %.4f\n", key, value > "/dev/stderr" }
   END {
     printf "Instructions per call (callgrind; loop and frame costs subtracted)\n\n"
-    printf "The math against the peers (goal: ours <= 1.0x the better peer)\n"
-    printf "  %-22s %8s %8s %8s %9s %s\n", "function", "ours", "GLM", "Eigen", "ours/best", ""
+    printf "The math (goal: ours <= %.1fx the better of GLM and Eigen)\n", goal_math
+    printf "  %-22s %8s %8s %8s %9s\n", "function", "ours", "GLM", "Eigen", "ours/best"
     for (i = 1; i <= n; i++) {
       split(order[i], p, ".")
       if (p[1] != "math" || p[3] != "ours") continue
-      k = p[2]; o = v["math." k ".ours"]; g = v["math." k ".GLM"]; e = v["math." k ".Eigen"]
-      best = g < e ? g : e; r = o / best
-      printf "  %-22s %8.1f %8.1f %8.1f %9.2f %s\n", k, o, g, e, r, (r <= goal_math + 1e-9 ? "met" : "MISSED")
-      printf "math.%s %.4f\n", k, r > "/dev/stderr"
+      k = p[2]; o = v[order[i]]
+      fig("abs.math." k, o)
+      if (("math." k ".GLM") in v) {
+        g = v["math." k ".GLM"]; e = v["math." k ".Eigen"]; best = g < e ? g : e; r = o / best
+        printf "  %-22s %8.1f %8.1f %8.1f %9.2f %s\n", k, o, g, e, r, (r <= goal_math + 1e-9 ? "met" : "MISSED")
+        fig("ratio.math." k, r)
+      } else {
+        printf "  %-22s %8.1f %8s %8s %9s\n", k, o, "-", "-", "-"
+      }
     }
-    printf "\nOne operator evaluation per code (BeginFrame subtracted) against its floor\n"
-    printf "  %4s %9s %7s %7s %7s\n", "code", "operator", "floor", "above", "ratio"
+    printf "\nOne evaluation per code (the frame subtracted): the operator and, apart, the share of the\n"
+    printf "stand-in host in it; the interface floor (the same calls through a minimal host, the math inline)\n"
+    printf "with its host share; the plain floor (the arithmetic alone) (goal: operator / interface <= %.2f)\n", goal_code
+    printf "  %4s %9s %6s %9s %6s %7s %8s %8s %7s\n", "code", "operator", "host", "interface", "host", "plain", "above if", "/iface", "/plain"
     for (c = 0; c < 30; c++) {
-      k = sprintf("%02d", c); o = v["code." k ".operator"]; f = v["code." k ".floor"]
-      if (o == "") continue
-      printf "  %4d %9.1f %7.1f %7.1f %7.2f\n", c, o, f, o - f, o / f
-      printf "code.%s %.4f\n", k, o / f > "/dev/stderr"
+      k = sprintf("code.%02d", c); o = v[k ".operator"]; f = v[k ".interface"]; pf = v[k ".floor"]
+      if (o == "" || f == "") continue
+      r = o / f
+      printf "  %4d %9.1f %6.1f %9.1f %6.1f %7.1f %8.1f %8.2f %7.2f %s\n", c, o, h[k ".operator"], f, h[k ".interface"], pf, o - f, r, o / pf,
+             (r <= goal_code + 1e-9 ? "met" : "MISSED")
+      fig("abs." k, o); fig("ratio." k, r)
     }
-    printf "\nGraphs, per operator evaluation (one BeginFrame per pass); code 3 reads one child,\n"
-    printf "code 1 two (goal: at most 20 instructions above the floor for one child read)\n"
-    printf "  %-6s %-5s %7s %9s %7s %7s %7s\n", "shape", "code", "size", "operator", "floor", "above", "ratio"
+    printf "\nGraphs, per operator evaluation (one frame per pass); code 3 reads one child, code 1 two\n"
+    printf "  %-6s %-5s %7s %9s %6s %9s %6s %7s %8s %8s\n", "shape", "code", "size", "operator", "host", "interface", "host", "plain", "above if", "/iface"
     for (i = 1; i <= n; i++) {
       split(order[i], p, ".")
       if (p[1] != "graph" || p[5] != "operator") continue
-      k = p[2] "." p[3] "." p[4]; o = v[order[i]]; f = v["graph." k ".floor"]
-      verdict = ""
-      if (p[3] == "code3") verdict = (o - f <= 20 ? "met" : "MISSED")
-      printf "  %-6s %-5s %7s %9.1f %7.1f %7.1f %7.2f %s\n", p[2], substr(p[3], 5), p[4], o, f, o - f, o / f, verdict
-      printf "graph.%s %.4f\n", k, o / f > "/dev/stderr"
+      k = p[1] "." p[2] "." p[3] "." p[4]; o = v[order[i]]; f = v[k ".interface"]; pf = v[k ".floor"]
+      r = o / f
+      printf "  %-6s %-5s %7s %9.1f %6.1f %9.1f %6.1f %7.1f %8.1f %8.2f %s\n", p[2], substr(p[3], 5), p[4], o, h[order[i]], f, h[k ".interface"], pf, o - f, r,
+             (r <= goal_code + 1e-9 ? "met" : "MISSED")
+      fig("abs." k, o); fig("ratio." k, r)
     }
-  }' "$work/per_call" 2>"$work/ratios"
+  }' "$work/per_call" 2>"$work/figures"
 
 if [[ $record -eq 1 ]]; then
   {
-    echo "# Instruction ratios recorded by bench/check_instructions.sh --record:"
-    echo "# ours / the better of GLM and Eigen per math function, operator / floor"
-    echo "# per code and per graph. The check fails when a ratio grows more than"
-    echo "# 10% past its figure here. $(g++ --version | head -1), bench preset."
-    cat "$work/ratios"
+    echo "# Instruction figures recorded by bench/check_instructions.sh --record:"
+    echo "# abs.* instructions per call (math) or per evaluation (codes, graphs),"
+    echo "# ratio.* ours / the better peer (math) or operator / interface floor."
+    echo "# $(g++ --version | head -1), bench preset."
+    cat "$work/figures"
   } >"$baseline"
   echo
-  echo "recorded $(wc -l <"$work/ratios") ratios in $baseline"
+  echo "recorded $(wc -l <"$work/figures") figures in $baseline"
   exit 0
 fi
 
@@ -106,11 +148,18 @@ echo
 awk '
   FNR == NR { if ($1 !~ /^#/ && NF >= 2) rec[$1] = $2; next }
   {
+    seen[$1] = 1
     if (!($1 in rec)) { printf "  new, not recorded: %s %.4f\n", $1, $2; next }
-    if ($2 > rec[$1] * 1.10 + 1e-9) { printf "  REGRESSION %s: %.4f against %.4f recorded (+%.1f%%)\n", $1, $2, rec[$1], ($2 / rec[$1] - 1) * 100; bad++ }
-    checked++
+    r = rec[$1]; checked++
+    if ($1 ~ /^abs\./) {
+      if ($2 > r * 1.01 + 2) { printf "  SLOWER %s: %.2f instructions against %.2f recorded (+%.2f)\n", $1, $2, r, $2 - r; bad++ }
+      else if ($2 < r * 0.99 - 2) printf "  faster %s: %.2f instructions against %.2f recorded (record again)\n", $1, $2, r
+    } else if ($2 > r * 1.10 + 1e-9) {
+      printf "  REGRESSION %s: %.4f against %.4f recorded (+%.1f%%)\n", $1, $2, r, ($2 / r - 1) * 100; bad++
+    }
   }
   END {
-    if (bad > 0) { printf "check_instructions.sh: %d of %d ratios grew more than 10%% past the record\n", bad, checked; exit 1 }
-    printf "check_instructions.sh: all %d ratios within 10%% of the record\n", checked
-  }' "$baseline" "$work/ratios"
+    for (k in rec) if (!(k in seen)) { printf "  MISSING %s: recorded, no longer measured\n", k; bad++ }
+    if (bad > 0) { printf "check_instructions.sh: %d of %d figures failed against the record\n", bad, checked; exit 1 }
+    printf "check_instructions.sh: all %d figures within the record (absolute +1%% + 2, ratios +10%%)\n", checked
+  }' "$baseline" "$work/figures"

@@ -20,6 +20,7 @@
 #include "math_ops.h"
 #include "math_peers.h"
 #include "math_sets.h"
+#include "math_solo.h"
 
 namespace bench {
 namespace {
@@ -103,6 +104,29 @@ void MeasureMath() {
     run("Eigen", MathKernel<Op, Eig>, false);
 }
 
+template <class Op>
+BENCH_KERNEL void SoloKernel(typename Op::Item* items, int n) {
+    for (int i = 0; i < n; ++i) {
+        Op::Apply(items[i]);
+        Escape();
+    }
+}
+
+// A function without a peer: ours alone.
+template <class Op>
+void MeasureSolo() {
+    const std::string prefix = std::string("math.") + Op::Key() + ".";
+    auto run = [&](const char* impl, auto kernel, bool baseline) {
+        auto items = Op::Draw(kMathCalls, kTimingSeed);
+        kernel(items.data(), kMathCalls);
+        items = Op::Draw(kMathCalls, kTimingSeed);
+        Measure(prefix + impl, kMathCalls, baseline ? "" : prefix + "empty",
+                [&] { kernel(items.data(), kMathCalls); });
+    };
+    run("empty", EmptyMathKernel<Op>, true);
+    run("ours", SoloKernel<Op>, false);
+}
+
 void MeasureCodes() {
     {
         CodeScene scene(1);
@@ -175,6 +199,12 @@ int main(int argc, char** argv) {
         MeasureMath<PlaneLine>();
         MeasureMath<Projection>();
         MeasureMath<Unprojection>();
+        MeasureSolo<SoloLengthSq>();
+        MeasureSolo<SoloDivide>();
+        MeasureSolo<SoloDivideInPlace>();
+        MeasureSolo<SoloLerp>();
+        MeasureSolo<SoloPlaneDot>();
+        MeasureSolo<SoloWithinEpsilon>();
     }
     if (only.empty() || only == "codes") MeasureCodes();
     if (only.empty() || only == "graphs") MeasureGraphs();

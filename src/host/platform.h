@@ -21,18 +21,18 @@
 
 #include "math/vector_math.h"
 
-static_assert(sizeof(D3DMATRIX) == sizeof(D3DXMATRIX), "device matrices are sixteen float32");
+static_assert(sizeof(D3DMATRIX) == sizeof(D3DXMATRIX) && alignof(D3DMATRIX) == alignof(D3DXMATRIX),
+              "device matrices are sixteen float32, as the module's");
 static_assert(sizeof(POINT) == 8, "a cursor point is two int32");
 
 namespace vop {
 
-// The device's transform as the module's matrix type; the result of the
-// device call is not looked at.
+// The device's transform, read straight into the module's matrix: the two
+// types hold the same sixteen float32 row by row. A device that reports a
+// failure leaves zeros, not whatever the matrix held; success is not
+// looked at otherwise.
 inline void GetDeviceTransform(IDirect3DDevice8* device, D3DTRANSFORMSTATETYPE state, D3DXMATRIX* out) {
-    D3DMATRIX m;
-    std::memset(&m, 0, sizeof m);
-    device->GetTransform(state, &m);
-    std::memcpy(out, &m, sizeof m);
+    if (device->GetTransform(state, reinterpret_cast<D3DMATRIX*>(out)) < 0) std::memset(out, 0, sizeof *out);
 }
 
 }  // namespace vop

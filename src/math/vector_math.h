@@ -17,6 +17,8 @@
 //   function accepts its output aliased with any input. The two that can
 //   fail (MatrixInverse, PlaneIntersectLine) return null and leave the
 //   output untouched.
+// - vector_math_inline.h has every function as an inline form, with the
+//   same bits, for callers who want it inlined.
 #ifndef VOP_MATH_VECTOR_MATH_H
 #define VOP_MATH_VECTOR_MATH_H
 

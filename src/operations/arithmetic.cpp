@@ -4,6 +4,7 @@
 // of them if one is missing: codes 6 to 10, 13 and 14 with the zero outcome,
 // code 28 with the unchanged one. Otherwise it reads the operands in its
 // documented order and the result is stored. Components run x, y, z.
+#include "math/vector_math_inline.h"
 #include "operations/operands.h"
 #include "operations/operations.h"
 
@@ -19,102 +20,88 @@ float DivideUnlessZero(float dividend, float divisor) {
 
 }  // namespace
 
-Outcome RunVectorDivide(Vop_VectorOperator& op, D3DXVECTOR3& result) {
+D3DXVECTOR3 RunVectorDivide(Vop_VectorOperator& op) {
     D3DXVECTOR3 a;
     D3DXVECTOR3 b;
-    if (!ReadTwoVectors(op, &a, &b)) return Outcome::Zero;
-    result.x = DivideUnlessZero(a.x, b.x);
-    result.y = DivideUnlessZero(a.y, b.y);
-    result.z = DivideUnlessZero(a.z, b.z);
-    return Outcome::Stored;
+    if (!ReadTwoVectors(op, &a, &b)) return Zero();
+    return Stored(op, D3DXVECTOR3{DivideUnlessZero(a.x, b.x), DivideUnlessZero(a.y, b.y), DivideUnlessZero(a.z, b.z)});
 }
 
 // One reciprocal and three products. s = 0 is not guarded: the reciprocal
 // is an infinity.
-Outcome RunVectorValueDivide(Vop_VectorOperator& op, D3DXVECTOR3& result) {
+D3DXVECTOR3 RunVectorValueDivide(Vop_VectorOperator& op) {
     Vop_VectorChannel* const vector = FindVectorOperand(op, 0);
     Kel_FloatChannel* const divisor = FindFloatOperand(op);
-    if (!AllFound(vector, divisor)) return Outcome::Zero;
+    if (!AllFound(vector, divisor)) return Zero();
     const D3DXVECTOR3 a = vector->GetVector();
     const float r = 1.0f / divisor->GetFloat();
-    result.x = r * a.x;
-    result.y = r * a.y;
-    result.z = r * a.z;
-    return Outcome::Stored;
+    return Stored(op, D3DXVECTOR3{r * a.x, r * a.y, r * a.z});
 }
 
-Outcome RunSubtractVectors(Vop_VectorOperator& op, D3DXVECTOR3& result) {
+D3DXVECTOR3 RunSubtractVectors(Vop_VectorOperator& op) {
     D3DXVECTOR3 a;
     D3DXVECTOR3 b;
-    if (!ReadTwoVectors(op, &a, &b)) return Outcome::Zero;
-    result.x = a.x - b.x;
-    result.y = a.y - b.y;
-    result.z = a.z - b.z;
-    return Outcome::Stored;
+    if (!ReadTwoVectors(op, &a, &b)) return Zero();
+    return Stored(op, D3DXVECTOR3{a.x - b.x, a.y - b.y, a.z - b.z});
 }
 
 // The float operand is read afresh for each component.
-Outcome RunVectorValueSubtract(Vop_VectorOperator& op, D3DXVECTOR3& result) {
+D3DXVECTOR3 RunVectorValueSubtract(Vop_VectorOperator& op) {
     Vop_VectorChannel* const vector = FindVectorOperand(op, 0);
     Kel_FloatChannel* const value = FindFloatOperand(op);
-    if (!AllFound(vector, value)) return Outcome::Zero;
+    if (!AllFound(vector, value)) return Zero();
     const D3DXVECTOR3 a = vector->GetVector();
-    result.x = a.x - value->GetFloat();
-    result.y = a.y - value->GetFloat();
-    result.z = a.z - value->GetFloat();
-    return Outcome::Stored;
+    const float x = a.x - value->GetFloat();
+    const float y = a.y - value->GetFloat();
+    const float z = a.z - value->GetFloat();
+    return Stored(op, D3DXVECTOR3{x, y, z});
 }
 
 // The float operand is read afresh for each component.
-Outcome RunVectorValueAdd(Vop_VectorOperator& op, D3DXVECTOR3& result) {
+D3DXVECTOR3 RunVectorValueAdd(Vop_VectorOperator& op) {
     Vop_VectorChannel* const vector = FindVectorOperand(op, 0);
     Kel_FloatChannel* const value = FindFloatOperand(op);
-    if (!AllFound(vector, value)) return Outcome::Zero;
+    if (!AllFound(vector, value)) return Zero();
     const D3DXVECTOR3 a = vector->GetVector();
-    result.x = value->GetFloat() + a.x;
-    result.y = value->GetFloat() + a.y;
-    result.z = value->GetFloat() + a.z;
-    return Outcome::Stored;
+    const float x = value->GetFloat() + a.x;
+    const float y = value->GetFloat() + a.y;
+    const float z = value->GetFloat() + a.z;
+    return Stored(op, D3DXVECTOR3{x, y, z});
 }
 
 // (b - a) * s + a; s is not clamped, so values outside [0, 1] extrapolate.
-Outcome RunInterpolateVectors(Vop_VectorOperator& op, D3DXVECTOR3& result) {
+D3DXVECTOR3 RunInterpolateVectors(Vop_VectorOperator& op) {
     Vop_VectorChannel* const first = FindVectorOperand(op, 0);
     Vop_VectorChannel* const second = FindVectorOperand(op, 1);
     Kel_FloatChannel* const factor = FindFloatOperand(op);
-    if (!AllFound(first, second, factor)) return Outcome::Zero;
+    if (!AllFound(first, second, factor)) return Zero();
     const D3DXVECTOR3 a = first->GetVector();
     const D3DXVECTOR3 b = second->GetVector();
     const float s = factor->GetFloat();
-    Vec3Lerp(&result, &a, &b, s);
-    return Outcome::Stored;
+    D3DXVECTOR3 result;
+    inlined::Vec3Lerp(&result, &a, &b, s);
+    return Stored(op, result);
 }
 
 // The direction of vector operand 0 with the length |s|; the vector is
 // normalised before the float operand is read.
-Outcome RunVectorNormalizeValueMultiply(Vop_VectorOperator& op, D3DXVECTOR3& result) {
+D3DXVECTOR3 RunVectorNormalizeValueMultiply(Vop_VectorOperator& op) {
     Vop_VectorChannel* const vector = FindVectorOperand(op, 0);
     Kel_FloatChannel* const length = FindFloatOperand(op);
-    if (!AllFound(vector, length)) return Outcome::Zero;
+    if (!AllFound(vector, length)) return Zero();
     const D3DXVECTOR3 a = vector->GetVector();
-    D3DXVECTOR3 n = {0.0f, 0.0f, 0.0f};
-    Vec3Normalize(&n, &a);
+    D3DXVECTOR3 n;
+    inlined::Vec3Normalize(&n, &a);
     const float s = length->GetFloat();
-    result.x = s * n.x;
-    result.y = s * n.y;
-    result.z = s * n.z;
-    return Outcome::Stored;
+    return Stored(op, D3DXVECTOR3{s * n.x, s * n.y, s * n.z});
 }
 
 // A running sum kept in currentValue: each evaluation adds the operand once.
-Outcome RunVectorAccumulate(Vop_VectorOperator& op, D3DXVECTOR3& result) {
+D3DXVECTOR3 RunVectorAccumulate(Vop_VectorOperator& op) {
     Vop_VectorChannel* const vector = FindVectorOperand(op, 0);
-    if (!AllFound(vector)) return Outcome::Unchanged;
+    if (!AllFound(vector)) return Unchanged(op);
     const D3DXVECTOR3 a = vector->GetVector();
-    result.x = a.x + op.currentValue.x;
-    result.y = a.y + op.currentValue.y;
-    result.z = a.z + op.currentValue.z;
-    return Outcome::Stored;
+    return Stored(op, D3DXVECTOR3{a.x + op.currentValue.x, a.y + op.currentValue.y, a.z + op.currentValue.z});
 }
 
 }  // namespace vop

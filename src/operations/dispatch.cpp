@@ -1,38 +1,60 @@
-// CalculateVector: one table of thirty entries selects the operation.
+// CalculateVector: the list of operation_list.h selects what runs a code.
 #include <cstdint>
 
+#include "operations/operands.h"
 #include "operations/operations.h"
 #include "operator/vector_operator.h"
 
 namespace vop {
 namespace {
 
-constexpr OperationFunction kOperations[kOperationCount] = {
-#define VOP_ENTRY(code, name, run, operands, missing) run,
-    VOP_OPERATIONS(VOP_ENTRY)
-#undef VOP_ENTRY
+using NamedGetter = D3DXVECTOR3 (Vop_VectorOperator::*)();
+
+// Codes 0 to 5: the named getters, member pointers to virtual members, so
+// that each call goes through the operator's virtual table.
+constexpr NamedGetter kGetters[] = {
+#define VOP_GETTER_ENTRY(code, name, getter, operands, missing) &Vop_VectorOperator::getter,
+    VOP_GETTER_OPERATIONS(VOP_GETTER_ENTRY)
+#undef VOP_GETTER_ENTRY
 };
+constexpr std::uint32_t kGetterCount = sizeof kGetters / sizeof kGetters[0];
+
+// Codes 6 to 29.
+constexpr OperationFunction kFunctions[] = {
+#define VOP_FUNCTION_ENTRY(code, name, run, operands, missing) run,
+    VOP_FUNCTION_OPERATIONS(VOP_FUNCTION_ENTRY)
+#undef VOP_FUNCTION_ENTRY
+};
+
+// The list holds every code once, in order: entry i is code i.
+constexpr std::int32_t kListed[] = {
+#define VOP_CODE_ENTRY(code, name, run, operands, missing) code,
+    VOP_OPERATIONS(VOP_CODE_ENTRY)
+#undef VOP_CODE_ENTRY
+};
+constexpr bool ListedInOrder() {
+    for (std::int32_t i = 0; i < kOperationCount; ++i) {
+        if (kListed[i] != i) return false;
+    }
+    return true;
+}
+static_assert(sizeof kListed / sizeof kListed[0] == kOperationCount && ListedInOrder(),
+              "the operation list holds codes 0 to 29 in order");
+static_assert(kGetterCount == 6, "codes 0 to 5 are the named getters");
 
 }  // namespace
 
 // Code 18 names no operation: the channel keeps its stored value.
-Outcome RunNoOperation(Vop_VectorOperator&, D3DXVECTOR3&) { return Outcome::Unchanged; }
+D3DXVECTOR3 RunNoOperation(Vop_VectorOperator& op) { return Unchanged(op); }
 
 }  // namespace vop
 
+// Every evaluation's result starts as (0, 0, 0): the named getters give it
+// when an operand is missing, and the operation functions start from it.
 D3DXVECTOR3 Vop_VectorOperator::CalculateVector() {
-    D3DXVECTOR3 result = {0.0f, 0.0f, 0.0f};
     // Compared unsigned, so every negative code is out of range too.
     const auto code = static_cast<std::uint32_t>(operationType);
-    if (code > 29U) return currentValue;
-    switch (vop::kOperations[code](*this, result)) {
-        case vop::Outcome::Stored:
-            currentValue = result;
-            return currentValue;
-        case vop::Outcome::Zero:
-            return D3DXVECTOR3{0.0f, 0.0f, 0.0f};
-        case vop::Outcome::Unchanged:
-            break;
-    }
-    return currentValue;
+    if (code > 29U) return vop::Unchanged(*this);
+    if (code < vop::kGetterCount) return vop::Stored(*this, (this->*vop::kGetters[code])());
+    return vop::kFunctions[code - vop::kGetterCount](*this);
 }

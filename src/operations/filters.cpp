@@ -16,10 +16,10 @@ constexpr float kVelocityTimeScale = 0.04f;
 // currentValue + ((target - currentValue) * t) * s, component by component,
 // with t the time channel's value when byTime (code 26); code 11 leaves the
 // difference unscaled by time.
-Outcome Smooth(Vop_VectorOperator& op, D3DXVECTOR3& result, bool byTime) {
+D3DXVECTOR3 Smooth(Vop_VectorOperator& op, bool byTime) {
     Vop_VectorChannel* targetChannel = FindVectorOperand(op, 0);
     Kel_FloatChannel* rateChannel = FindFloatOperand(op);
-    if (!AllFound(targetChannel, rateChannel)) return Outcome::Zero;
+    if (!AllFound(targetChannel, rateChannel)) return Zero();
 
     const D3DXVECTOR3 target = targetChannel->GetVector();
     if (!op.filterPrimed) {
@@ -35,23 +35,22 @@ Outcome Smooth(Vop_VectorOperator& op, D3DXVECTOR3& result, bool byTime) {
     const float s = rateChannel->GetFloat();
     // currentValue is read again here, after the getters: a getter that sets
     // the operator's value moves the base the step is added to.
-    result = D3DXVECTOR3{step.x * s + op.currentValue.x, step.y * s + op.currentValue.y,
-                         step.z * s + op.currentValue.z};
-    return Outcome::Stored;
+    return Stored(op, D3DXVECTOR3{step.x * s + op.currentValue.x, step.y * s + op.currentValue.y,
+                                  step.z * s + op.currentValue.z});
 }
 
 }  // namespace
 
-Outcome RunVectorSmooth(Vop_VectorOperator& op, D3DXVECTOR3& result) { return Smooth(op, result, false); }
+D3DXVECTOR3 RunVectorSmooth(Vop_VectorOperator& op) { return Smooth(op, false); }
 
-Outcome RunVectorTimeSmooth(Vop_VectorOperator& op, D3DXVECTOR3& result) { return Smooth(op, result, true); }
+D3DXVECTOR3 RunVectorTimeSmooth(Vop_VectorOperator& op) { return Smooth(op, true); }
 
 // (input - previousInput) / (t * 0.04) when t > 0, else the plain change.
 // The time channel is read once for the test and, past it, once more for
 // each component, each component divided by the product of its own read.
-Outcome RunVectorVelocity(Vop_VectorOperator& op, D3DXVECTOR3& result) {
+D3DXVECTOR3 RunVectorVelocity(Vop_VectorOperator& op) {
     Vop_VectorChannel* inputChannel = FindVectorOperand(op, 0);
-    if (!AllFound(inputChannel)) return Outcome::Zero;
+    if (!AllFound(inputChannel)) return Zero();
 
     const D3DXVECTOR3 input = inputChannel->GetVector();
     if (!op.filterPrimed) {
@@ -67,8 +66,7 @@ Outcome RunVectorVelocity(Vop_VectorOperator& op, D3DXVECTOR3& result) {
         change.z = change.z / (time->GetFloat() * kVelocityTimeScale);
     }
     op.previousInput = input;
-    result = change;
-    return Outcome::Stored;
+    return Stored(op, change);
 }
 
 }  // namespace vop

@@ -5,105 +5,60 @@
 // Every getter looks up all of its operands first, then gives (0, 0, 0)
 // without reading any of them if one is missing, and otherwise reads each
 // operand exactly once. The getters read and write no field of the operator.
+#include "math/vector_math_inline.h"
 #include "operations/operands.h"
 #include "operations/operations.h"
-
-namespace vop {
-
-Outcome RunTransformVector(Vop_VectorOperator& op, D3DXVECTOR3& result) {
-    result = op.GetTransformVector();
-    return Outcome::Stored;
-}
-Outcome RunAddVectors(Vop_VectorOperator& op, D3DXVECTOR3& result) {
-    result = op.GetAddVectors();
-    return Outcome::Stored;
-}
-Outcome RunCrossProduct(Vop_VectorOperator& op, D3DXVECTOR3& result) {
-    result = op.GetCrossProduct();
-    return Outcome::Stored;
-}
-Outcome RunVectorNormalize(Vop_VectorOperator& op, D3DXVECTOR3& result) {
-    result = op.GetVectorNormalize();
-    return Outcome::Stored;
-}
-Outcome RunVectorMultiply(Vop_VectorOperator& op, D3DXVECTOR3& result) {
-    result = op.GetVectorMultiply();
-    return Outcome::Stored;
-}
-Outcome RunVectorValueMultiply(Vop_VectorOperator& op, D3DXVECTOR3& result) {
-    result = op.GetVectorValueMultiply();
-    return Outcome::Stored;
-}
-
-}  // namespace vop
 
 // Vector operand 0 taken as a point through matrix operand 0, with the
 // division by w. The matrix is read before the vector.
 D3DXVECTOR3 Vop_VectorOperator::GetTransformVector() {
     Vop_VectorChannel* const vector = vop::FindVectorOperand(*this, 0);
     Kel_MatrixChannel* const matrix = vop::FindMatrixOperand(*this);
-    D3DXVECTOR3 result = {0.0f, 0.0f, 0.0f};
-    if (!vop::AllFound(vector, matrix)) return result;
+    if (!vop::AllFound(vector, matrix)) return vop::Zero();
     const D3DXMATRIX m = matrix->GetMatrix();
-    result = vector->GetVector();
-    vop::Vec3TransformCoord(&result, &result, &m);
+    D3DXVECTOR3 result = vector->GetVector();
+    vop::inlined::Vec3TransformCoord(&result, &result, &m);
     return result;
 }
 
 D3DXVECTOR3 Vop_VectorOperator::GetAddVectors() {
-    D3DXVECTOR3 result = {0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 a;
     D3DXVECTOR3 b;
-    if (!vop::ReadTwoVectors(*this, &a, &b)) return result;
-    result.x = a.x + b.x;
-    result.y = a.y + b.y;
-    result.z = a.z + b.z;
-    return result;
+    if (!vop::ReadTwoVectors(*this, &a, &b)) return vop::Zero();
+    return D3DXVECTOR3{a.x + b.x, a.y + b.y, a.z + b.z};
 }
 
 // Operand 0 x operand 1.
 D3DXVECTOR3 Vop_VectorOperator::GetCrossProduct() {
-    D3DXVECTOR3 result = {0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 a;
     D3DXVECTOR3 b;
-    if (!vop::ReadTwoVectors(*this, &a, &b)) return result;
-    result.x = a.y * b.z - a.z * b.y;
-    result.y = a.z * b.x - a.x * b.z;
-    result.z = a.x * b.y - a.y * b.x;
-    return result;
+    if (!vop::ReadTwoVectors(*this, &a, &b)) return vop::Zero();
+    return D3DXVECTOR3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
 D3DXVECTOR3 Vop_VectorOperator::GetVectorNormalize() {
     Vop_VectorChannel* const vector = vop::FindVectorOperand(*this, 0);
-    D3DXVECTOR3 result = {0.0f, 0.0f, 0.0f};
-    if (!vop::AllFound(vector)) return result;
+    if (!vop::AllFound(vector)) return vop::Zero();
     const D3DXVECTOR3 a = vector->GetVector();
-    vop::Vec3Normalize(&result, &a);
+    D3DXVECTOR3 result;
+    vop::inlined::Vec3Normalize(&result, &a);
     return result;
 }
 
 // Component by component.
 D3DXVECTOR3 Vop_VectorOperator::GetVectorMultiply() {
-    D3DXVECTOR3 result = {0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 a;
     D3DXVECTOR3 b;
-    if (!vop::ReadTwoVectors(*this, &a, &b)) return result;
-    result.x = a.x * b.x;
-    result.y = a.y * b.y;
-    result.z = a.z * b.z;
-    return result;
+    if (!vop::ReadTwoVectors(*this, &a, &b)) return vop::Zero();
+    return D3DXVECTOR3{a.x * b.x, a.y * b.y, a.z * b.z};
 }
 
 // Vector operand 0 scaled by float operand 0, which is read once.
 D3DXVECTOR3 Vop_VectorOperator::GetVectorValueMultiply() {
     Vop_VectorChannel* const vector = vop::FindVectorOperand(*this, 0);
     Kel_FloatChannel* const scale = vop::FindFloatOperand(*this);
-    D3DXVECTOR3 result = {0.0f, 0.0f, 0.0f};
-    if (!vop::AllFound(vector, scale)) return result;
+    if (!vop::AllFound(vector, scale)) return vop::Zero();
     const D3DXVECTOR3 a = vector->GetVector();
     const float s = scale->GetFloat();
-    result.x = a.x * s;
-    result.y = a.y * s;
-    result.z = a.z * s;
-    return result;
+    return D3DXVECTOR3{a.x * s, a.y * s, a.z * s};
 }

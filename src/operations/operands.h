@@ -1,6 +1,6 @@
 // The steps every operation shares: look up each operand by link GUID and
 // index (all of them, in order, before any is tested), then test them all,
-// then read them.
+// then read them; and the three ways an evaluation ends.
 #ifndef VOP_OPERATIONS_OPERANDS_H
 #define VOP_OPERATIONS_OPERANDS_H
 
@@ -43,6 +43,30 @@ inline bool ReadTwoVectors(Vop_VectorOperator& op, D3DXVECTOR3* a, D3DXVECTOR3* 
     *a = first->GetVector();
     *b = second->GetVector();
     return true;
+}
+
+// The ends of an evaluation. Each returns a copy, never a reference into
+// the channel; the vectors are moved component by component, which lets the
+// compiler keep them in the registers they are returned in.
+
+// (0, 0, 0): the zero outcome, and what a named getter gives when an
+// operand is missing.
+inline D3DXVECTOR3 Zero() { return D3DXVECTOR3{0.0f, 0.0f, 0.0f}; }
+
+// The stored outcome: all three components of result become currentValue.
+inline D3DXVECTOR3 Stored(Vop_VectorOperator& op, const D3DXVECTOR3& result) {
+    const float x = result.x;
+    const float y = result.y;
+    const float z = result.z;
+    op.currentValue.x = x;
+    op.currentValue.y = y;
+    op.currentValue.z = z;
+    return D3DXVECTOR3{x, y, z};
+}
+
+// The unchanged outcome: currentValue as it is.
+inline D3DXVECTOR3 Unchanged(const Vop_VectorOperator& op) {
+    return D3DXVECTOR3{op.currentValue.x, op.currentValue.y, op.currentValue.z};
 }
 
 }  // namespace vop

@@ -1,6 +1,10 @@
 // The operation codes, in one list. Each entry gives the code, the
-// enumerator, the function that runs it, the operands it reads (in lookup
-// order) and what an evaluation gives when an operand is missing.
+// enumerator, what runs it (for codes 0 to 5 the operator's named getter,
+// for the others an operation function), the operands it reads (in lookup
+// order) and what an evaluation gives when an operand is missing. The list
+// comes in two ranges: the named getters, codes 0 to 5, which the dispatch
+// calls through the virtual table, and the operation functions, codes 6 to
+// 29; VOP_OPERATIONS is both, in code order.
 //
 // Operands: "v0" is the child linked under (VectorChannelGuid, 0), "v1"
 // under (VectorChannelGuid, 1), "f0" under (FloatChannelGuid, 0), "m0" under
@@ -12,14 +16,17 @@
 #ifndef VOP_OPERATIONS_OPERATION_LIST_H
 #define VOP_OPERATIONS_OPERATION_LIST_H
 
+// X(code, Enumerator, NamedGetter, "operands", "when missing")
+#define VOP_GETTER_OPERATIONS(X)                                                            \
+    X(0, TransformVector, GetTransformVector, "v0 m0", "stores zero")                       \
+    X(1, AddVectors, GetAddVectors, "v0 v1", "stores zero")                                 \
+    X(2, CrossProduct, GetCrossProduct, "v0 v1", "stores zero")                             \
+    X(3, VectorNormalize, GetVectorNormalize, "v0", "stores zero")                          \
+    X(4, VectorMultiply, GetVectorMultiply, "v0 v1", "stores zero")                         \
+    X(5, VectorValueMultiply, GetVectorValueMultiply, "v0 f0", "stores zero")
+
 // X(code, Enumerator, RunFunction, "operands", "when missing")
-#define VOP_OPERATIONS(X)                                                                   \
-    X(0, TransformVector, RunTransformVector, "v0 m0", "stores zero")                       \
-    X(1, AddVectors, RunAddVectors, "v0 v1", "stores zero")                                 \
-    X(2, CrossProduct, RunCrossProduct, "v0 v1", "stores zero")                             \
-    X(3, VectorNormalize, RunVectorNormalize, "v0", "stores zero")                          \
-    X(4, VectorMultiply, RunVectorMultiply, "v0 v1", "stores zero")                         \
-    X(5, VectorValueMultiply, RunVectorValueMultiply, "v0 f0", "stores zero")               \
+#define VOP_FUNCTION_OPERATIONS(X)                                                          \
     X(6, VectorDivide, RunVectorDivide, "v0 v1", "zero")                                    \
     X(7, VectorValueDivide, RunVectorValueDivide, "v0 f0", "zero")                          \
     X(8, SubtractVectors, RunSubtractVectors, "v0 v1", "zero")                              \
@@ -44,5 +51,7 @@
     X(27, ProjectVectorToScreen, RunProjectVectorToScreen, "v0 device", "unchanged")        \
     X(28, VectorAccumulate, RunVectorAccumulate, "v0", "unchanged")                         \
     X(29, MatrixScale, RunMatrixScale, "m0", "unchanged")
+
+#define VOP_OPERATIONS(X) VOP_GETTER_OPERATIONS(X) VOP_FUNCTION_OPERATIONS(X)
 
 #endif  // VOP_OPERATIONS_OPERATION_LIST_H

@@ -1,6 +1,7 @@
-// The operation codes and the functions that run them. CalculateVector
-// looks a code up in one table of thirty entries built from
-// operation_list.h; each group of operations lives in a file of its own.
+// The operation codes and what runs them. CalculateVector looks a code up
+// in the list of operation_list.h: codes 0 to 5 call the operator's named
+// getters through its virtual table, codes 6 to 29 an operation function;
+// each group of operations lives in a file of its own.
 #ifndef VOP_OPERATIONS_OPERATIONS_H
 #define VOP_OPERATIONS_OPERATIONS_H
 
@@ -28,12 +29,14 @@ enum class Outcome {
     Unchanged,  // currentValue is returned as it is
 };
 
-// Runs one operation on the operator. result starts at (0, 0, 0) and holds
-// the value to store on the Stored outcome.
-using OperationFunction = Outcome (*)(Vop_VectorOperator& op, D3DXVECTOR3& result);
+// Runs the operation of one of the codes 6 to 29 on the operator and ends
+// the evaluation: returns what CalculateVector returns, having stored the
+// result in currentValue on the stored outcome (operands.h: Stored, Zero,
+// Unchanged).
+using OperationFunction = D3DXVECTOR3 (*)(Vop_VectorOperator& op);
 
-#define VOP_DECLARE(code, name, run, operands, missing) Outcome run(Vop_VectorOperator& op, D3DXVECTOR3& result);
-VOP_OPERATIONS(VOP_DECLARE)
+#define VOP_DECLARE(code, name, run, operands, missing) D3DXVECTOR3 run(Vop_VectorOperator& op);
+VOP_FUNCTION_OPERATIONS(VOP_DECLARE)
 #undef VOP_DECLARE
 
 }  // namespace vop

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "host/platform.h"
+#include "math/vector_math_inline.h"
 #include "operations/operands.h"
 #include "operations/operations.h"
 
@@ -52,9 +53,9 @@ bool IsOrthographic(const D3DXMATRIX& P) { return NearZero(P._14) && NearZero(P.
 bool ReadInverseView(Kel_DeviceChannel* channel, D3DXMATRIX* inverseView) {
     IDirect3DDevice8* device = channel->GetDevice();
     if (device == nullptr) return false;
-    D3DXMATRIX view{};
+    D3DXMATRIX view;
     GetDeviceTransform(device, D3DTS_VIEW, &view);
-    return MatrixInverse(inverseView, &view) != nullptr;
+    return inlined::MatrixInverse(inverseView, &view) != nullptr;
 }
 
 struct Line {
@@ -65,10 +66,10 @@ struct Line {
 // From the point under the cursor at depth 0 along the view-space z axis.
 // (nx, ny) are the normalised device coordinates of the cursor.
 bool OrthographicLine(Kel_DeviceChannel* channel, const D3DXMATRIX& P, float nx, float ny, Line* line) {
-    D3DXMATRIX inverseProjection{};
-    if (MatrixInverse(&inverseProjection, &P) == nullptr) return false;
+    D3DXMATRIX inverseProjection;
+    if (inlined::MatrixInverse(&inverseProjection, &P) == nullptr) return false;
     const D3DXVECTOR3 inView = AffineTransform(D3DXVECTOR3{nx, ny, 0.0f}, inverseProjection);
-    D3DXMATRIX Vi{};
+    D3DXMATRIX Vi;
     if (!ReadInverseView(channel, &Vi)) return false;
     line->start = AffineTransform(inView, Vi);
     line->end = D3DXVECTOR3{Vi._31 * kOrthographicLineLength + line->start.x,
@@ -83,7 +84,7 @@ bool OrthographicLine(Kel_DeviceChannel* channel, const D3DXMATRIX& P, float nx,
 bool PerspectiveLine(Kel_DeviceChannel* channel, const D3DXMATRIX& P, float nx, float yDown, Line* line) {
     if (P._11 == 0.0f || P._22 == 0.0f) return false;
     const D3DXVECTOR3 direction{nx / P._11, -(yDown / P._22), 1.0f};
-    D3DXMATRIX Vi{};
+    D3DXMATRIX Vi;
     if (!ReadInverseView(channel, &Vi)) return false;
     line->start = D3DXVECTOR3{Vi._41, Vi._42, Vi._43};
     line->end = AffineTransform(direction, Vi);
@@ -92,61 +93,63 @@ bool PerspectiveLine(Kel_DeviceChannel* channel, const D3DXMATRIX& P, float nx, 
 
 }  // namespace
 
-Outcome RunCursorPlanePick(Vop_VectorOperator& op, D3DXVECTOR3& result) {
+D3DXVECTOR3 RunCursorPlanePick(Vop_VectorOperator& op) {
     Kel_DeviceChannel* deviceChannel = op.deviceChannel;
-    if (deviceChannel == nullptr || deviceChannel->GetDevice() == nullptr) return Outcome::Zero;
+    if (deviceChannel == nullptr || deviceChannel->GetDevice() == nullptr) return Zero();
     Kel_CursorChannel* cursor = op.cursorChannel;
-    if (cursor == nullptr || cursor->GetCursorPoint() == nullptr) return Outcome::Zero;
-    if (cursor->GetCursorState() == kCursorStateHold) return Outcome::Unchanged;
+    if (cursor == nullptr || cursor->GetCursorPoint() == nullptr) return Zero();
+    if (cursor->GetCursorState() == kCursorStateHold) return Unchanged(op);
 
     D3DVIEWPORT8 viewport{};
     IDirect3DDevice8* device = deviceChannel->GetDevice();
-    if (device == nullptr) return Outcome::Zero;
+    if (device == nullptr) return Zero();
     device->GetViewport(&viewport);
-    D3DXMATRIX P{};
+    D3DXMATRIX P;
     device = deviceChannel->GetDevice();
-    if (device == nullptr) return Outcome::Zero;
+    if (device == nullptr) return Zero();
     GetDeviceTransform(device, D3DTS_PROJECTION, &P);
 
     // The cursor channel's point is copied, never written through.
     cursor->CallChannel();
     const CursorPoint* screenPoint = cursor->GetCursorPoint();
-    if (screenPoint == nullptr) return Outcome::Zero;
+    if (screenPoint == nullptr) return Zero();
     POINT client{screenPoint->x, screenPoint->y};
     ScreenToClient(deviceChannel->GetWindowHandle(), &client);
 
     // The client area's top-left corner stands for the viewport's; the
     // point is not clamped to the viewport.
-    if (viewport.Width == 0 || viewport.Height == 0) return Outcome::Zero;
+    if (viewport.Width == 0 || viewport.Height == 0) return Zero();
     const float width = static_cast<float>(viewport.Width);
     const float height = static_cast<float>(viewport.Height);
     // x from -1 at the left to 1 at the right; yDown from -1 at the top to 1
     // at the bottom, as client y runs. Each line negates it in its own way.
     const float nx = 2.0f * static_cast<float>(client.x) / width - 1.0f;
     const float yDown = 2.0f * static_cast<float>(client.y) / height - 1.0f;
-    Line line{};
+    Line line;
     const bool haveLine = IsOrthographic(P) ? OrthographicLine(deviceChannel, P, nx, -yDown, &line)
                                             : PerspectiveLine(deviceChannel, P, nx, yDown, &line);
-    if (!haveLine) return Outcome::Zero;
+    if (!haveLine) return Zero();
 
     // With a matrix operand the line is taken into its frame, intersected
     // with that frame's plane z = 0, and the point taken back to the world.
     Kel_MatrixChannel* frame = FindMatrixOperand(op);
     if (frame != nullptr) {
         const D3DXMATRIX M = frame->GetMatrix();
-        D3DXMATRIX Mi{};
-        if (MatrixInverse(&Mi, &M) == nullptr) return Outcome::Zero;
-        Vec3TransformCoord(&line.end, &line.end, &Mi);
-        Vec3TransformCoord(&line.start, &line.start, &Mi);
+        D3DXMATRIX Mi;
+        if (inlined::MatrixInverse(&Mi, &M) == nullptr) return Zero();
+        inlined::Vec3TransformCoord(&line.end, &line.end, &Mi);
+        inlined::Vec3TransformCoord(&line.start, &line.start, &Mi);
     }
-    // A parallel line (or one whose parameter is not finite) leaves result
-    // at (0, 0, 0), the origin of the frame.
-    PlaneIntersectLine(&result, &kPlaneZ0, &line.start, &line.end);
+    // The evaluation's result vector, (0, 0, 0) until the intersection: a
+    // parallel line (or one whose parameter is not finite) leaves it there,
+    // the origin of the frame.
+    D3DXVECTOR3 result = Zero();
+    inlined::PlaneIntersectLine(&result, &kPlaneZ0, &line.start, &line.end);
     if (frame != nullptr) {
         const D3DXMATRIX M = frame->GetMatrix();
-        Vec3TransformCoord(&result, &result, &M);
+        inlined::Vec3TransformCoord(&result, &result, &M);
     }
-    return Outcome::Stored;
+    return Stored(op, result);
 }
 
 }  // namespace vop

@@ -7,6 +7,7 @@
 // missing device channel or a device channel that gives no device ends the
 // evaluation unchanged, at the first call that would need it.
 #include "host/platform.h"
+#include "math/vector_math_inline.h"
 #include "operations/operands.h"
 #include "operations/operations.h"
 
@@ -37,44 +38,43 @@ bool ReadOperandAndCamera(Vop_VectorOperator& op, D3DXVECTOR3* v, D3DXMATRIX* pr
 }  // namespace
 
 // v * (View * Projection), divided by w.
-Outcome RunProjectVector(Vop_VectorOperator& op, D3DXVECTOR3& result) {
-    D3DXVECTOR3 v{};
-    D3DXMATRIX projection{};
-    D3DXMATRIX view{};
-    if (!ReadOperandAndCamera(op, &v, &projection, &view)) return Outcome::Unchanged;
+D3DXVECTOR3 RunProjectVector(Vop_VectorOperator& op) {
+    D3DXVECTOR3 v;
+    D3DXMATRIX projection;
+    D3DXMATRIX view;
+    if (!ReadOperandAndCamera(op, &v, &projection, &view)) return Unchanged(op);
     // The product goes into the matrix that holds Projection.
-    MatrixMultiply(&projection, &view, &projection);
-    Vec3TransformCoord(&result, &v, &projection);
-    return Outcome::Stored;
+    inlined::MatrixMultiply(&projection, &view, &projection);
+    inlined::Vec3TransformCoord(&v, &v, &projection);
+    return Stored(op, v);
 }
 
 // v * inverse(View * Projection), divided by w. A product without an
 // inverse leaves the value unchanged rather than transforming by it.
-Outcome RunUnprojectVector(Vop_VectorOperator& op, D3DXVECTOR3& result) {
-    D3DXVECTOR3 v{};
-    D3DXMATRIX projection{};
-    D3DXMATRIX view{};
-    if (!ReadOperandAndCamera(op, &v, &projection, &view)) return Outcome::Unchanged;
-    MatrixMultiply(&projection, &view, &projection);
-    if (MatrixInverse(&projection, &projection) == nullptr) return Outcome::Unchanged;
-    Vec3TransformCoord(&result, &v, &projection);
-    return Outcome::Stored;
+D3DXVECTOR3 RunUnprojectVector(Vop_VectorOperator& op) {
+    D3DXVECTOR3 v;
+    D3DXMATRIX projection;
+    D3DXMATRIX view;
+    if (!ReadOperandAndCamera(op, &v, &projection, &view)) return Unchanged(op);
+    inlined::MatrixMultiply(&projection, &view, &projection);
+    if (inlined::MatrixInverse(&projection, &projection) == nullptr) return Unchanged(op);
+    inlined::Vec3TransformCoord(&v, &v, &projection);
+    return Stored(op, v);
 }
 
 // v through View, Projection and the screen matrix S in three transforms,
 // each with its own division by w: S acts on normalised device coordinates.
-Outcome RunProjectVectorToScreen(Vop_VectorOperator& op, D3DXVECTOR3& result) {
-    D3DXVECTOR3 v{};
-    D3DXMATRIX projection{};
-    D3DXMATRIX view{};
-    if (!ReadOperandAndCamera(op, &v, &projection, &view)) return Outcome::Unchanged;
-    D3DXMATRIX screen{};
+D3DXVECTOR3 RunProjectVectorToScreen(Vop_VectorOperator& op) {
+    D3DXVECTOR3 v;
+    D3DXMATRIX projection;
+    D3DXMATRIX view;
+    if (!ReadOperandAndCamera(op, &v, &projection, &view)) return Unchanged(op);
+    D3DXMATRIX screen;
     op.deviceChannel->GetScreenMatrix(&screen);
-    Vec3TransformCoord(&v, &v, &view);
-    Vec3TransformCoord(&v, &v, &projection);
-    Vec3TransformCoord(&v, &v, &screen);
-    result = v;
-    return Outcome::Stored;
+    inlined::Vec3TransformCoord(&v, &v, &view);
+    inlined::Vec3TransformCoord(&v, &v, &projection);
+    inlined::Vec3TransformCoord(&v, &v, &screen);
+    return Stored(op, v);
 }
 
 }  // namespace vop

@@ -5,6 +5,7 @@
 // once and stores the result.
 #include <cmath>
 
+#include "math/vector_math_inline.h"
 #include "operations/operands.h"
 #include "operations/operations.h"
 
@@ -13,14 +14,11 @@ namespace {
 
 // The first three elements of row `row` (0 to 3) of matrix operand 0; the
 // fourth column is never read.
-Outcome MatrixRow(Vop_VectorOperator& op, D3DXVECTOR3& result, int row) {
+D3DXVECTOR3 MatrixRow(Vop_VectorOperator& op, int row) {
     Kel_MatrixChannel* const matrix = FindMatrixOperand(op);
-    if (!AllFound(matrix)) return Outcome::Unchanged;
+    if (!AllFound(matrix)) return Unchanged(op);
     const D3DXMATRIX m = matrix->GetMatrix();
-    result.x = m.m[row][0];
-    result.y = m.m[row][1];
-    result.z = m.m[row][2];
-    return Outcome::Stored;
+    return Stored(op, D3DXVECTOR3{m.m[row][0], m.m[row][1], m.m[row][2]});
 }
 
 // Length of the first three elements of a row, summed third, second, first.
@@ -35,48 +33,44 @@ float RowLength(const D3DXMATRIX& m, int row) {
 
 // Vector operand 0 as a direction through the upper-left 3x3 block of
 // matrix operand 0: the translation takes no part. The vector is read first.
-Outcome RunTransformNormal(Vop_VectorOperator& op, D3DXVECTOR3& result) {
+D3DXVECTOR3 RunTransformNormal(Vop_VectorOperator& op) {
     Vop_VectorChannel* const vector = FindVectorOperand(op, 0);
     Kel_MatrixChannel* const matrix = FindMatrixOperand(op);
-    if (!AllFound(vector, matrix)) return Outcome::Unchanged;
+    if (!AllFound(vector, matrix)) return Unchanged(op);
     const D3DXVECTOR3 v = vector->GetVector();
     const D3DXMATRIX m = matrix->GetMatrix();
-    Vec3TransformNormal(&result, &v, &m);
-    return Outcome::Stored;
+    D3DXVECTOR3 result;
+    inlined::Vec3TransformNormal(&result, &v, &m);
+    return Stored(op, result);
 }
 
 // Row 4 is the translation, rows 1 to 3 the images of the x, y and z axes.
-Outcome RunMatrixTranslation(Vop_VectorOperator& op, D3DXVECTOR3& result) { return MatrixRow(op, result, 3); }
-Outcome RunMatrixXAxis(Vop_VectorOperator& op, D3DXVECTOR3& result) { return MatrixRow(op, result, 0); }
-Outcome RunMatrixYAxis(Vop_VectorOperator& op, D3DXVECTOR3& result) { return MatrixRow(op, result, 1); }
-Outcome RunMatrixZAxis(Vop_VectorOperator& op, D3DXVECTOR3& result) { return MatrixRow(op, result, 2); }
+D3DXVECTOR3 RunMatrixTranslation(Vop_VectorOperator& op) { return MatrixRow(op, 3); }
+D3DXVECTOR3 RunMatrixXAxis(Vop_VectorOperator& op) { return MatrixRow(op, 0); }
+D3DXVECTOR3 RunMatrixYAxis(Vop_VectorOperator& op) { return MatrixRow(op, 1); }
+D3DXVECTOR3 RunMatrixZAxis(Vop_VectorOperator& op) { return MatrixRow(op, 2); }
 
 // The object's vectors are copied as they come; each code calls only its
 // own getter.
-Outcome RunObjectFirstVector(Vop_VectorOperator& op, D3DXVECTOR3& result) {
+D3DXVECTOR3 RunObjectFirstVector(Vop_VectorOperator& op) {
     Kel_ObjectChannel* const object = FindObjectOperand(op);
-    if (!AllFound(object)) return Outcome::Unchanged;
-    result = object->GetFirstVector();
-    return Outcome::Stored;
+    if (!AllFound(object)) return Unchanged(op);
+    return Stored(op, object->GetFirstVector());
 }
 
-Outcome RunObjectSecondVector(Vop_VectorOperator& op, D3DXVECTOR3& result) {
+D3DXVECTOR3 RunObjectSecondVector(Vop_VectorOperator& op) {
     Kel_ObjectChannel* const object = FindObjectOperand(op);
-    if (!AllFound(object)) return Outcome::Unchanged;
-    result = object->GetSecondVector();
-    return Outcome::Stored;
+    if (!AllFound(object)) return Unchanged(op);
+    return Stored(op, object->GetSecondVector());
 }
 
 // The lengths of rows 1 to 3: the matrix's scale along x, y and z, never
 // negative.
-Outcome RunMatrixScale(Vop_VectorOperator& op, D3DXVECTOR3& result) {
+D3DXVECTOR3 RunMatrixScale(Vop_VectorOperator& op) {
     Kel_MatrixChannel* const matrix = FindMatrixOperand(op);
-    if (!AllFound(matrix)) return Outcome::Unchanged;
+    if (!AllFound(matrix)) return Unchanged(op);
     const D3DXMATRIX m = matrix->GetMatrix();
-    result.x = RowLength(m, 0);
-    result.y = RowLength(m, 1);
-    result.z = RowLength(m, 2);
-    return Outcome::Stored;
+    return Stored(op, D3DXVECTOR3{RowLength(m, 0), RowLength(m, 1), RowLength(m, 2)});
 }
 
 }  // namespace vop

@@ -1,0 +1,587 @@
+// The math of vector_math.h as inline functions, for callers who want them
+// inlined: vop::inlined::Vec3Normalize and so on take the same arguments,
+// follow the same conventions and give the same bits as the functions of
+// vector_math.h, which are these very functions compiled out of line. The
+// module's operations call them here, so that an evaluation pays no call
+// for its math and keeps its values in registers.
+//
+// Every function reads its inputs into locals, computes, then writes its
+// output, so that the output may be any of the inputs. The order of every
+// float32 operation is part of the contract and is written out term by
+// term; callers must build with -ffp-contract=off, as the module does, so
+// that no multiply-add is fused.
+//
+// With SSE2 (every x86-64 build, and 32-bit x86 built with -msse2
+// -mfpmath=sse) the transforms, the normalisation, the product, the inverse
+// and the plane-line intersection run four lanes at once. Each lane computes
+// one element with exactly the operations of the scalar formula, in the same
+// order, so the results are the same bits; only independent elements share
+// an instruction. The scalar forms are the reference and the build for other
+// targets (VOP_MATH_SCALAR selects them anywhere; the tests run both). The
+// two forms live in inline namespaces of their own names, so that a program
+// may hold both without mixing them up.
+#ifndef VOP_MATH_VECTOR_MATH_INLINE_H
+#define VOP_MATH_VECTOR_MATH_INLINE_H
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "math/vector_math.h"
+
+#if defined(__SSE2__) && !defined(VOP_MATH_SCALAR)
+#include <emmintrin.h>
+#define VOP_MATH_SSE2 1
+#else
+#define VOP_MATH_SSE2 0
+#endif
+
+static_assert(std::numeric_limits<float>::is_iec559, "float must be IEEE 754 binary32");
+static_assert(sizeof(float) == sizeof(std::uint32_t), "float must be 32 bits");
+
+namespace vop {
+namespace inlined {
+#if VOP_MATH_SSE2
+inline namespace sse2 {
+#else
+inline namespace scalar {
+#endif
+
+namespace detail {
+
+// The float32 whose bit pattern is bits. Folds to a constant at -O1 and up.
+inline float FloatFromBits(std::uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// epsilon: the float32 nearest to 1e-5.
+inline float Epsilon() { return FloatFromBits(0x3727C5ACu); }
+
+// Squared-length threshold of Vec3Normalize: epsilon * epsilon in float32,
+// 9.9999994e-11.
+inline float LengthSqThreshold() { return FloatFromBits(0x2EDBE6FEu); }
+
+// d lies in [-epsilon, epsilon], -epsilon (0xB727C5AC) being the exact
+// negation of epsilon: the same test as -epsilon <= d && d <= epsilon, false
+// for a NaN or an infinite d, true for both zeros, in one comparison.
+inline bool InEpsilon(float d) { return std::fabs(d) <= Epsilon(); }
+
+// WithinEpsilon(w, 1.0f) as one unsigned range test on the bits of w. For w
+// in [0.5, 2] the difference w - 1 is exact, so the test holds exactly for
+// the w with 1 - epsilon <= w <= 1 + epsilon: the floats 0x3F7FFF59 (1 - 167
+// ulps of 2^-24) to 0x3F800053 (1 + 83 ulps of 2^-23). Every other w fails
+// it, negative w, infinities and NaN included, as it fails WithinEpsilon
+// (the two agree on all 2^32 bit patterns).
+inline bool NearOne(float w) {
+    constexpr std::uint32_t kLow = 0x3F7FFF59u;
+    constexpr std::uint32_t kHigh = 0x3F800053u;
+    std::uint32_t bits;
+    std::memcpy(&bits, &w, sizeof bits);
+    return bits - kLow <= kHigh - kLow;
+}
+
+#if VOP_MATH_SSE2
+
+inline __m128 LoadRow(const D3DXMATRIX* m, int row) { return _mm_loadu_ps(&m->m[row][0]); }
+inline void StoreRow(D3DXMATRIX* m, int row, __m128 v) { _mm_storeu_ps(&m->m[row][0], v); }
+
+// (a[i0], a[i1], b[i2], b[i3]).
+template <int i0, int i1, int i2, int i3>
+inline __m128 Pick(__m128 a, __m128 b) {
+    return _mm_shuffle_ps(a, b, _MM_SHUFFLE(i3, i2, i1, i0));
+}
+// (a[i0], a[i1], a[i2], a[i3]): pshufd, which needs no copy of a first.
+template <int i0, int i1, int i2, int i3>
+inline __m128 Lanes(__m128 a) {
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(a), _MM_SHUFFLE(i3, i2, i1, i0)));
+}
+template <int i>
+inline __m128 Splat(__m128 a) {
+    return Lanes<i, i, i, i>(a);
+}
+
+// (x, y, z, 0), reading the twelve bytes of v and nothing beyond.
+inline __m128 LoadVec3(const D3DXVECTOR3* v) {
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
+    return _mm_movelh_ps(xy, _mm_load_ss(&v->z));
+}
+
+// Stores lanes 0 to 2, nothing beyond the vector.
+inline void StoreVec3(D3DXVECTOR3* out, __m128 v) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(&out->x), v);
+    _mm_store_ss(&out->z, _mm_movehl_ps(v, v));
+}
+
+// Lane j: ((x*_1j + y*_2j) + z*_3j), the three row terms of every
+// transform; lane 3 is the column-4 sum (w's first three terms).
+inline __m128 RowCombination(const D3DXVECTOR3* v, const D3DXMATRIX* m) {
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
+    const __m128 x = Splat<0>(xy);
+    const __m128 y = Splat<1>(xy);
+    const __m128 z = Splat<0>(_mm_load_ss(&v->z));
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, LoadRow(m, 0)), _mm_mul_ps(y, LoadRow(m, 1))),
+                      _mm_mul_ps(z, LoadRow(m, 2)));
+}
+
+#else  // !VOP_MATH_SSE2
+
+// Element (r, c) of m, both counted from 1; all matrix access goes through
+// the m[4][4] member of the union.
+inline float At(const D3DXMATRIX* m, int r, int c) { return m->m[r - 1][c - 1]; }
+
+// One element of a product: (a3*b3 + a1*b1) + (a2*b2 + a4*b4), the terms of
+// k = 3 and 1 summed first, then those of k = 2 and 4, then the two sums.
+inline float ProductElement(float a1, float a2, float a3, float a4, float b1, float b2, float b3, float b4) {
+    return (a3 * b3 + a1 * b1) + (a2 * b2 + a4 * b4);
+}
+
+// out = a * b row by row: row i of a is read, then row i of out is
+// computed and written. out may be a (writing row i overwrites only the row
+// of a already read) but not b.
+inline void MultiplyByRows(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b) {
+    for (int i = 0; i < 4; ++i) {
+        const float a1 = a->m[i][0];
+        const float a2 = a->m[i][1];
+        const float a3 = a->m[i][2];
+        const float a4 = a->m[i][3];
+        float row[4];
+        for (int j = 0; j < 4; ++j) {
+            row[j] = ProductElement(a1, a2, a3, a4, b->m[0][j], b->m[1][j], b->m[2][j], b->m[3][j]);
+        }
+        for (int j = 0; j < 4; ++j) {
+            out->m[i][j] = row[j];
+        }
+    }
+}
+
+// out = a * b column by column: column j of b is read, then column j of out
+// is computed and written. For out the same matrix as b (writing column j
+// overwrites only the column of b already read); out must not be a.
+inline void MultiplyByColumns(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b) {
+    for (int j = 0; j < 4; ++j) {
+        const float b1 = b->m[0][j];
+        const float b2 = b->m[1][j];
+        const float b3 = b->m[2][j];
+        const float b4 = b->m[3][j];
+        float col[4];
+        for (int i = 0; i < 4; ++i) {
+            col[i] = ProductElement(a->m[i][0], a->m[i][1], a->m[i][2], a->m[i][3], b1, b2, b3, b4);
+        }
+        for (int i = 0; i < 4; ++i) {
+            out->m[i][j] = col[i];
+        }
+    }
+}
+
+#endif  // VOP_MATH_SSE2
+
+}  // namespace detail
+
+inline bool WithinEpsilon(float a, float b) {
+    const float d = a - b;
+    // Both bounds inclusive; every comparison with NaN is false, so a NaN d
+    // fails, and an infinite d fails the bound on its side.
+    return detail::InEpsilon(d);
+}
+
+inline float Vec3LengthSq(const D3DXVECTOR3* v) {
+    const float x = v->x;
+    const float y = v->y;
+    const float z = v->z;
+    return (x * x + y * y) + z * z;  // x and y first, then z
+}
+
+inline D3DXVECTOR3 Vec3Divide(const D3DXVECTOR3* v, float s) {
+    const float x = v->x;
+    const float y = v->y;
+    const float z = v->z;
+    const float r = 1.0f / s;  // one division; s = 0 gives an infinite r
+    return D3DXVECTOR3{x * r, y * r, z * r};
+}
+
+inline D3DXVECTOR3* Vec3DivideInPlace(D3DXVECTOR3* v, float s) {
+    *v = Vec3Divide(v, s);
+    return v;
+}
+
+inline D3DXVECTOR3* Vec3Lerp(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b, float s) {
+    const float ax = a->x;
+    const float ay = a->y;
+    const float az = a->z;
+    const float bx = b->x;
+    const float by = b->y;
+    const float bz = b->z;
+    // (b - a) * s + a, not a*(1 - s) + b*s: s = 1 need not give b exactly.
+    out->x = (bx - ax) * s + ax;
+    out->y = (by - ay) * s + ay;
+    out->z = (bz - az) * s + az;
+    return out;
+}
+
+inline D3DXVECTOR3* Vec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
+#if VOP_MATH_SSE2
+    using namespace detail;
+    const __m128 xyz = LoadVec3(v);
+    const __m128 squares = _mm_mul_ps(xyz, xyz);
+    // Lane 0: (x*x + y*y) + z*z, Vec3LengthSq.
+    const __m128 qv = _mm_add_ss(_mm_add_ss(squares, Splat<1>(squares)), _mm_movehl_ps(squares, squares));
+    const float q = _mm_cvtss_f32(qv);
+    if (NearOne(q)) {  // WithinEpsilon(q, 1)
+        // Already unit length within tolerance: a plain copy, no rescaling,
+        // and no write at all when out is v.
+        if (out != v) {
+            StoreVec3(out, xyz);
+        }
+        return out;
+    }
+    // Written as !(q > threshold) so that a NaN q also gives zero.
+    if (!(q > LengthSqThreshold())) {
+        *out = D3DXVECTOR3{0.0f, 0.0f, 0.0f};
+        return out;
+    }
+    // An overflowed q (+inf) gives len = +inf and 1/len = 0, so the result is
+    // zero (or NaN for an infinite component), not a unit vector.
+    const float len = _mm_cvtss_f32(_mm_sqrt_ss(qv));
+    const float r = 1.0f / len;  // Vec3Divide(v, len): one division, three products
+    StoreVec3(out, _mm_mul_ps(xyz, _mm_set1_ps(r)));
+    return out;
+#else
+    const float x = v->x;
+    const float y = v->y;
+    const float z = v->z;
+    const float q = (x * x + y * y) + z * z;  // Vec3LengthSq
+    if (WithinEpsilon(q, 1.0f)) {
+        // Already unit length within tolerance: a plain copy, no rescaling,
+        // and no write at all when out is v.
+        if (out != v) {
+            *out = D3DXVECTOR3{x, y, z};
+        }
+        return out;
+    }
+    // Written as !(q > threshold) so that a NaN q also gives zero.
+    if (!(q > detail::LengthSqThreshold())) {
+        *out = D3DXVECTOR3{0.0f, 0.0f, 0.0f};
+        return out;
+    }
+    // An overflowed q (+inf) gives len = +inf and 1/len = 0, so the result is
+    // zero (or NaN for an infinite component), not a unit vector.
+    const float len = std::sqrt(q);
+    *out = Vec3Divide(v, len);  // v times the float32 reciprocal of len
+    return out;
+#endif
+}
+
+inline D3DXVECTOR3* Vec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
+#if VOP_MATH_SSE2
+    using namespace detail;
+    // Lanes x', y', z', w: ((x*_1j + y*_2j) + z*_3j) + _4j.
+    __m128 p = _mm_add_ps(RowCombination(v, m), LoadRow(m, 3));
+    const float w = _mm_cvtss_f32(Splat<3>(p));
+    if (!NearOne(w)) {             // WithinEpsilon(w, 1)
+        const float r = 1.0f / w;  // Vec3DivideInPlace: one division, then products
+        p = _mm_mul_ps(p, _mm_set1_ps(r));
+    }
+    StoreVec3(out, p);
+#else
+    using detail::At;
+    const float x = v->x;
+    const float y = v->y;
+    const float z = v->z;
+    // Each sum runs x, y, z, then the row-4 term.
+    D3DXVECTOR3 p{((x * At(m, 1, 1) + y * At(m, 2, 1)) + z * At(m, 3, 1)) + At(m, 4, 1),
+                  ((x * At(m, 1, 2) + y * At(m, 2, 2)) + z * At(m, 3, 2)) + At(m, 4, 2),
+                  ((x * At(m, 1, 3) + y * At(m, 2, 3)) + z * At(m, 3, 3)) + At(m, 4, 3)};
+    const float w = ((x * At(m, 1, 4) + y * At(m, 2, 4)) + z * At(m, 3, 4)) + At(m, 4, 4);
+    // No divide when w is within epsilon of 1. w = 0 is not special: 1/w is
+    // infinite, nonzero components become infinities and zeros NaN.
+    if (!WithinEpsilon(w, 1.0f)) {
+        Vec3DivideInPlace(&p, w);
+    }
+    *out = p;
+#endif
+    return out;
+}
+
+inline D3DXVECTOR3* Vec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
+#if VOP_MATH_SSE2
+    // Lanes 0 to 2 are the result; lane 3 (column 4) is dropped, so nothing
+    // of row 4 or column 4 reaches it.
+    detail::StoreVec3(out, detail::RowCombination(v, m));
+#else
+    using detail::At;
+    const float x = v->x;
+    const float y = v->y;
+    const float z = v->z;
+    // Upper-left 3x3 only; row 4 and column 4 are never read.
+    const D3DXVECTOR3 n{(x * At(m, 1, 1) + y * At(m, 2, 1)) + z * At(m, 3, 1),
+                        (x * At(m, 1, 2) + y * At(m, 2, 2)) + z * At(m, 3, 2),
+                        (x * At(m, 1, 3) + y * At(m, 2, 3)) + z * At(m, 3, 3)};
+    *out = n;
+#endif
+    return out;
+}
+
+inline D3DXMATRIX* MatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b) {
+#if VOP_MATH_SSE2
+    using namespace detail;
+    // Row i of out, lane j: (a_i3*b_3j + a_i1*b_1j) + (a_i2*b_2j + a_i4*b_4j).
+    // All of b is read into registers before anything is written, and row i
+    // of a just before row i of out, so out may be a, b or both: with out
+    // = b the registers keep b (as the column-by-column order keeps it in the
+    // scalar form), with out = a = b they are the copy of b. No operand is
+    // copied in memory.
+    const __m128 b1 = LoadRow(b, 0);
+    const __m128 b2 = LoadRow(b, 1);
+    const __m128 b3 = LoadRow(b, 2);
+    const __m128 b4 = LoadRow(b, 3);
+    const auto row = [&](int i) {
+        const __m128 ai = LoadRow(a, i);
+        const __m128 first = _mm_add_ps(_mm_mul_ps(Splat<2>(ai), b3), _mm_mul_ps(Splat<0>(ai), b1));
+        const __m128 second = _mm_add_ps(_mm_mul_ps(Splat<1>(ai), b2), _mm_mul_ps(Splat<3>(ai), b4));
+        StoreRow(out, i, _mm_add_ps(first, second));
+    };
+    row(0);
+    row(1);
+    row(2);
+    row(3);
+    return out;
+#else
+    if (out == b) {
+        if (out == a) {
+            // out, a and b all one matrix: b is copied so that it survives the
+            // row-by-row writes; the only case that copies an operand.
+            const D3DXMATRIX copy = *b;
+            detail::MultiplyByRows(out, a, &copy);
+        } else {
+            detail::MultiplyByColumns(out, a, b);
+        }
+    } else {
+        detail::MultiplyByRows(out, a, b);
+    }
+    return out;
+#endif
+}
+
+inline D3DXMATRIX* MatrixInverse(D3DXMATRIX* out, const D3DXMATRIX* m) {
+#if VOP_MATH_SSE2
+    using namespace detail;
+    // The scalar form below, four elements at a time. Columns of m:
+    const __m128 r1 = LoadRow(m, 0);
+    const __m128 r2 = LoadRow(m, 1);
+    const __m128 r3 = LoadRow(m, 2);
+    const __m128 r4 = LoadRow(m, 3);
+    const __m128 t0 = _mm_unpacklo_ps(r1, r2);  // _11 _21 _12 _22
+    const __m128 t1 = _mm_unpacklo_ps(r3, r4);  // _31 _41 _32 _42
+    const __m128 t2 = _mm_unpackhi_ps(r1, r2);  // _13 _23 _14 _24
+    const __m128 t3 = _mm_unpackhi_ps(r3, r4);  // _33 _43 _34 _44
+    const __m128 c1 = _mm_movelh_ps(t0, t1);    // _11 _21 _31 _41
+    const __m128 c2 = _mm_movehl_ps(t1, t0);    // _12 _22 _32 _42
+    const __m128 c3 = _mm_movelh_ps(t2, t3);    // _13 _23 _33 _43
+    const __m128 c4 = _mm_movehl_ps(t3, t2);    // _14 _24 _34 _44
+
+    // The minors, each lane _a3*_b4 - _b3*_a4 (P) or _a1*_b2 - _b1*_a2 (Q);
+    // a minor that two lanes need is computed in both, the same bits twice.
+    const __m128 p1 = _mm_sub_ps(_mm_mul_ps(Lanes<0, 0, 0, 1>(c3), Lanes<1, 2, 3, 2>(c4)),
+                                 _mm_mul_ps(Lanes<1, 2, 3, 2>(c3), Lanes<0, 0, 0, 1>(c4)));  // P12 P13 P14 P23
+    const __m128 p2 = _mm_sub_ps(_mm_mul_ps(Lanes<1, 2, 1, 0>(c3), Lanes<3, 3, 2, 3>(c4)),
+                                 _mm_mul_ps(Lanes<3, 3, 2, 3>(c3), Lanes<1, 2, 1, 0>(c4)));  // P24 P34 P23 P14
+    const __m128 q1 = _mm_sub_ps(_mm_mul_ps(Lanes<0, 0, 0, 1>(c1), Lanes<1, 2, 3, 2>(c2)),
+                                 _mm_mul_ps(Lanes<1, 2, 3, 2>(c1), Lanes<0, 0, 0, 1>(c2)));  // Q12 Q13 Q14 Q23
+    const __m128 q2 = _mm_sub_ps(_mm_mul_ps(Lanes<1, 2, 1, 0>(c1), Lanes<3, 3, 2, 3>(c2)),
+                                 _mm_mul_ps(Lanes<3, 3, 2, 3>(c1), Lanes<1, 2, 1, 0>(c2)));  // Q24 Q34 Q23 Q14
+
+    // The cofactor sums in two groups of four lanes: (X*A - Y*B) + Z*C for
+    // the sums that end in an addition, (X*A - Y*B) - Z*C for the others.
+    // For rows 1 and 2 the minors are P and the elements come from columns
+    // 2 and 1; for rows 3 and 4 the minors are Q and the columns 4 and 3,
+    // in the same lane patterns.
+    struct Sums {
+        __m128 plus;   // N11 N13 N22 N24 (or N31 N33 N42 N44)
+        __m128 minus;  // N12 N14 N21 N23 (or N32 N34 N41 N43)
+    };
+    const auto sums = [](__m128 v1, __m128 v2, __m128 hi, __m128 lo) {
+        // v1 = (m12 m13 m14 m23), v2 = (m24 m34 m23 m14) for minors m;
+        // hi, lo the columns (2, 1) or (4, 3).
+        const __m128 a1 = Pick<1, 0, 0, 0>(hi, lo);  // _22 _12 _11 _11
+        const __m128 b1 = Pick<2, 1, 2, 1>(hi, lo);  // _32 _22 _31 _21 (also a2)
+        const __m128 e1 = Pick<3, 3, 3, 2>(hi, lo);  // _42 _42 _41 _31
+        const __m128 b2 = Pick<3, 2, 3, 3>(hi, lo);  // _42 _32 _41 _41
+        const __m128 e2 = Pick<0, 0, 1, 0>(hi, lo);  // _12 _12 _21 _11
+        const __m128 x1 = Lanes<1, 0, 1, 2>(v2);     // m34 m24 m34 m23
+        const __m128 y1 = Pick<0, 3, 2, 1>(v2, v1);  // m24 m14 m14 m13
+        const __m128 z1 = Lanes<3, 0, 1, 0>(v1);     // m23 m12 m13 m12
+        const __m128 x2 = Pick<2, 1, 0, 3>(v1, v2);  // m14 m13 m24 m14
+        const __m128 y2 = Lanes<1, 0, 3, 0>(v1);     // m13 m12 m23 m12
+        const __m128 z2 = Lanes<1, 2, 1, 0>(v2);     // m34 m23 m34 m24
+        return Sums{_mm_add_ps(_mm_sub_ps(_mm_mul_ps(x1, a1), _mm_mul_ps(y1, b1)), _mm_mul_ps(z1, e1)),
+                    _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(x2, b1), _mm_mul_ps(y2, b2)), _mm_mul_ps(z2, e2))};
+    };
+    const Sums top = sums(p1, p2, c2, c1);
+    const Sums bottom = sums(q1, q2, c4, c3);
+    const __m128 n1 = _mm_unpacklo_ps(top.plus, top.minus);        // N11 N12 N13 N14
+    const __m128 n2 = _mm_unpackhi_ps(top.minus, top.plus);        // N21 N22 N23 N24
+    const __m128 n3 = _mm_unpacklo_ps(bottom.plus, bottom.minus);  // N31 N32 N33 N34
+    const __m128 n4 = _mm_unpackhi_ps(bottom.minus, bottom.plus);  // N41 N42 N43 N44
+
+    // det = ((N14*_41 + N13*_31) + N12*_21) + N11*_11.
+    const __m128 terms = _mm_mul_ps(n1, c1);
+    const float det = ((_mm_cvtss_f32(Splat<3>(terms)) + _mm_cvtss_f32(Splat<2>(terms))) +
+                       _mm_cvtss_f32(Splat<1>(terms))) +
+                      _mm_cvtss_f32(terms);
+    const float r = 1.0f / det;
+    // The two tests of the scalar form, r finite and det finite, in one:
+    // when both are finite r*det lies within an ulp of 1; when det is zero
+    // or so small that r overflows, r*det is infinite or NaN; when det
+    // overflowed, r is 0 and r*det NaN; a NaN det gives NaN. With a single
+    // branch the compiler computes all four rows ahead of it instead of
+    // sinking rows 3 and 4 behind the division.
+    if (!std::isfinite(r * det)) {
+        return nullptr;
+    }
+    const __m128 rv = _mm_set1_ps(r);
+    StoreRow(out, 0, _mm_mul_ps(n1, rv));
+    StoreRow(out, 1, _mm_mul_ps(n2, rv));
+    StoreRow(out, 2, _mm_mul_ps(n3, rv));
+    StoreRow(out, 3, _mm_mul_ps(n4, rv));
+    return out;
+#else
+    using detail::At;
+    // All of m is read before anything is written, so out may be m.
+    const float m11 = At(m, 1, 1), m12 = At(m, 1, 2), m13 = At(m, 1, 3), m14 = At(m, 1, 4);
+    const float m21 = At(m, 2, 1), m22 = At(m, 2, 2), m23 = At(m, 2, 3), m24 = At(m, 2, 4);
+    const float m31 = At(m, 3, 1), m32 = At(m, 3, 2), m33 = At(m, 3, 3), m34 = At(m, 3, 4);
+    const float m41 = At(m, 4, 1), m42 = At(m, 4, 2), m43 = At(m, 4, 3), m44 = At(m, 4, 4);
+
+    // 2x2 minors of columns 3 and 4 (P) and of columns 1 and 2 (Q), rows a < b:
+    // P_ab = _a3*_b4 - _b3*_a4, Q_ab = _a1*_b2 - _b1*_a2.
+    const float p12 = m13 * m24 - m23 * m14;
+    const float p13 = m13 * m34 - m33 * m14;
+    const float p14 = m13 * m44 - m43 * m14;
+    const float p23 = m23 * m34 - m33 * m24;
+    const float p24 = m23 * m44 - m43 * m24;
+    const float p34 = m33 * m44 - m43 * m34;
+    const float q12 = m11 * m22 - m21 * m12;
+    const float q13 = m11 * m32 - m31 * m12;
+    const float q14 = m11 * m42 - m41 * m12;
+    const float q23 = m21 * m32 - m31 * m22;
+    const float q24 = m21 * m42 - m41 * m22;
+    const float q34 = m31 * m42 - m41 * m32;
+
+    // Cofactor sums: nij becomes element _ij of the inverse. Each is
+    // (first - second) followed by the third term, in the order written.
+    const float n11 = (p34 * m22 - p24 * m32) + p23 * m42;
+    const float n12 = (p14 * m32 - p13 * m42) - p34 * m12;
+    const float n13 = (p24 * m12 - p14 * m22) + p12 * m42;
+    const float n14 = (p13 * m22 - p12 * m32) - p23 * m12;
+    const float n21 = (p24 * m31 - p23 * m41) - p34 * m21;
+    const float n22 = (p34 * m11 - p14 * m31) + p13 * m41;
+    const float n23 = (p14 * m21 - p12 * m41) - p24 * m11;
+    const float n24 = (p23 * m11 - p13 * m21) + p12 * m31;
+    const float n31 = (q34 * m24 - q24 * m34) + q23 * m44;
+    const float n32 = (q14 * m34 - q13 * m44) - q34 * m14;
+    const float n33 = (q24 * m14 - q14 * m24) + q12 * m44;
+    const float n34 = (q13 * m24 - q12 * m34) - q23 * m14;
+    const float n41 = (q24 * m33 - q23 * m43) - q34 * m23;
+    const float n42 = (q34 * m13 - q14 * m33) + q13 * m43;
+    const float n43 = (q14 * m23 - q12 * m43) - q24 * m13;
+    const float n44 = (q23 * m13 - q13 * m23) + q12 * m33;
+
+    // Expansion along column 1 of m, from row 4 up to row 1.
+    const float det = ((n14 * m41 + n13 * m31) + n12 * m21) + n11 * m11;
+    const float r = 1.0f / det;
+
+    // Fails when r is infinite or NaN: det zero, NaN, or so small that its
+    // reciprocal overflows. It also fails when det itself overflowed: its
+    // reciprocal would be 0 and the "inverse" all zeros or NaN.
+    if (!std::isfinite(r) || !std::isfinite(det)) {
+        return nullptr;
+    }
+
+    // One reciprocal, sixteen multiplications.
+    out->m[0][0] = n11 * r;
+    out->m[0][1] = n12 * r;
+    out->m[0][2] = n13 * r;
+    out->m[0][3] = n14 * r;
+    out->m[1][0] = n21 * r;
+    out->m[1][1] = n22 * r;
+    out->m[1][2] = n23 * r;
+    out->m[1][3] = n24 * r;
+    out->m[2][0] = n31 * r;
+    out->m[2][1] = n32 * r;
+    out->m[2][2] = n33 * r;
+    out->m[2][3] = n34 * r;
+    out->m[3][0] = n41 * r;
+    out->m[3][1] = n42 * r;
+    out->m[3][2] = n43 * r;
+    out->m[3][3] = n44 * r;
+    return out;
+#endif
+}
+
+inline float PlaneDotCoord(const D3DXPLANE* p, const D3DXVECTOR3* v) {
+    // Reversed order: the c term first, then b, then a, then d.
+    return ((p->c * v->z + p->b * v->y) + p->a * v->x) + p->d;
+}
+
+inline D3DXVECTOR3* PlaneIntersectLine(D3DXVECTOR3* out, const D3DXPLANE* p, const D3DXVECTOR3* start,
+                                       const D3DXVECTOR3* end) {
+#if VOP_MATH_SSE2
+    using namespace detail;
+    // The scalar form below with the products shared: lanes 0 to 2 of ps
+    // are a*s.x, b*s.y, c*s.z (lane 3 is 0*d and unused), likewise pe.
+    const __m128 plane = _mm_loadu_ps(&p->a);
+    const __m128 s = LoadVec3(start);
+    const __m128 e = LoadVec3(end);
+    const __m128 ps = _mm_mul_ps(s, plane);
+    const __m128 pe = _mm_mul_ps(e, plane);
+    const __m128 x = _mm_unpacklo_ps(ps, pe);  // a*s.x a*e.x b*s.y b*e.y
+    const __m128 z = _mm_unpackhi_ps(ps, pe);  // c*s.z c*e.z
+    // Lanes 0 and 1: ns = (s.y*b + s.z*c) + a*s.x and ne likewise.
+    const __m128 n = _mm_add_ps(_mm_add_ps(_mm_movehl_ps(x, x), z), x);
+    const float ns = _mm_cvtss_f32(n);
+    const float den = ns - _mm_cvtss_f32(Splat<1>(n));
+    if (den == 0.0f) {
+        return nullptr;
+    }
+    // PlaneDotCoord(p, start) = ((c*s.z + b*s.y) + a*s.x) + d, which is ns + d:
+    // the same products, and c*s.z + b*s.y and s.y*b + s.z*c are the same
+    // sum. (Only where a NaN takes part could they differ in its bits, and
+    // then t is NaN and nothing is written.)
+    const float t = (ns + _mm_cvtss_f32(Splat<3>(plane))) / den;
+    if (!std::isfinite(t)) {
+        return nullptr;
+    }
+    // Vec3Lerp(out, start, end, t): (e.c - s.c)*t + s.c in each lane.
+    StoreVec3(out, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(e, s), _mm_set1_ps(t)), s));
+    return out;
+#else
+    const D3DXPLANE plane = *p;
+    const D3DXVECTOR3 s = *start;
+    const D3DXVECTOR3 e = *end;
+    // Normal dot each point, y and z terms first, then x: an order of its
+    // own, distinct from PlaneDotCoord's.
+    const float ns = (s.y * plane.b + s.z * plane.c) + plane.a * s.x;
+    const float ne = (e.y * plane.b + e.z * plane.c) + plane.a * e.x;
+    const float den = ns - ne;
+    // Parallel line: +0 and -0 both compare equal; a NaN den does not and
+    // is caught by the finiteness test of t.
+    if (den == 0.0f) {
+        return nullptr;
+    }
+    const float t = PlaneDotCoord(&plane, &s) / den;
+    if (!std::isfinite(t)) {
+        return nullptr;
+    }
+    // t is not clamped: the line is unbounded on both sides.
+    return Vec3Lerp(out, &s, &e, t);
+#endif
+}
+
+}  // inline namespace sse2 / scalar
+}  // namespace inlined
+}  // namespace vop
+
+#endif  // VOP_MATH_VECTOR_MATH_INLINE_H
