@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Instruction counts, which stay the same from run to run on a shared
 # machine: runs the driver bench/instructions_driver.cpp under callgrind and
-# prints instructions per call of every math function (ours, and each
-# peer's where there is one) and per operator evaluation, for each code and
+# prints instructions per call of every math function (ours, called and
+# inline, and each peer's where there is one) and per operator evaluation,
+# for each code and
 # each graph, against the interface floor and the plain floor, with the
 # host's share apart (the instructions spent in the host's libraries: the
 # stand-in host framework and vector channel module for the operator, the
@@ -10,11 +11,11 @@
 #
 # It fails when, against bench/instructions_baseline.txt,
 # - an absolute figure grew: instructions per call of one of our math
-#   functions, or per evaluation of an operator code or graph, by more than
-#   1% + 2 instructions (so a 2x slowdown of any function and 10 extra
-#   instructions on any code fail it);
-# - a ratio grew more than 10%: ours / the better peer per math function,
-#   operator / interface floor per code and graph;
+#   functions (called or inline), or per evaluation of an operator code or
+#   graph, by more than 1% + 2 instructions (so a 2x slowdown of any
+#   function and 10 extra instructions on any code fail it);
+# - a ratio grew more than 10%: ours inline / the better peer per math
+#   function, operator / interface floor per code and graph;
 # - a recorded figure is no longer measured.
 #
 #   bench/check_instructions.sh            build (bench preset), count, compare
@@ -90,19 +91,20 @@ awk -v goal_math=1.0 -v goal_code=1.15 '
   function fig(key, value) { printf "%s %.4f\n", key, value > "/dev/stderr" }
   END {
     printf "Instructions per call (callgrind; loop and frame costs subtracted)\n\n"
-    printf "The math (goal: ours <= %.1fx the better of GLM and Eigen)\n", goal_math
-    printf "  %-22s %8s %8s %8s %9s\n", "function", "ours", "GLM", "Eigen", "ours/best"
+    printf "The math: ours called out of line and inline (vector_math_inline.h), and the peers, which\n"
+    printf "inline (goal: ours inline <= %.1fx the better of GLM and Eigen)\n", goal_math
+    printf "  %-22s %8s %8s %8s %8s %9s %9s\n", "function", "ours", "inline", "GLM", "Eigen", "ours/best", "inl/best"
     for (i = 1; i <= n; i++) {
       split(order[i], p, ".")
       if (p[1] != "math" || p[3] != "ours") continue
       k = p[2]; o = v[order[i]]
       fig("abs.math." k, o)
       if (("math." k ".GLM") in v) {
-        g = v["math." k ".GLM"]; e = v["math." k ".Eigen"]; best = g < e ? g : e; r = o / best
-        printf "  %-22s %8.1f %8.1f %8.1f %9.2f %s\n", k, o, g, e, r, (r <= goal_math + 1e-9 ? "met" : "MISSED")
-        fig("ratio.math." k, r)
+        il = v["math." k ".inline"]; g = v["math." k ".GLM"]; e = v["math." k ".Eigen"]; best = g < e ? g : e; r = il / best
+        printf "  %-22s %8.1f %8.1f %8.1f %8.1f %9.2f %9.2f %s\n", k, o, il, g, e, o / best, r, (r <= goal_math + 1e-9 ? "met" : "MISSED")
+        fig("abs.math." k ".inline", il); fig("ratio.math." k, r)
       } else {
-        printf "  %-22s %8.1f %8s %8s %9s\n", k, o, "-", "-", "-"
+        printf "  %-22s %8.1f %8s %8s %8s %9s %9s\n", k, o, "-", "-", "-", "-", "-"
       }
     }
     printf "\nOne evaluation per code (the frame subtracted): the operator and, apart, the share of the\n"
@@ -134,7 +136,7 @@ if [[ $record -eq 1 ]]; then
   {
     echo "# Instruction figures recorded by bench/check_instructions.sh --record:"
     echo "# abs.* instructions per call (math) or per evaluation (codes, graphs),"
-    echo "# ratio.* ours / the better peer (math) or operator / interface floor."
+    echo "# ratio.* ours inline / the better peer (math) or operator / interface floor."
     echo "# $(g++ --version | head -1), bench preset."
     cat "$work/figures"
   } >"$baseline"

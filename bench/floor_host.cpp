@@ -14,9 +14,9 @@ bool Host::CheckRenderCount(Channel& channel) {
 }
 
 Channel* Host::GetChildFromLinkGuid(Channel& channel, const GUID& link, int index) {
-    for (int i = 0; i < channel.linkCount_; ++i) {
-        const Link& entry = channel.links_[i];
-        if (entry.index == index && entry.link == link) return entry.child;
+    const Link* const end = channel.links_ + channel.linkCount_;
+    for (const Link* entry = channel.links_; entry != end; ++entry) {
+        if (entry->index == index && entry->link == link) return entry->child;
     }
     return nullptr;
 }

@@ -100,6 +100,7 @@ void MeasureMath() {
     };
     run("empty", EmptyMathKernel<Op>, true);
     run("ours", MathKernel<Op, Ours>, false);
+    run("inline", MathKernel<Op, OursInline>, false);
     run("GLM", MathKernel<Op, Glm>, false);
     run("Eigen", MathKernel<Op, Eig>, false);
 }

@@ -84,23 +84,27 @@ FLOOR_INLINE D3DXVECTOR3 Normalize(const D3DXVECTOR3& v) {
 // with exactly the operations of its formula, in the same order.
 FLOOR_INLINE __m128 Load(const float* f) { return _mm_loadu_ps(f); }
 FLOOR_INLINE __m128 Splat(float f) { return _mm_set1_ps(f); }
+template <int i>
+FLOOR_INLINE __m128 Lane(__m128 v) {
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(i, i, i, i)));
+}
 
 // Lanes: ((x*_1j + y*_2j) + z*_3j).
 FLOOR_INLINE __m128 Rows(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
-    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(v.x), Load(m.m[0])), _mm_mul_ps(Splat(v.y), Load(m.m[1]))),
-                      _mm_mul_ps(Splat(v.z), Load(m.m[2])));
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.x)));
+    const __m128 z = _mm_load_ss(&v.z);
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(Lane<0>(xy), Load(m.m[0])), _mm_mul_ps(Lane<1>(xy), Load(m.m[1]))),
+                      _mm_mul_ps(Lane<0>(z), Load(m.m[2])));
 }
 
 FLOOR_INLINE D3DXVECTOR3 Lanes3(__m128 p) {
-    alignas(16) float f[4];
-    _mm_store_ps(f, p);
-    return D3DXVECTOR3{f[0], f[1], f[2]};
+    return D3DXVECTOR3{_mm_cvtss_f32(p), _mm_cvtss_f32(Lane<1>(p)), _mm_cvtss_f32(_mm_movehl_ps(p, p))};
 }
 
 // (v, 1) * m, divided by w unless w is within epsilon of 1.
 FLOOR_INLINE D3DXVECTOR3 TransformCoord(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
     __m128 p = _mm_add_ps(Rows(v, m), Load(m.m[3]));
-    const float w = _mm_cvtss_f32(_mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3)));
+    const float w = _mm_cvtss_f32(Lane<3>(p));
     if (!Within(w, 1.0f)) p = _mm_mul_ps(p, Splat(1.0f / w));
     return Lanes3(p);
 }
@@ -111,16 +115,20 @@ FLOOR_INLINE D3DXVECTOR3 Lerp(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float 
     return D3DXVECTOR3{(b.x - a.x) * s + a.x, (b.y - a.y) * s + a.y, (b.z - a.z) * s + a.z};
 }
 
-// a * b row by row: (a_i3*b_3j + a_i1*b_1j) + (a_i2*b_2j + a_i4*b_4j).
-FLOOR_INLINE D3DXMATRIX Multiply(const D3DXMATRIX& a, const D3DXMATRIX& b) {
+// Row i of a * b: (a_i3*b_3j + a_i1*b_1j) + (a_i2*b_2j + a_i4*b_4j).
+FLOOR_INLINE void ProductRow(const float* a, __m128 b1, __m128 b2, __m128 b3, __m128 b4, float* out) {
+    const __m128 r = Load(a);
+    _mm_storeu_ps(out, _mm_add_ps(_mm_add_ps(_mm_mul_ps(Lane<2>(r), b3), _mm_mul_ps(Lane<0>(r), b1)),
+                                  _mm_add_ps(_mm_mul_ps(Lane<1>(r), b2), _mm_mul_ps(Lane<3>(r), b4))));
+}
+
+// out = a * b; b is read whole first, so out may be b.
+FLOOR_INLINE void Multiply(D3DXMATRIX* out, const D3DXMATRIX& a, const D3DXMATRIX& b) {
     const __m128 b1 = Load(b.m[0]), b2 = Load(b.m[1]), b3 = Load(b.m[2]), b4 = Load(b.m[3]);
-    D3DXMATRIX out;
-    for (int i = 0; i < 4; ++i) {
-        const float* r = a.m[i];
-        _mm_storeu_ps(out.m[i], _mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(r[2]), b3), _mm_mul_ps(Splat(r[0]), b1)),
-                                           _mm_add_ps(_mm_mul_ps(Splat(r[1]), b2), _mm_mul_ps(Splat(r[3]), b4))));
-    }
-    return out;
+    ProductRow(a.m[0], b1, b2, b3, b4, out->m[0]);
+    ProductRow(a.m[1], b1, b2, b3, b4, out->m[1]);
+    ProductRow(a.m[2], b1, b2, b3, b4, out->m[2]);
+    ProductRow(a.m[3], b1, b2, b3, b4, out->m[3]);
 }
 
 using F4 = __m128;
@@ -164,9 +172,9 @@ FLOOR_INLINE bool Inverse(D3DXMATRIX* out, const D3DXMATRIX& m) {
     F4 n1, n2, n3, n4;
     CofactorRows(p, p2, c2, c1, &n1, &n2);
     CofactorRows(q, q2, c4, c3, &n3, &n4);
-    alignas(16) float t[4];
-    _mm_store_ps(t, _mm_mul_ps(n1, c1));
-    const float det = ((t[3] + t[2]) + t[1]) + t[0];
+    const F4 t = _mm_mul_ps(n1, c1);
+    const float det = ((_mm_cvtss_f32(Lane<3>(t)) + _mm_cvtss_f32(Lane<2>(t))) + _mm_cvtss_f32(Lane<1>(t))) +
+                      _mm_cvtss_f32(t);
     const float r = 1.0f / det;
     if (!std::isfinite(r) || !std::isfinite(det)) return false;
     const F4 rv = Splat(r);
@@ -360,7 +368,8 @@ FLOOR_OPERATION Project(Operator& op) {
     D3DXMATRIX projection;
     D3DXMATRIX view;
     if (!ReadCamera(op, &v, &projection, &view)) return op.currentValue;
-    return Store(op, TransformCoord(v, Multiply(view, projection)));
+    Multiply(&projection, view, projection);
+    return Store(op, TransformCoord(v, projection));
 }
 
 FLOOR_OPERATION Unproject(Operator& op) {
@@ -368,9 +377,9 @@ FLOOR_OPERATION Unproject(Operator& op) {
     D3DXMATRIX projection;
     D3DXMATRIX view;
     if (!ReadCamera(op, &v, &projection, &view)) return op.currentValue;
-    D3DXMATRIX inverse;
-    if (!Inverse(&inverse, Multiply(view, projection))) return op.currentValue;
-    return Store(op, TransformCoord(v, inverse));
+    Multiply(&projection, view, projection);
+    if (!Inverse(&projection, projection)) return op.currentValue;
+    return Store(op, TransformCoord(v, projection));
 }
 
 FLOOR_OPERATION ProjectToScreen(Operator& op) {

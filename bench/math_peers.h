@@ -24,6 +24,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "math/vector_math.h"
+#include "math/vector_math_inline.h"
 
 namespace bench {
 
@@ -61,6 +62,43 @@ struct Ours {
         vop::MatrixMultiply(&m, view, projection);
         if (vop::MatrixInverse(&m, &m) == nullptr) return false;
         vop::Vec3TransformCoord(out, v, &m);
+        return true;
+    }
+};
+
+// Our inline forms (vector_math_inline.h), as a caller who wants them
+// inlined uses them: the same functions, the same bits, no call.
+struct OursInline {
+    static const char* Name() { return "inline"; }
+
+    static void TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
+        vop::inlined::Vec3TransformCoord(out, v, m);
+    }
+    static void TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
+        vop::inlined::Vec3TransformNormal(out, v, m);
+    }
+    static void Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) { vop::inlined::Vec3Normalize(out, v); }
+    static void Multiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b) {
+        vop::inlined::MatrixMultiply(out, a, b);
+    }
+    static void MultiplyAliased(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b) {
+        vop::inlined::MatrixMultiply(out, a, b);
+    }
+    static bool Inverse(D3DXMATRIX* out, const D3DXMATRIX* m) { return vop::inlined::MatrixInverse(out, m) != nullptr; }
+    static bool IntersectLine(D3DXVECTOR3* out, const D3DXPLANE* p, const D3DXVECTOR3* start, const D3DXVECTOR3* end) {
+        return vop::inlined::PlaneIntersectLine(out, p, start, end) != nullptr;
+    }
+    static void Project(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* view, const D3DXMATRIX* projection) {
+        D3DXMATRIX m;
+        vop::inlined::MatrixMultiply(&m, view, projection);
+        vop::inlined::Vec3TransformCoord(out, v, &m);
+    }
+    static bool Unproject(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* view,
+                          const D3DXMATRIX* projection) {
+        D3DXMATRIX m;
+        vop::inlined::MatrixMultiply(&m, view, projection);
+        if (vop::inlined::MatrixInverse(&m, &m) == nullptr) return false;
+        vop::inlined::Vec3TransformCoord(out, v, &m);
         return true;
     }
 };

@@ -75,12 +75,12 @@ inline bool InEpsilon(float d) { return std::fabs(d) <= Epsilon(); }
 // ulps of 2^-24) to 0x3F800053 (1 + 83 ulps of 2^-23). Every other w fails
 // it, negative w, infinities and NaN included, as it fails WithinEpsilon
 // (the two agree on all 2^32 bit patterns).
+constexpr std::uint32_t kNearOneLow = 0x3F7FFF59u;
+constexpr std::uint32_t kNearOneHigh = 0x3F800053u;
 inline bool NearOne(float w) {
-    constexpr std::uint32_t kLow = 0x3F7FFF59u;
-    constexpr std::uint32_t kHigh = 0x3F800053u;
     std::uint32_t bits;
     std::memcpy(&bits, &w, sizeof bits);
-    return bits - kLow <= kHigh - kLow;
+    return bits - kNearOneLow <= kNearOneHigh - kNearOneLow;
 }
 
 #if VOP_MATH_SSE2
@@ -115,6 +115,20 @@ inline void StoreVec3(D3DXVECTOR3* out, __m128 v) {
     _mm_store_ss(&out->z, _mm_movehl_ps(v, v));
 }
 
+// How the functions that make a vector put lanes 0 to 2 into it: stored to
+// memory with one 8-byte and one 4-byte store (the functions of the D3DX
+// shape), or built from the lanes' values (the value forms), which keeps a
+// vector that is then returned in the registers it is returned in. The
+// same bits either way.
+struct StoreToMemory {
+    static void Put(D3DXVECTOR3* out, __m128 v) { StoreVec3(out, v); }
+};
+struct StoreAsValue {
+    static void Put(D3DXVECTOR3* out, __m128 v) {
+        *out = D3DXVECTOR3{_mm_cvtss_f32(v), _mm_cvtss_f32(Splat<1>(v)), _mm_cvtss_f32(_mm_movehl_ps(v, v))};
+    }
+};
+
 // Lane j: ((x*_1j + y*_2j) + z*_3j), the three row terms of every
 // transform; lane 3 is the column-4 sum (w's first three terms).
 inline __m128 RowCombination(const D3DXVECTOR3* v, const D3DXMATRIX* m) {
@@ -127,6 +141,10 @@ inline __m128 RowCombination(const D3DXVECTOR3* v, const D3DXMATRIX* m) {
 }
 
 #else  // !VOP_MATH_SSE2
+
+// The scalar forms store component by component whichever way is asked for.
+struct StoreToMemory {};
+struct StoreAsValue {};
 
 // Element (r, c) of m, both counted from 1; all matrix access goes through
 // the m[4][4] member of the union.
@@ -221,32 +239,38 @@ inline D3DXVECTOR3* Vec3Lerp(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXV
     return out;
 }
 
-inline D3DXVECTOR3* Vec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
+namespace detail {
+
+template <class Store>
+inline D3DXVECTOR3* Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
 #if VOP_MATH_SSE2
-    using namespace detail;
     const __m128 xyz = LoadVec3(v);
     const __m128 squares = _mm_mul_ps(xyz, xyz);
     // Lane 0: (x*x + y*y) + z*z, Vec3LengthSq.
-    const __m128 qv = _mm_add_ss(_mm_add_ss(squares, Splat<1>(squares)), _mm_movehl_ps(squares, squares));
+    const __m128 qv = _mm_add_ss(_mm_add_ss(squares, Splat<1>(squares)), Splat<2>(squares));
     const float q = _mm_cvtss_f32(qv);
-    if (NearOne(q)) {  // WithinEpsilon(q, 1)
-        // Already unit length within tolerance: a plain copy, no rescaling,
-        // and no write at all when out is v.
-        if (out != v) {
-            StoreVec3(out, xyz);
-        }
-        return out;
-    }
+    // The short-length test first: its range (q at or below the threshold,
+    // or NaN) and the unit-length range [1 - epsilon, 1 + epsilon] do not
+    // meet, so the order of the two tests changes no result, and a q below
+    // 1 then leaves the unit-length range after one comparison.
     // Written as !(q > threshold) so that a NaN q also gives zero.
     if (!(q > LengthSqThreshold())) {
         *out = D3DXVECTOR3{0.0f, 0.0f, 0.0f};
         return out;
     }
+    if (q >= FloatFromBits(kNearOneLow) && q <= FloatFromBits(kNearOneHigh)) {  // WithinEpsilon(q, 1)
+        // Already unit length within tolerance: a plain copy, no rescaling,
+        // and no write at all when out is v.
+        if (out != v) {
+            Store::Put(out, xyz);
+        }
+        return out;
+    }
     // An overflowed q (+inf) gives len = +inf and 1/len = 0, so the result is
     // zero (or NaN for an infinite component), not a unit vector.
-    const float len = _mm_cvtss_f32(_mm_sqrt_ss(qv));
-    const float r = 1.0f / len;  // Vec3Divide(v, len): one division, three products
-    StoreVec3(out, _mm_mul_ps(xyz, _mm_set1_ps(r)));
+    // Vec3Divide(v, len): one division, 1 / len, then three products.
+    const __m128 r = _mm_div_ss(_mm_set_ss(1.0f), _mm_sqrt_ss(qv));
+    Store::Put(out, _mm_mul_ps(xyz, Splat<0>(r)));
     return out;
 #else
     const float x = v->x;
@@ -262,7 +286,7 @@ inline D3DXVECTOR3* Vec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
         return out;
     }
     // Written as !(q > threshold) so that a NaN q also gives zero.
-    if (!(q > detail::LengthSqThreshold())) {
+    if (!(q > LengthSqThreshold())) {
         *out = D3DXVECTOR3{0.0f, 0.0f, 0.0f};
         return out;
     }
@@ -274,9 +298,9 @@ inline D3DXVECTOR3* Vec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
 #endif
 }
 
-inline D3DXVECTOR3* Vec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
+template <class Store>
+inline D3DXVECTOR3* TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
 #if VOP_MATH_SSE2
-    using namespace detail;
     // Lanes x', y', z', w: ((x*_1j + y*_2j) + z*_3j) + _4j.
     __m128 p = _mm_add_ps(RowCombination(v, m), LoadRow(m, 3));
     const float w = _mm_cvtss_f32(Splat<3>(p));
@@ -284,9 +308,8 @@ inline D3DXVECTOR3* Vec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, c
         const float r = 1.0f / w;  // Vec3DivideInPlace: one division, then products
         p = _mm_mul_ps(p, _mm_set1_ps(r));
     }
-    StoreVec3(out, p);
+    Store::Put(out, p);
 #else
-    using detail::At;
     const float x = v->x;
     const float y = v->y;
     const float z = v->z;
@@ -305,13 +328,13 @@ inline D3DXVECTOR3* Vec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, c
     return out;
 }
 
-inline D3DXVECTOR3* Vec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
+template <class Store>
+inline D3DXVECTOR3* TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
 #if VOP_MATH_SSE2
     // Lanes 0 to 2 are the result; lane 3 (column 4) is dropped, so nothing
     // of row 4 or column 4 reaches it.
-    detail::StoreVec3(out, detail::RowCombination(v, m));
+    Store::Put(out, RowCombination(v, m));
 #else
-    using detail::At;
     const float x = v->x;
     const float y = v->y;
     const float z = v->z;
@@ -321,6 +344,40 @@ inline D3DXVECTOR3* Vec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, 
                         (x * At(m, 1, 3) + y * At(m, 2, 3)) + z * At(m, 3, 3)};
     *out = n;
 #endif
+    return out;
+}
+
+}  // namespace detail
+
+inline D3DXVECTOR3* Vec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
+    return detail::Normalize<detail::StoreToMemory>(out, v);
+}
+
+inline D3DXVECTOR3* Vec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
+    return detail::TransformCoord<detail::StoreToMemory>(out, v, m);
+}
+
+inline D3DXVECTOR3* Vec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
+    return detail::TransformNormal<detail::StoreToMemory>(out, v, m);
+}
+
+// Value forms of the three: the same computations, the vector returned,
+// for callers that keep it in registers.
+inline D3DXVECTOR3 Vec3Normalized(const D3DXVECTOR3& v) {
+    D3DXVECTOR3 out;
+    detail::Normalize<detail::StoreAsValue>(&out, &v);
+    return out;
+}
+
+inline D3DXVECTOR3 Vec3TransformedCoord(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
+    D3DXVECTOR3 out;
+    detail::TransformCoord<detail::StoreAsValue>(&out, &v, &m);
+    return out;
+}
+
+inline D3DXVECTOR3 Vec3TransformedNormal(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
+    D3DXVECTOR3 out;
+    detail::TransformNormal<detail::StoreAsValue>(&out, &v, &m);
     return out;
 }
 

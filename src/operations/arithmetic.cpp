@@ -89,9 +89,7 @@ D3DXVECTOR3 RunVectorNormalizeValueMultiply(Vop_VectorOperator& op) {
     Vop_VectorChannel* const vector = FindVectorOperand(op, 0);
     Kel_FloatChannel* const length = FindFloatOperand(op);
     if (!AllFound(vector, length)) return Zero();
-    const D3DXVECTOR3 a = vector->GetVector();
-    D3DXVECTOR3 n;
-    inlined::Vec3Normalize(&n, &a);
+    const D3DXVECTOR3 n = inlined::Vec3Normalized(vector->GetVector());
     const float s = length->GetFloat();
     return Stored(op, D3DXVECTOR3{s * n.x, s * n.y, s * n.z});
 }

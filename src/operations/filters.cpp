@@ -16,7 +16,7 @@ constexpr float kVelocityTimeScale = 0.04f;
 // currentValue + ((target - currentValue) * t) * s, component by component,
 // with t the time channel's value when byTime (code 26); code 11 leaves the
 // difference unscaled by time.
-D3DXVECTOR3 Smooth(Vop_VectorOperator& op, bool byTime) {
+VOP_STEP D3DXVECTOR3 Smooth(Vop_VectorOperator& op, bool byTime) {
     Vop_VectorChannel* targetChannel = FindVectorOperand(op, 0);
     Kel_FloatChannel* rateChannel = FindFloatOperand(op);
     if (!AllFound(targetChannel, rateChannel)) return Zero();

@@ -16,9 +16,7 @@ D3DXVECTOR3 Vop_VectorOperator::GetTransformVector() {
     Kel_MatrixChannel* const matrix = vop::FindMatrixOperand(*this);
     if (!vop::AllFound(vector, matrix)) return vop::Zero();
     const D3DXMATRIX m = matrix->GetMatrix();
-    D3DXVECTOR3 result = vector->GetVector();
-    vop::inlined::Vec3TransformCoord(&result, &result, &m);
-    return result;
+    return vop::inlined::Vec3TransformedCoord(vector->GetVector(), m);
 }
 
 D3DXVECTOR3 Vop_VectorOperator::GetAddVectors() {
@@ -39,10 +37,7 @@ D3DXVECTOR3 Vop_VectorOperator::GetCrossProduct() {
 D3DXVECTOR3 Vop_VectorOperator::GetVectorNormalize() {
     Vop_VectorChannel* const vector = vop::FindVectorOperand(*this, 0);
     if (!vop::AllFound(vector)) return vop::Zero();
-    const D3DXVECTOR3 a = vector->GetVector();
-    D3DXVECTOR3 result;
-    vop::inlined::Vec3Normalize(&result, &a);
-    return result;
+    return vop::inlined::Vec3Normalized(vector->GetVector());
 }
 
 // Component by component.

@@ -9,6 +9,14 @@
 #include "host/vector_channel.h"
 #include "operator/vector_operator.h"
 
+// A step that several operations share and that each runs in place rather
+// than as a call: an evaluation's calls are the interface's, not its own.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define VOP_STEP __forceinline
+#else
+#define VOP_STEP inline __attribute__((always_inline))
+#endif
+
 namespace vop {
 
 // The children are trusted to be of the type their link GUID names.

@@ -31,7 +31,7 @@ constexpr std::int32_t kCursorStateHold = 1;
 
 // (p, 1) * X without the division by w, in this operation's own order of
 // additions; column 4 of X is not read.
-D3DXVECTOR3 AffineTransform(const D3DXVECTOR3& p, const D3DXMATRIX& X) {
+VOP_STEP D3DXVECTOR3 AffineTransform(const D3DXVECTOR3& p, const D3DXMATRIX& X) {
     const D3DXVECTOR3 q = p;
     return D3DXVECTOR3{((q.x * X._11 + q.z * X._31) + q.y * X._21) + X._41,
                        ((q.z * X._32 + q.y * X._22) + q.x * X._12) + X._42,
@@ -50,7 +50,7 @@ bool IsOrthographic(const D3DXMATRIX& P) { return NearZero(P._14) && NearZero(P.
 
 // The inverse of the view transform, read through a device obtained for the
 // read; false when there is no device or no inverse.
-bool ReadInverseView(Kel_DeviceChannel* channel, D3DXMATRIX* inverseView) {
+VOP_STEP bool ReadInverseView(Kel_DeviceChannel* channel, D3DXMATRIX* inverseView) {
     IDirect3DDevice8* device = channel->GetDevice();
     if (device == nullptr) return false;
     D3DXMATRIX view;
@@ -65,7 +65,7 @@ struct Line {
 
 // From the point under the cursor at depth 0 along the view-space z axis.
 // (nx, ny) are the normalised device coordinates of the cursor.
-bool OrthographicLine(Kel_DeviceChannel* channel, const D3DXMATRIX& P, float nx, float ny, Line* line) {
+VOP_STEP bool OrthographicLine(Kel_DeviceChannel* channel, const D3DXMATRIX& P, float nx, float ny, Line* line) {
     D3DXMATRIX inverseProjection;
     if (inlined::MatrixInverse(&inverseProjection, &P) == nullptr) return false;
     const D3DXVECTOR3 inView = AffineTransform(D3DXVECTOR3{nx, ny, 0.0f}, inverseProjection);
@@ -81,7 +81,7 @@ bool OrthographicLine(Kel_DeviceChannel* channel, const D3DXMATRIX& P, float nx,
 // From the camera through the cursor's point at view depth 1. Only _11 and
 // _22 of P enter; a zero there has no line. yDown is the normalised y
 // counted downward, negated after the division.
-bool PerspectiveLine(Kel_DeviceChannel* channel, const D3DXMATRIX& P, float nx, float yDown, Line* line) {
+VOP_STEP bool PerspectiveLine(Kel_DeviceChannel* channel, const D3DXMATRIX& P, float nx, float yDown, Line* line) {
     if (P._11 == 0.0f || P._22 == 0.0f) return false;
     const D3DXVECTOR3 direction{nx / P._11, -(yDown / P._22), 1.0f};
     D3DXMATRIX Vi;
@@ -137,8 +137,8 @@ D3DXVECTOR3 RunCursorPlanePick(Vop_VectorOperator& op) {
         const D3DXMATRIX M = frame->GetMatrix();
         D3DXMATRIX Mi;
         if (inlined::MatrixInverse(&Mi, &M) == nullptr) return Zero();
-        inlined::Vec3TransformCoord(&line.end, &line.end, &Mi);
-        inlined::Vec3TransformCoord(&line.start, &line.start, &Mi);
+        line.end = inlined::Vec3TransformedCoord(line.end, Mi);
+        line.start = inlined::Vec3TransformedCoord(line.start, Mi);
     }
     // The evaluation's result vector, (0, 0, 0) until the intersection: a
     // parallel line (or one whose parameter is not finite) leaves it there,
@@ -147,7 +147,7 @@ D3DXVECTOR3 RunCursorPlanePick(Vop_VectorOperator& op) {
     inlined::PlaneIntersectLine(&result, &kPlaneZ0, &line.start, &line.end);
     if (frame != nullptr) {
         const D3DXMATRIX M = frame->GetMatrix();
-        inlined::Vec3TransformCoord(&result, &result, &M);
+        result = inlined::Vec3TransformedCoord(result, M);
     }
     return Stored(op, result);
 }

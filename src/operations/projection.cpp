@@ -16,7 +16,7 @@ namespace {
 
 // Reads one transform through a device obtained for this read; false when
 // there is no device to read it from.
-bool ReadTransform(Kel_DeviceChannel* channel, D3DTRANSFORMSTATETYPE state, D3DXMATRIX* out) {
+VOP_STEP bool ReadTransform(Kel_DeviceChannel* channel, D3DTRANSFORMSTATETYPE state, D3DXMATRIX* out) {
     IDirect3DDevice8* device = channel->GetDevice();
     if (device == nullptr) return false;
     GetDeviceTransform(device, state, out);
@@ -26,7 +26,7 @@ bool ReadTransform(Kel_DeviceChannel* channel, D3DTRANSFORMSTATETYPE state, D3DX
 // Reads the operand (v), then Projection, then View; false when the operand,
 // the device channel or a device is missing. The operand is read before the
 // device channel is tested, so a missing device still reads the operand.
-bool ReadOperandAndCamera(Vop_VectorOperator& op, D3DXVECTOR3* v, D3DXMATRIX* projection, D3DXMATRIX* view) {
+VOP_STEP bool ReadOperandAndCamera(Vop_VectorOperator& op, D3DXVECTOR3* v, D3DXMATRIX* projection, D3DXMATRIX* view) {
     Vop_VectorChannel* operand = FindVectorOperand(op, 0);
     if (!AllFound(operand)) return false;
     *v = operand->GetVector();
@@ -45,8 +45,7 @@ D3DXVECTOR3 RunProjectVector(Vop_VectorOperator& op) {
     if (!ReadOperandAndCamera(op, &v, &projection, &view)) return Unchanged(op);
     // The product goes into the matrix that holds Projection.
     inlined::MatrixMultiply(&projection, &view, &projection);
-    inlined::Vec3TransformCoord(&v, &v, &projection);
-    return Stored(op, v);
+    return Stored(op, inlined::Vec3TransformedCoord(v, projection));
 }
 
 // v * inverse(View * Projection), divided by w. A product without an
@@ -58,8 +57,7 @@ D3DXVECTOR3 RunUnprojectVector(Vop_VectorOperator& op) {
     if (!ReadOperandAndCamera(op, &v, &projection, &view)) return Unchanged(op);
     inlined::MatrixMultiply(&projection, &view, &projection);
     if (inlined::MatrixInverse(&projection, &projection) == nullptr) return Unchanged(op);
-    inlined::Vec3TransformCoord(&v, &v, &projection);
-    return Stored(op, v);
+    return Stored(op, inlined::Vec3TransformedCoord(v, projection));
 }
 
 // v through View, Projection and the screen matrix S in three transforms,
@@ -71,10 +69,9 @@ D3DXVECTOR3 RunProjectVectorToScreen(Vop_VectorOperator& op) {
     if (!ReadOperandAndCamera(op, &v, &projection, &view)) return Unchanged(op);
     D3DXMATRIX screen;
     op.deviceChannel->GetScreenMatrix(&screen);
-    inlined::Vec3TransformCoord(&v, &v, &view);
-    inlined::Vec3TransformCoord(&v, &v, &projection);
-    inlined::Vec3TransformCoord(&v, &v, &screen);
-    return Stored(op, v);
+    v = inlined::Vec3TransformedCoord(v, view);
+    v = inlined::Vec3TransformedCoord(v, projection);
+    return Stored(op, inlined::Vec3TransformedCoord(v, screen));
 }
 
 }  // namespace vop

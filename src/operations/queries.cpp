@@ -14,7 +14,7 @@ namespace {
 
 // The first three elements of row `row` (0 to 3) of matrix operand 0; the
 // fourth column is never read.
-D3DXVECTOR3 MatrixRow(Vop_VectorOperator& op, int row) {
+VOP_STEP D3DXVECTOR3 MatrixRow(Vop_VectorOperator& op, int row) {
     Kel_MatrixChannel* const matrix = FindMatrixOperand(op);
     if (!AllFound(matrix)) return Unchanged(op);
     const D3DXMATRIX m = matrix->GetMatrix();
@@ -39,9 +39,7 @@ D3DXVECTOR3 RunTransformNormal(Vop_VectorOperator& op) {
     if (!AllFound(vector, matrix)) return Unchanged(op);
     const D3DXVECTOR3 v = vector->GetVector();
     const D3DXMATRIX m = matrix->GetMatrix();
-    D3DXVECTOR3 result;
-    inlined::Vec3TransformNormal(&result, &v, &m);
-    return Stored(op, result);
+    return Stored(op, inlined::Vec3TransformedNormal(v, m));
 }
 
 // Row 4 is the translation, rows 1 to 3 the images of the x, y and z axes.

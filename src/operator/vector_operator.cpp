@@ -99,7 +99,9 @@ void Vop_VectorOperator::DoDependencyInit(Kel_List* list) {
 
 D3DXVECTOR3 Vop_VectorOperator::GetVector() {
     if (CheckRenderCount()) return CalculateVector();
-    return currentValue;
+    // Component by component, which keeps the copy in the registers it is
+    // returned in.
+    return D3DXVECTOR3{currentValue.x, currentValue.y, currentValue.z};
 }
 
 void Vop_VectorOperator::SetVector(D3DXVECTOR3 value) { currentValue = value; }

@@ -145,6 +145,13 @@ Kel_Channel* Kel_Channel::FindLinkedChild(const GUID& link, int index) const {
     return nullptr;
 }
 
+// The host's lookup, beside the scan it makes: in this file, and with the
+// library built without semantic interposition, the scan is inlined here
+// instead of being a second call through the library's own PLT.
+Kel_Channel* Kel_Framework::GetChildFromLinkGuid(Kel_Channel& channel, const GUID& link, int index) {
+    return channel.FindLinkedChild(link, index);
+}
+
 const std::vector<Kel_ChildLink>& Kel_Channel::GetLinks() const { return data_->links; }
 
 // The base part's blocks: "KNAM", the channel name (its bytes, no

@@ -151,10 +151,6 @@ bool Kel_Framework::CheckRenderCount(Kel_Channel& channel) {
     return true;
 }
 
-Kel_Channel* Kel_Framework::GetChildFromLinkGuid(Kel_Channel& channel, const GUID& link, int index) {
-    return channel.FindLinkedChild(link, index);
-}
-
 void Kel_Framework::SetSharedChannel(const GUID& type, Kel_Channel* channel) { shared_[type] = channel; }
 
 bool Kel_Framework::CanShareAs(const GUID& type, Kel_Channel* channel, std::string* error) {
