@@ -139,15 +139,16 @@ private:
     std::vector<Vop_VectorChannel*> ops_;
 };
 
-// What one operator of an OperatorGraph holds on the heap (the object, its
-// links, its child-creation record, its time channel, the framework's
-// bookkeeping), measured by building a graph of size operators through the
-// bench program's counting operator new (heap_use.cpp).
+// What one operator of an OperatorGraph holds in memory: its slot in the
+// module's pool, and on the heap its host's data (its links, its name and
+// child-creation record, its time channel, the framework's bookkeeping),
+// measured by building a graph of size operators through the bench
+// program's counting operator new (heap_use.cpp).
 struct HeapUse {
-    double bytes;          // asked for and still held, per operator
-    double blocks;         // blocks still held, per operator
-    double operatorBytes;  // of these, the operator object itself
-    std::string sizes;     // "264 B x1, 64 B x1, ...": the blocks by size, per operator
+    double operatorBytes;  // the module's pool, per operator (its chunks' share)
+    double hostBytes;      // everything else asked for and still held, per operator
+    double hostBlocks;     // the blocks of it, per operator
+    std::string sizes;     // "264 B x1, 64 B x1, ...": those blocks by size, per operator
 };
 HeapUse HeapPerOperator(int size);
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "graph_scenes.h"
+#include "operator/operator_pool.h"
 #include "operator/vector_operator.h"
 
 namespace {
@@ -75,17 +76,23 @@ namespace bench {
 
 HeapUse HeapPerOperator(int size) {
     g_count = Count{};
+    const vop::OperatorPoolUse poolBefore = vop::OperatorPoolInUse();
     g_count.running = true;
     auto graph = std::make_unique<OperatorGraph>(Shape::Chain, size);
     g_count.running = false;
+    const vop::OperatorPoolUse pool = vop::OperatorPoolInUse();
+    // The pool's chunks come through operator new too: they are the
+    // operators' share, not the host's.
+    const double poolBytes = static_cast<double>(pool.bytes - poolBefore.bytes);
+    const double poolChunks = static_cast<double>(pool.chunks - poolBefore.chunks);
     HeapUse use;
-    use.bytes = static_cast<double>(g_count.bytes) / size;
-    use.blocks = static_cast<double>(g_count.blocks) / size;
-    use.operatorBytes = static_cast<double>(g_count.bySize[sizeof(Vop_VectorOperator)]) * sizeof(Vop_VectorOperator) / size;
+    use.operatorBytes = poolBytes / size;
+    use.hostBytes = (static_cast<double>(g_count.bytes) - poolBytes) / size;
+    use.hostBlocks = (static_cast<double>(g_count.blocks) - poolChunks) / size;
     std::ostringstream sizes;
     for (std::size_t s = kSizeSlots; s-- > 0;) {
         const double per = static_cast<double>(g_count.bySize[s]) / size;
-        if (per < 0.01) continue;
+        if (per < 0.01) continue;  // the pool's chunks, among others
         if (sizes.tellp() > 0) sizes << ", ";
         sizes << (s == kSizeSlots - 1 ? ">= 4096" : std::to_string(s)) << " B x" << per;
     }

@@ -244,10 +244,10 @@ void PrintGraphTable(const MedianReporter& r) {
     std::printf("\nGraphs: ns per operator evaluation, one new frame per pass, against the interface floor and the\n"
                 "plain floor; growth = per-evaluation cost / its cost at 1,000 (goal: at 100,000 <= 1.30)\n");
     const HeapUse heap = HeapPerOperator(10000);
-    std::printf("(each operator holds %.0f bytes of heap in %.2f blocks (%s), %.0f of them in blocks of the\n"
-                " operator's own size; an interface floor operator takes %zu bytes with its links, a plain floor node\n"
-                " %zu, each in one array)\n",
-                heap.bytes, heap.blocks, heap.sizes.c_str(), heap.operatorBytes, InterfaceGraph::OperatorBytes(),
+    std::printf("(each operator takes a slot of the module's pool, %.0f bytes with its chunk's share, and holds\n"
+                " %.0f bytes of the host's heap in %.2f blocks: %s;\n"
+                " an interface floor operator takes %zu bytes with its links, a plain floor node %zu, each in one array)\n",
+                heap.operatorBytes, heap.hostBytes, heap.hostBlocks, heap.sizes.c_str(), InterfaceGraph::OperatorBytes(),
                 sizeof(FloorGraphNode));
     std::printf("  %-6s %-5s %8s %9s %9s %8s %7s %7s %8s %8s\n", "shape", "code", "size", "operator", "interface",
                 "plain", "/iface", "/plain", "op grow", "if grow");

@@ -33,10 +33,12 @@ extern "C" VOP_API TypeRecord* GetType() {
     return &g_typeRecord;
 }
 
+// The storage comes from the operators' pool (operator_pool.h); the host
+// gives it back by deleting the operator.
 extern "C" VOP_API Vop_VectorOperator* InitDLL() {
-    void* storage = ::operator new(sizeof(Vop_VectorOperator), std::nothrow);
+    void* storage = Vop_VectorOperator::operator new(sizeof(Vop_VectorOperator), std::nothrow);
     if (storage == nullptr) return nullptr;
-    return new (storage) Vop_VectorOperator();
+    return ::new (storage) Vop_VectorOperator();
 }
 
 #if defined(_WIN32) && !defined(VOP_MODULE_STATIC)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "host/export.h"
 #include "host/host_channels.h"
@@ -43,6 +44,14 @@ public:
 
     virtual void SetStoreCurrentValue(bool store);
     virtual bool GetStoreCurrentValue();
+
+    // Operators take their storage from the module's own pool
+    // (operator_pool.h), which also takes back what a host deletes through
+    // the virtual destructor. The nothrow form gives null when there is
+    // none. (Placement new of an operator is ::new.)
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* storage) noexcept;
 
     // Fields, in declaration order.
     std::int32_t operationType;

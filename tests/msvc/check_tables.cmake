@@ -57,10 +57,11 @@ if(DEFINED PLAIN_EXPORTS OR DEFINED EXPORT_CLASS)
   message(STATUS "${file_name} exports ${count} names")
 
   # Microsoft decoration: ?Member@Class@@..., ??0 constructor, ??1
-  # destructor, ??4 assignment, ??_7 virtual table.
+  # destructor, ??2 and ??3 the class's operator new and delete, ??4
+  # assignment, ??_7 virtual table.
   set(class_pattern "^$")
   if(DEFINED EXPORT_CLASS)
-    set(class_pattern "^(\\?[A-Za-z_][A-Za-z_0-9]*@${EXPORT_CLASS}@@|\\?\\?[014]${EXPORT_CLASS}@@|\\?\\?_7${EXPORT_CLASS}@@6B@$)")
+    set(class_pattern "^(\\?[A-Za-z_][A-Za-z_0-9]*@${EXPORT_CLASS}@@|\\?\\?[01234]${EXPORT_CLASS}@@|\\?\\?_7${EXPORT_CLASS}@@6B@$)")
   endif()
   set(plain)
   foreach(name IN LISTS names)
