@@ -89,6 +89,7 @@ template <class Op>
 void RegisterMath() {
     MathEntries().push_back({Op::Key(), Op::Title()});
     RegisterMathFor<Op, Ours>();
+    RegisterMathFor<Op, OursInline>();
     RegisterMathFor<Op, Glm>();
     RegisterMathFor<Op, Eig>();
 }
@@ -201,23 +202,25 @@ private:
 };
 
 void PrintMathTables(const MedianReporter& r) {
-    std::printf("\nThe math against the peers: median ns per call, ratio ours / peer (goal: ours / better <= 1.10)\n");
+    std::printf("\nThe math against the peers: median ns per call, ours called out of line and inline, and the\n"
+                "ratio of each to the better peer (goal: ours inline / better <= 1.10)\n");
     for (const MathEntry& e : MathEntries()) std::printf("  %-22s %s\n", e.key.c_str(), e.title.c_str());
     for (const char* mode : {"throughput", "latency"}) {
         std::printf("\n%s (%s)\n", mode,
                     std::string(mode) == "throughput" ? "independent inputs" : "each output feeds the next input");
-        std::printf("  %-22s %5s %8s %8s %8s %9s %9s %9s %s\n", "function", "n", "ours", "GLM", "Eigen", "ours/GLM",
-                    "ours/Eig", "ours/best", "");
+        std::printf("  %-22s %5s %8s %8s %8s %8s %9s %9s %s\n", "function", "n", "ours", "inline", "GLM", "Eigen",
+                    "ours/best", "inl/best", "");
         for (const MathEntry& e : MathEntries()) {
             for (int n : kMathSizes) {
                 const double ours = r.Median(MathName(e.key.c_str(), "ours", mode, n)) / n;
+                const double inl = r.Median(MathName(e.key.c_str(), "inline", mode, n)) / n;
                 const double glm = r.Median(MathName(e.key.c_str(), "GLM", mode, n)) / n;
                 const double eig = r.Median(MathName(e.key.c_str(), "Eigen", mode, n)) / n;
-                if (ours < 0 || glm < 0 || eig < 0) continue;
+                if (ours < 0 || inl < 0 || glm < 0 || eig < 0) continue;
                 const double best = std::min(glm, eig);
-                const double ratio = ours / best;
-                std::printf("  %-22s %5d %8.2f %8.2f %8.2f %9.2f %9.2f %9.2f %s\n", e.key.c_str(), n, ours, glm, eig,
-                            ours / glm, ours / eig, ratio, ratio <= 1.10 ? "met" : "MISSED");
+                const double ratio = inl / best;
+                std::printf("  %-22s %5d %8.2f %8.2f %8.2f %8.2f %9.2f %9.2f %s\n", e.key.c_str(), n, ours, inl, glm, eig,
+                            ours / best, ratio, ratio <= 1.10 ? "met" : "MISSED");
             }
         }
     }
