@@ -145,7 +145,8 @@ private:
 // measured by building a graph of size operators through the bench
 // program's counting operator new (heap_use.cpp).
 struct HeapUse {
-    double operatorBytes;  // the module's pool, per operator (its chunks' share)
+    std::size_t slotBytes; // an operator's slot in the module's pool
+    double operatorBytes;  // the pool's chunks grown by the graph, per operator
     double hostBytes;      // everything else asked for and still held, per operator
     double hostBlocks;     // the blocks of it, per operator
     std::string sizes;     // "264 B x1, 64 B x1, ...": those blocks by size, per operator

@@ -82,10 +82,12 @@ HeapUse HeapPerOperator(int size) {
     g_count.running = false;
     const vop::OperatorPoolUse pool = vop::OperatorPoolInUse();
     // The pool's chunks come through operator new too: they are the
-    // operators' share, not the host's.
+    // operators' share, not the host's. (Chunks that other graphs left room
+    // in take some of this graph's operators without growing.)
     const double poolBytes = static_cast<double>(pool.bytes - poolBefore.bytes);
     const double poolChunks = static_cast<double>(pool.chunks - poolBefore.chunks);
     HeapUse use;
+    use.slotBytes = pool.slotBytes;
     use.operatorBytes = poolBytes / size;
     use.hostBytes = (static_cast<double>(g_count.bytes) - poolBytes) / size;
     use.hostBlocks = (static_cast<double>(g_count.blocks) - poolChunks) / size;

@@ -243,15 +243,14 @@ void PrintCodeTable(const MedianReporter& r) {
     }
 }
 
-void PrintGraphTable(const MedianReporter& r) {
+void PrintGraphTable(const MedianReporter& r, const HeapUse& heap) {
     std::printf("\nGraphs: ns per operator evaluation, one new frame per pass, against the interface floor and the\n"
                 "plain floor; growth = per-evaluation cost / its cost at 1,000 (goal: at 100,000 <= 1.30)\n");
-    const HeapUse heap = HeapPerOperator(10000);
-    std::printf("(each operator takes a slot of the module's pool, %.0f bytes with its chunk's share, and holds\n"
-                " %.0f bytes of the host's heap in %.2f blocks: %s;\n"
+    std::printf("(each operator takes a %zu-byte slot of the module's pool (the pool grew by %.0f bytes per operator\n"
+                " for this graph) and holds %.0f bytes of the host's heap in %.2f blocks: %s;\n"
                 " an interface floor operator takes %zu bytes with its links, a plain floor node %zu, each in one array)\n",
-                heap.operatorBytes, heap.hostBytes, heap.hostBlocks, heap.sizes.c_str(), InterfaceGraph::OperatorBytes(),
-                sizeof(FloorGraphNode));
+                heap.slotBytes, heap.operatorBytes, heap.hostBytes, heap.hostBlocks, heap.sizes.c_str(),
+                InterfaceGraph::OperatorBytes(), sizeof(FloorGraphNode));
     std::printf("  %-6s %-5s %8s %9s %9s %8s %7s %7s %8s %8s\n", "shape", "code", "size", "operator", "interface",
                 "plain", "/iface", "/plain", "op grow", "if grow");
     for (Shape shape : {Shape::Chain, Shape::Fan}) {
@@ -288,6 +287,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Measured before any graph of the benchmarks is built, so that the
+    // pool's chunks it grows are this graph's alone.
+    const HeapUse heap = HeapPerOperator(10000);
+
     RegisterMath<PointTransform>();
     RegisterMath<DirectionTransform>();
     RegisterMath<Normalization>();
@@ -308,7 +311,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintMathTables(reporter);
     PrintCodeTable(reporter);
-    PrintGraphTable(reporter);
+    PrintGraphTable(reporter, heap);
     benchmark::Shutdown();
     return 0;
 }

@@ -363,10 +363,22 @@ inline D3DXVECTOR3* Vec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, 
 
 // Value forms of the three: the same computations, the vector returned,
 // for callers that keep it in registers.
+// Normalisation of a vector that comes in registers (the value a getter
+// returned) is computed one component at a time, as the scalar form does:
+// the same operations in the same order, without packing the components
+// into one register first, which would lengthen the evaluation's chain of
+// dependent steps.
 inline D3DXVECTOR3 Vec3Normalized(const D3DXVECTOR3& v) {
-    D3DXVECTOR3 out;
-    detail::Normalize<detail::StoreAsValue>(&out, &v);
-    return out;
+    const float x = v.x;
+    const float y = v.y;
+    const float z = v.z;
+    const float q = (x * x + y * y) + z * z;  // Vec3LengthSq
+    // The two tests in either order, as in Vec3Normalize: their ranges do
+    // not meet.
+    if (!(q > detail::LengthSqThreshold())) return D3DXVECTOR3{0.0f, 0.0f, 0.0f};
+    if (WithinEpsilon(q, 1.0f)) return D3DXVECTOR3{x, y, z};
+    const float r = 1.0f / std::sqrt(q);  // Vec3Divide(v, len)
+    return D3DXVECTOR3{x * r, y * r, z * r};
 }
 
 inline D3DXVECTOR3 Vec3TransformedCoord(const D3DXVECTOR3& v, const D3DXMATRIX& m) {

@@ -155,7 +155,7 @@ void ReleaseOperator(void* storage) noexcept {
 }
 
 OperatorPoolUse OperatorPoolInUse() noexcept {
-    OperatorPoolUse use{0, g_chunkCount, g_bytes};
+    OperatorPoolUse use{0, g_chunkCount, g_bytes, kSlot};
     for (const Chunk* chunk = g_chunks; chunk != nullptr; chunk = chunk->next) use.slotsInUse += chunk->inUse;
     return use;
 }

@@ -30,7 +30,8 @@ void ReleaseOperator(void* storage) noexcept;
 struct OperatorPoolUse {
     std::size_t slotsInUse;
     std::size_t chunks;
-    std::size_t bytes;  // of the chunks held
+    std::size_t bytes;      // of the chunks held
+    std::size_t slotBytes;  // one operator's slot
 };
 OperatorPoolUse OperatorPoolInUse() noexcept;
 
