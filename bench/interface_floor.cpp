@@ -302,13 +302,14 @@ FLOOR_INLINE D3DXVECTOR3 SmoothStep(Operator& op, bool byTime) {
         op.filterPrimed = true;
         op.currentValue = target;
     }
-    const D3DXVECTOR3 c = op.currentValue;
-    D3DXVECTOR3 d{target.x - c.x, target.y - c.y, target.z - c.z};
+    D3DXVECTOR3 d{target.x - op.currentValue.x, target.y - op.currentValue.y, target.z - op.currentValue.z};
     if (byTime && op.timeChannel != nullptr) {
         const float t = op.timeChannel->GetFloat();
         d = D3DXVECTOR3{d.x * t, d.y * t, d.z * t};
     }
     const float s = f->GetFloat();
+    // currentValue read again after the getters, as the operator reads it.
+    const D3DXVECTOR3 c = op.currentValue;
     return Store(op, D3DXVECTOR3{d.x * s + c.x, d.y * s + c.y, d.z * s + c.z});
 }
 

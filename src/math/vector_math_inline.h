@@ -372,13 +372,13 @@ inline D3DXVECTOR3 Vec3Normalized(const D3DXVECTOR3& v) {
     const float x = v.x;
     const float y = v.y;
     const float z = v.z;
-    const float q = (x * x + y * y) + z * z;  // Vec3LengthSq
+    const float lengthSq = (x * x + y * y) + z * z;
     // The two tests in either order, as in Vec3Normalize: their ranges do
     // not meet.
-    if (!(q > detail::LengthSqThreshold())) return D3DXVECTOR3{0.0f, 0.0f, 0.0f};
-    if (WithinEpsilon(q, 1.0f)) return D3DXVECTOR3{x, y, z};
-    const float r = 1.0f / std::sqrt(q);  // Vec3Divide(v, len)
-    return D3DXVECTOR3{x * r, y * r, z * r};
+    if (!(lengthSq > detail::LengthSqThreshold())) return D3DXVECTOR3{0.0f, 0.0f, 0.0f};
+    if (WithinEpsilon(lengthSq, 1.0f)) return D3DXVECTOR3{x, y, z};
+    const float reciprocal = 1.0f / std::sqrt(lengthSq);  // Vec3Divide(v, len)
+    return D3DXVECTOR3{x * reciprocal, y * reciprocal, z * reciprocal};
 }
 
 inline D3DXVECTOR3 Vec3TransformedCoord(const D3DXVECTOR3& v, const D3DXMATRIX& m) {

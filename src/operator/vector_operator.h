@@ -48,10 +48,13 @@ public:
     // Operators take their storage from the module's own pool
     // (operator_pool.h), which also takes back what a host deletes through
     // the virtual destructor. The nothrow form gives null when there is
-    // none. (Placement new of an operator is ::new.)
+    // none; placement new builds an operator where its caller says, as for
+    // any class.
     static void* operator new(std::size_t size);
     static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
     static void operator delete(void* storage) noexcept;
+    static void operator delete(void*, void*) noexcept {}
 
     // Fields, in declaration order.
     std::int32_t operationType;

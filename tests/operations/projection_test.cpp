@@ -155,6 +155,25 @@ TEST_F(ProjectionTest, NoDeviceForViewLeavesValue) {
     }
 }
 
+// A device that reports a failure leaves zeros in the matrix it was asked
+// for, whatever it wrote there: code 16 then finds View x Projection without
+// an inverse and leaves the value, although the failing device wrote an
+// invertible camera before it failed.
+TEST_F(ProjectionTest, FailedTransformReadGivesZerosWhateverTheDeviceWrote) {
+    NiceMock<MockDeviceChannel> channel;
+    StrictMock<MockDevice> failing;
+    op->deviceChannel = &channel;
+    const D3DXMATRIX view = Matrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1});
+    const D3DXMATRIX projection = Matrix({2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1});
+    ON_CALL(channel, GetDevice()).WillByDefault(Return(&failing));
+    EXPECT_CALL(failing, GetTransform(D3DTS_PROJECTION, _))
+        .WillOnce(DoAll(SetArgPointee<1>(AsDevice(projection)), Return(D3DERR_INVALIDCALL)));
+    EXPECT_CALL(failing, GetTransform(D3DTS_VIEW, _))
+        .WillOnce(DoAll(SetArgPointee<1>(AsDevice(view)), Return(D3DERR_INVALIDCALL)));
+    EXPECT_THAT(Evaluate(kUnproject, Vec(0, 0, 0)), BitsEq(Before()));
+    EXPECT_THAT(op->currentValue, BitsEq(Before()));
+}
+
 #if defined(VOP_TEST_CAMERA_RIG)
 
 // The operator's device channel hands out the device of a camera rig and,
