@@ -7,6 +7,8 @@ namespace iface {
 
 Host::~Host() = default;
 
+void Host::BeginFrame() { ++frame_; }
+
 bool Host::CheckRenderCount(Channel& channel) {
     if (channel.renderFrame_ == frame_) return false;
     channel.renderFrame_ = frame_;

@@ -30,7 +30,8 @@ public:
     // The child linked under (link, index), or null.
     virtual Channel* GetChildFromLinkGuid(Channel& channel, const GUID& link, int index);
 
-    void BeginFrame() { ++frame_; }
+    // A new frame, a call into the host library as the stand-in host's is.
+    void BeginFrame();
 
 private:
     unsigned long frame_ = 1;
