@@ -17,6 +17,8 @@ struct OperationInfo {
     const char* name;
     const char* operands;  // as in the list: "v0 f0", "device cursor m0?"
     const char* missing;   // "stores zero", "zero" or "unchanged"
+    const char* computes;  // in words, for users
+    const char* example;   // the example scene that shows it, or ""
 };
 
 const std::vector<OperationInfo>& Operations();
@@ -40,13 +42,25 @@ std::vector<OperandToken> OperandTokens(const OperationInfo& info);
 const GUID& LinkGuidOf(char kind);
 // "vector", "float", "matrix", "object".
 const char* LinkKindName(char kind);
-// "vector operand 0 (link 9D045960-..., index 0)", "the operator's time channel", ...
+// "vector operand 0", "the operator's own time channel", ...
 std::string DescribeOperand(const OperandToken& token);
-// What an evaluation gives when an operand is missing, in words.
+// The same with the link: "vector operand 0 (link 9D045960-..., index 0)".
+std::string DescribeOperandLink(const OperandToken& token);
+// How an operand is named to users: "v0", "camera" for the device.
+std::string OperandName(const OperandToken& token);
+// What an evaluation gives when an operand is missing, in short:
+// "value set to (0, 0, 0)", "gives (0, 0, 0), keeps value", "keeps value".
 std::string DescribeMissing(const OperationInfo& info);
+// The same as the end of a sentence that starts "without it ".
+std::string OutcomeWithoutOperand(const OperationInfo& info);
 
-// The table printed by `vop-demo codes`.
+// The table printed by `vop-demo codes`, at most 100 columns wide.
 void PrintCodes(std::ostream& out);
+// One code in full; the query is a code or an operation name. False with
+// a message when it names none.
+bool PrintCode(std::ostream& out, const std::string& query, std::string* error);
+// The reference of every code in Markdown (docs/codes.md).
+void PrintCodesMarkdown(std::ostream& out);
 
 }  // namespace demo
 

@@ -6,6 +6,7 @@
 #include "escape.h"
 
 #include "codes.h"
+#include "suggest.h"
 #include "host/guids.h"
 #include "operator/vector_operator.h"
 
@@ -48,6 +49,59 @@ ChannelNames::ChannelNames(const Kel_Framework& framework) {
 Kel_Channel* ChannelNames::Find(const std::string& name) const {
     auto it = byName_.find(name);
     return it == byName_.end() ? nullptr : it->second;
+}
+
+bool CheckShown(const Kel_Framework& framework, const std::vector<std::string>& names, std::string* error) {
+    const ChannelNames byName(framework);
+    auto shownNames = [&] {
+        std::vector<std::string> choices;
+        for (Kel_Channel* channel : framework.Channels()) {
+            const ChannelType type = channel->GetChannelType();
+            if (channel->channelTypeGuid != SceneSettingsGuid &&
+                (type == ChannelType::Vector || type == ChannelType::Float)) {
+                choices.push_back(channel->GetChannelName());
+            }
+        }
+        return choices;
+    };
+    for (const std::string& name : names) {
+        Kel_Channel* channel = byName.Find(name);
+        if (channel == nullptr) {
+            return Fail(error, "no channel named '" + name + "' to show" + DidYouMean(name, shownNames()));
+        }
+        const ChannelType type = channel->GetChannelType();
+        if (type != ChannelType::Vector && type != ChannelType::Float) {
+            return Fail(error, "'" + name +
+                                   "' is neither a vector nor a float channel: only those (operators among them) can "
+                                   "be shown");
+        }
+    }
+    return true;
+}
+
+Diagnostic ProjectLoadError(const std::string& file, const std::string& message) {
+    Diagnostic d;
+    d.file = file;
+    std::string rest = message, channel;
+    // "channel 5 (VectorOperator 2EAD...): " first, when it is about one.
+    if (rest.compare(0, 8, "channel ") == 0) {
+        const std::size_t close = rest.find("): ");
+        if (close != std::string::npos) {
+            channel = rest.substr(0, close + 1);
+            rest = rest.substr(close + 3);
+        }
+    }
+    if (rest.compare(0, 7, "offset ") == 0) {
+        const std::size_t colon = rest.find(": ");
+        const std::string digits = rest.substr(7, colon == std::string::npos ? std::string::npos : colon - 7);
+        if (colon != std::string::npos && !digits.empty() && digits.size() < 19 &&
+            digits.find_first_not_of("0123456789") == std::string::npos) {
+            d.pos.offset = std::stoll(digits);
+            rest = rest.substr(colon + 2);
+        }
+    }
+    d.message = channel.empty() ? rest : channel + ": " + rest;
+    return d;
 }
 
 bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error) {
@@ -129,14 +183,10 @@ bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Pro
     const ChannelNames names(framework);
     std::vector<Kel_Channel*> shown;
     std::uint64_t columns = 0;
+    if (!CheckShown(framework, settings.show, error)) return false;
     for (const std::string& name : settings.show) {
         Kel_Channel* channel = names.Find(name);
-        if (channel == nullptr) return Fail(error, "there is no channel named '" + TerminalText(name) + "' to show");
         const ChannelType type = channel->GetChannelType();
-        if (type != ChannelType::Vector && type != ChannelType::Float) {
-            return Fail(error, "channel '" + TerminalText(name) +
-                                   "' is neither a vector nor a float channel, so it cannot be shown");
-        }
         columns += type == ChannelType::Vector ? 3 : 1;
         shown.push_back(channel);
     }

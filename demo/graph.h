@@ -36,6 +36,16 @@ public:
 private:
     std::unordered_map<std::string, Kel_Channel*> byName_;
 };
+// Whether every name is a channel of the graph that can be shown (a vector
+// or float channel). False with a message for the first that is not, with
+// the closest name when there is one.
+bool CheckShown(const Kel_Framework& framework, const std::vector<std::string>& names, std::string* error);
+
+// The framework's message about a project file it could not load
+// ("channel 5 (VectorOperator ...): offset 665: ..."), as a diagnostic at
+// its byte offset.
+Diagnostic ProjectLoadError(const std::string& file, const std::string& message);
+
 // Whether a channel was created by the vector operator module.
 bool IsOperator(const Kel_Channel* channel);
 

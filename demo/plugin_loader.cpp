@@ -71,6 +71,15 @@ std::string ExecutableFolder() {
     return exe.parent_path().string();
 }
 
+std::string PluginFolderFor(const std::string& programFolder) {
+    std::error_code ec;
+    const std::filesystem::path installed = std::filesystem::path(programFolder) / ".." / "lib" / "vop-demo";
+    if (std::filesystem::is_directory(installed, ec)) return installed.lexically_normal().string();
+    return programFolder;
+}
+
+std::string DefaultPluginFolder() { return PluginFolderFor(ExecutableFolder()); }
+
 ModuleExpectation VectorOperatorExpectation() {
     return ModuleExpectation{vop::VectorOperatorGuid, vop::VectorChannelGuid, "VectorOperator"};
 }

@@ -39,8 +39,15 @@ public:
 
 std::unique_ptr<LibraryLoader> MakePlatformLoader();
 
-// The folder of the running program, the default plug-in folder.
+// The folder of the running program.
 std::string ExecutableFolder();
+// The default plug-in folder, found from the program's place: ../lib/vop-demo
+// beside the program's folder when that exists (an installed program:
+// bin/vop-demo and lib/vop-demo/), otherwise the program's own folder (a
+// build, where programs and libraries share one folder).
+std::string DefaultPluginFolder();
+// The same, given the program's folder.
+std::string PluginFolderFor(const std::string& programFolder);
 
 // A file of the plug-in folder named after a GUID.
 struct ModuleFile {

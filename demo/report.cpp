@@ -34,7 +34,7 @@ void PrintOperator(std::ostream& out, const OperatorView& op, bool hasCamera, bo
     } else if (std::string(info->operands).empty()) {
         out << " " << info->name << ": no operation, it keeps its value\n";
     } else {
-        out << " " << info->name << " (when an operand is missing it " << DescribeMissing(*info) << ")\n";
+        out << " " << info->name << " (when an operand is missing: " << DescribeMissing(*info) << ")\n";
     }
     if (op.store) out << "  storeCurrentValue: its value is saved with it\n";
     std::vector<bool> used(op.links.size(), false);
@@ -55,10 +55,10 @@ void PrintOperator(std::ostream& out, const OperatorView& op, bool hasCamera, bo
                 }
             } else if (token.text == "device") {
                 status = hasCamera ? "has  " : "lacks";
-                what = hasCamera ? "device = camera" : "device (the scene has no camera)";
+                what = "camera";
             } else if (token.text == "cursor") {
                 status = hasCursor ? "has  " : "lacks";
-                what = hasCursor ? "cursor = cursor" : "cursor (the scene has no cursor)";
+                what = "cursor";
             } else {
                 status = "has  ";
                 what = token.text;

@@ -1,7 +1,9 @@
 #include "scene.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -12,27 +14,10 @@
 #include <toml++/toml.h>
 
 #include "codes.h"
+#include "suggest.h"
 #include "framework/file_io.h"
 
 namespace demo {
-
-std::string Diagnostic::Format() const {
-    std::ostringstream out;
-    out << file;
-    if (pos.line > 0) {
-        out << ":" << pos.line;
-        if (pos.column > 0) out << ":" << pos.column;
-    }
-    out << ": " << (level == Level::Error ? "error" : "warning") << ": " << message;
-    return out.str();
-}
-
-bool HasErrors(const std::vector<Diagnostic>& diagnostics) {
-    for (const Diagnostic& d : diagnostics) {
-        if (d.level == Diagnostic::Level::Error) return true;
-    }
-    return false;
-}
 
 const char* KindName(ChannelKind kind) {
     switch (kind) {
@@ -89,6 +74,12 @@ SourcePos PosOf(const toml::source_region& region) {
 
 SourcePos PosOf(const toml::node& node) { return PosOf(node.source()); }
 
+// The characters a region takes on its first line (at least one).
+std::int64_t LengthOf(const toml::source_region& region) {
+    if (region.end.line != region.begin.line || region.end.column <= region.begin.column) return 1;
+    return static_cast<std::int64_t>(region.end.column - region.begin.column);
+}
+
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
 std::string TypeText(const toml::node& node) {
@@ -112,9 +103,15 @@ public:
     Reader(std::string file, std::vector<Diagnostic>* diagnostics)
         : file_(std::move(file)), diagnostics_(diagnostics) {}
 
-    void Error(SourcePos pos, const std::string& message) { Add(Diagnostic::Level::Error, pos, message); }
-    void Error(const toml::node& node, const std::string& message) { Error(PosOf(node), message); }
-    void Warning(SourcePos pos, const std::string& message) { Add(Diagnostic::Level::Warning, pos, message); }
+    void Error(SourcePos pos, const std::string& message, std::int64_t length = 1, std::vector<Note> notes = {}) {
+        Add(Diagnostic::Level::Error, pos, message, length, std::move(notes));
+    }
+    void Error(const toml::node& node, const std::string& message) {
+        Error(PosOf(node), message, LengthOf(node.source()));
+    }
+    void Warning(SourcePos pos, const std::string& message, std::int64_t length = 1) {
+        Add(Diagnostic::Level::Warning, pos, message, length, {});
+    }
     bool Failed() const { return errors_ > 0; }
 
     // Reports every key of table not in allowed.
@@ -123,10 +120,12 @@ public:
             bool known = false;
             for (const char* a : allowed) known = known || key.str() == a;
             if (known) continue;
-            std::string list;
-            for (const char* a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
-            Error(PosOf(key.source()), "unknown key " + Quote(std::string(key.str())) + " in " + where +
-                                           " (known keys: " + list + ")");
+            const std::vector<std::string> choices(allowed.begin(), allowed.end());
+            const std::string hint = DidYouMean(std::string(key.str()), choices);
+            Error(PosOf(key.source()),
+                  "unknown key " + Quote(std::string(key.str())) + " in " + where +
+                      (hint.empty() ? " (the keys are " + JoinChoices(choices, " and ") + ")" : hint),
+                  LengthOf(key.source()));
             (void)value;
         }
     }
@@ -358,12 +357,15 @@ private:
         return true;
     }
 
-    void Add(Diagnostic::Level level, SourcePos pos, const std::string& message) {
+    void Add(Diagnostic::Level level, SourcePos pos, const std::string& message, std::int64_t length,
+             std::vector<Note> notes) {
         Diagnostic d;
         d.level = level;
         d.file = file_;
         d.pos = pos;
+        d.length = length;
         d.message = message;
+        d.notes = std::move(notes);
         diagnostics_->push_back(d);
         if (level == Diagnostic::Level::Error) ++errors_;
     }
@@ -438,8 +440,8 @@ private:
         }
         auto it = names_.find(name);
         if (it != names_.end()) {
-            r_.Error(pos, "duplicate channel name " + Quote(name) + ": line " + std::to_string(it->second.line) +
-                              " already names a channel so");
+            r_.Error(pos, "duplicate channel name " + Quote(name) + ": another channel has this name", 1,
+                     {Note{it->second, Quote(name) + " is first given here"}});
             return false;
         }
         names_[name] = pos;
@@ -505,7 +507,12 @@ private:
             if (dx == 0.0 && dy == 0.0 && dz == 0.0) {
                 r_.Error(*eye, "the camera's eye and at are the same point at frame 0");
             } else if (cx == 0.0 && cy == 0.0 && cz == 0.0) {
-                r_.Error(node, "the camera's up direction is parallel to its line of sight at frame 0");
+                if (const toml::node* up = t->get("up")) {
+                    r_.Error(*up, "the camera's up direction is parallel to its line of sight at frame 0");
+                } else {
+                    r_.Error(*at, "the camera looks straight up or down at frame 0, along its up direction "
+                                  "(by default [0, 1, 0]): give it another up");
+                }
             }
         }
     }
@@ -679,8 +686,11 @@ private:
         } else if (const auto* s = code->as_string()) {
             const OperationInfo* info = FindOperation(s->get());
             if (info == nullptr) {
+                std::vector<std::string> names;
+                for (const OperationInfo& op : Operations()) names.push_back(op.name);
+                const std::string hint = DidYouMean(s->get(), names);
                 r_.Error(*code, "unknown operation " + Quote(s->get()) +
-                                    " (vop-demo codes lists the names, such as AddVectors)");
+                                    (hint.empty() ? " (vop-demo codes lists the names, such as AddVectors)" : hint));
             } else {
                 o.code = info->code;
             }
@@ -715,6 +725,7 @@ private:
                     OperandSpec operand;
                     operand.key = std::string(key.str());
                     operand.pos = PosOf(value);
+                    operand.keyPos = PosOf(key.source());
                     const std::string& k = operand.key;
                     const bool shaped = k.size() >= 2 && k.size() <= 4 && std::string("vfmo").find(k[0]) != std::string::npos &&
                                         k.find_first_not_of("0123456789", 1) == std::string::npos;
@@ -741,14 +752,14 @@ private:
                 if (!KindOf(operand.target, &kind)) {
                     // A channel that is named but failed to read has its own error.
                     if (names_.count(operand.target) != 0) continue;
-                    r_.Error(operand.pos, "operator " + Quote(o.name) + ": operand " + operand.key +
-                                              " links the unknown channel " + Quote(operand.target));
+                const ChannelKind wanted = WantedKind(operand.kind);
+                r_.Error(operand.pos,
+                         "operator " + Quote(o.name) + ": operand " + operand.key + " links the unknown channel " +
+                             Quote(operand.target) + Suggest(operand.target, {wanted}),
+                         static_cast<std::int64_t>(operand.target.size()) + 2);
                     continue;
                 }
-                const ChannelKind wanted = operand.kind == 'v'   ? ChannelKind::Vector
-                                           : operand.kind == 'f' ? ChannelKind::Float
-                                           : operand.kind == 'm' ? ChannelKind::Matrix
-                                                                 : ChannelKind::Object;
+                const ChannelKind wanted = WantedKind(operand.kind);
                 if (kind != wanted) {
                     r_.Error(operand.pos, "operator " + Quote(o.name) + ": operand " + operand.key + " links " +
                                               Quote(operand.target) + ", a " + KindName(kind) + " channel, but " +
@@ -779,7 +790,10 @@ private:
             if (!r_.String((*list)[i], "show[" + std::to_string(i) + "]", &name)) continue;
             ChannelKind kind;
             if (!KindOf(name, &kind)) {
-                if (names_.count(name) == 0) r_.Error((*list)[i], "show names the unknown channel " + Quote(name));
+                if (names_.count(name) == 0) {
+                    r_.Error((*list)[i], "no channel named " + Quote(name) + " to show" +
+                                             Suggest(name, {ChannelKind::Vector, ChannelKind::Float}));
+                }
                 continue;
             }
             if (kind != ChannelKind::Vector && kind != ChannelKind::Float) {
@@ -791,6 +805,29 @@ private:
             if (!shown.insert(name).second) r_.Error((*list)[i], "show names " + Quote(name) + " twice");
             s.show.push_back(name);
         }
+    }
+
+    static ChannelKind WantedKind(char operand) {
+        return operand == 'v'   ? ChannelKind::Vector
+               : operand == 'f' ? ChannelKind::Float
+               : operand == 'm' ? ChannelKind::Matrix
+                                : ChannelKind::Object;
+    }
+
+    // " (did you mean 'x'?)" among the channels of these kinds. Each
+    // suggestion looks at every name: a scene full of wrong names gets
+    // suggestions for the first few only.
+    std::string Suggest(const std::string& name, std::initializer_list<ChannelKind> kinds) {
+        constexpr int kMostSuggestions = 32;
+        if (++suggestions_ > kMostSuggestions) return "";
+        ChannelKind unused;
+        KindOf(name, &unused);  // fills kinds_
+        std::vector<std::string> choices;
+        for (const auto& [candidate, kind] : kinds_) {
+            if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) choices.push_back(candidate);
+        }
+        std::sort(choices.begin(), choices.end());
+        return DidYouMean(name, choices);
     }
 
     // The kind of each channel of the scene by name, as Scene::KindOf
@@ -814,7 +851,43 @@ private:
     Scene* scene_;
     std::map<std::string, SourcePos> names_;
     std::unordered_map<std::string, ChannelKind> kinds_;
+    int suggestions_ = 0;
 };
+
+// The TOML parser's messages in this program's words: "Error while
+// parsing array: encountered end-of-file" becomes "syntax error in an
+// array: the file ends before it is closed".
+std::string ParserMessage(const std::string& description) {
+    std::string text = description, where;
+    const std::string lead = "Error while parsing ";
+    if (text.compare(0, lead.size(), lead) == 0) {
+        const std::size_t colon = text.find(": ", lead.size());
+        if (colon != std::string::npos) {
+            where = text.substr(lead.size(), colon - lead.size());
+            text = text.substr(colon + 2);
+        }
+    }
+    static const std::pair<const char*, const char*> kWords[] = {
+        {"Encountered invalid utf-8 sequence", "the file is not valid UTF-8 here"},
+        {"encountered end-of-file", "the file ends before it is complete"},
+        {"could not determine value type",
+         "this is no value: write a number, a string in double quotes, true, false, an array [...] or a table "
+         "{ ... }"},
+        {"expected a comment or whitespace, saw", "expected the end of the line (or a # comment), saw"},
+        {"unescaped control characters other than TAB (U+0009) are explicitly prohibited",
+         "a string holds a control character or a line break (is a closing quote missing?)"},
+        {"cannot redefine existing", "this is given twice: the key or table of"},
+        {"(dangling comma)", "(a comma with nothing after it)"},
+    };
+    for (const auto& [from, to] : kWords) {
+        const std::size_t at = text.find(from);
+        if (at != std::string::npos) text.replace(at, std::strlen(from), to);
+    }
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    if (where.empty()) return "syntax error: " + text;
+    const bool vowel = std::string("aeiou").find(where[0]) != std::string::npos;
+    return "syntax error in " + std::string(vowel ? "an " : "a ") + where + ": " + text;
+}
 
 }  // namespace
 
@@ -826,11 +899,12 @@ bool ParseScene(const std::string& text, const std::string& file, Scene* scene, 
     try {
         root = toml::parse(text, file);
     } catch (const toml::parse_error& e) {
-        reader.Error(PosOf(e.source()), std::string(e.description()));
+        reader.Error(PosOf(e.source()), ParserMessage(std::string(e.description())));
         return false;
     }
     SceneParser parser(root, reader, scene);
     parser.Run();
+    SortDiagnostics(diagnostics);
     return !reader.Failed();
 }
 

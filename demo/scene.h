@@ -14,26 +14,10 @@
 #include <vector>
 
 #include "demo_channels.h"
+#include "diagnostics.h"
 #include "track.h"
 
 namespace demo {
-
-struct SourcePos {
-    std::int64_t line = 0;
-    std::int64_t column = 0;
-};
-
-struct Diagnostic {
-    enum class Level { Error, Warning };
-    Level level = Level::Error;
-    std::string file;
-    SourcePos pos;
-    std::string message;
-    // "scene.toml:12:5: error: message"
-    std::string Format() const;
-};
-
-bool HasErrors(const std::vector<Diagnostic>& diagnostics);
 
 // The interface a channel of the scene offers.
 enum class ChannelKind { Vector, Float, Matrix, Object, Device, Cursor };
@@ -54,7 +38,8 @@ struct OperandSpec {
     char kind = 'v';
     int index = 0;
     std::string target;
-    SourcePos pos;
+    SourcePos pos;     // of the target's name
+    SourcePos keyPos;  // of the key
 };
 
 struct OperatorSpec {

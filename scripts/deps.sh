@@ -8,16 +8,19 @@
 #                              import libraries and libc++'s headers, for the
 #                              leg in the Microsoft C++ ABI (with --windows)
 #   scripts/deps.sh --bench    also the benchmark peers and valgrind
+#   scripts/deps.sh --pictures also headless Chromium, which renders the demo
+#                              host's pictures for their test and for a look
 set -euo pipefail
 
 native=(cmake ninja-build g++ clang libgtest-dev libgmock-dev googletest
-        nlohmann-json3-dev libcli11-dev libtomlplusplus-dev libclang-rt-14-dev python3 libxml2-dev)
+        nlohmann-json3-dev libcli11-dev libtomlplusplus-dev libclang-rt-14-dev python3 libxml2-dev libpng-dev)
 windows=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth
          libgl1-mesa-dri:i386 libglx-mesa0:i386)
 # libwine-dev:i386 brings libc6-dev:i386 with it; the native and mingw-w64
 # builds do not look at its headers.
 msvc=(clang-14 lld-14 llvm-14 libwine-dev:i386 libc++-14-dev)
 bench=(libbenchmark-dev libglm-dev libeigen3-dev valgrind)
+pictures=(chromium fonts-dejavu-core)
 
 want=("${native[@]}")
 for arg in "$@"; do
@@ -25,6 +28,7 @@ for arg in "$@"; do
     --windows) want+=("${windows[@]}") ;;
     --msvc) want+=("${msvc[@]}") ;;
     --bench) want+=("${bench[@]}") ;;
+    --pictures) want+=("${pictures[@]}") ;;
     *) echo "deps.sh: unknown option $arg" >&2; exit 2 ;;
   esac
 done

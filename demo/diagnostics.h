@@ -1,0 +1,65 @@
+// Errors, warnings and notes about an input file, shown as a compiler
+// shows them: "file:line:col: error: message", then the line of the
+// source with a caret under the place, then the notes that go with it,
+// in source order, and a count at the end.
+//
+// A place in a text file is a line and a column (counted from 1, the
+// column in characters); in a binary file (a project file) it is a byte
+// offset, shown as "file:offset N:" with the sixteen bytes around it.
+#ifndef DEMO_DIAGNOSTICS_H
+#define DEMO_DIAGNOSTICS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace demo {
+
+struct SourcePos {
+    std::int64_t line = 0;
+    std::int64_t column = 0;
+    std::int64_t offset = -1;  // a byte offset, for binary files
+    bool Known() const { return line > 0 || offset >= 0; }
+};
+
+// Orders places: unknown places last.
+bool Before(const SourcePos& a, const SourcePos& b);
+
+struct Note {
+    SourcePos pos;
+    std::string message;
+};
+
+struct Diagnostic {
+    enum class Level { Error, Warning, Note };
+    Level level = Level::Error;
+    std::string file;
+    SourcePos pos;
+    std::int64_t length = 1;  // characters (or bytes) to mark from pos
+    std::string message;
+    std::vector<Note> notes;
+    // "scene.toml:12:5: error: message", the first line alone.
+    std::string Format() const;
+};
+
+bool HasErrors(const std::vector<Diagnostic>& diagnostics);
+std::size_t CountLevel(const std::vector<Diagnostic>& diagnostics, Diagnostic::Level level);
+
+// Warnings become errors (--werror), each saying so.
+void PromoteWarnings(std::vector<Diagnostic>* diagnostics);
+
+// In source order; those at the same place keep their order.
+void SortDiagnostics(std::vector<Diagnostic>* diagnostics);
+
+// Every diagnostic with its excerpt of source (the text or bytes the
+// places refer to; empty when there is none to show) and its notes,
+// escaped for the terminal.
+std::string RenderDiagnostics(const std::vector<Diagnostic>& diagnostics, const std::string& source, bool binary);
+
+// "2 errors and 1 warning", "no errors, 3 warnings" (for the check's
+// closing line), "1 error".
+std::string CountText(std::size_t errors, std::size_t warnings);
+
+}  // namespace demo
+
+#endif  // DEMO_DIAGNOSTICS_H

@@ -1,0 +1,68 @@
+#include "suggest.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace demo {
+namespace {
+
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+}  // namespace
+
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+    // Costs in halves: 2 an edit, 1 a change of case alone.
+    const std::size_t n = a.size(), m = b.size();
+    std::vector<std::vector<std::size_t>> d(n + 1, std::vector<std::size_t>(m + 1, 0));
+    for (std::size_t i = 0; i <= n; ++i) d[i][0] = 2 * i;
+    for (std::size_t j = 0; j <= m; ++j) d[0][j] = 2 * j;
+    for (std::size_t i = 1; i <= n; ++i) {
+        for (std::size_t j = 1; j <= m; ++j) {
+            const std::size_t change = a[i - 1] == b[j - 1] ? 0 : Lower(a[i - 1]) == Lower(b[j - 1]) ? 1 : 2;
+            std::size_t best = std::min({d[i - 1][j] + 2, d[i][j - 1] + 2, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && Lower(a[i - 1]) == Lower(b[j - 2]) && Lower(a[i - 2]) == Lower(b[j - 1]) &&
+                a[i - 1] != a[i - 2]) {
+                best = std::min(best, d[i - 2][j - 2] + 2);
+            }
+            d[i][j] = best;
+        }
+    }
+    return (d[n][m] + 1) / 2;
+}
+
+std::string Closest(const std::string& word, const std::vector<std::string>& choices) {
+    // Names from input may be long: past this length no name is a typo of
+    // a choice, and the table would only cost time.
+    constexpr std::size_t kLongest = 256;
+    if (word.empty() || word.size() > kLongest) return "";
+    const std::size_t allowed = std::max<std::size_t>(1, word.size() / 3);
+    std::string best;
+    std::size_t bestDistance = allowed + 1;
+    for (const std::string& choice : choices) {
+        if (choice == word || choice.size() > kLongest) continue;
+        const std::size_t lengthGap = choice.size() > word.size() ? choice.size() - word.size() : word.size() - choice.size();
+        if (lengthGap > allowed) continue;
+        const std::size_t distance = EditDistance(word, choice);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = choice;
+        }
+    }
+    return best;
+}
+
+std::string DidYouMean(const std::string& word, const std::vector<std::string>& choices) {
+    const std::string best = Closest(word, choices);
+    return best.empty() ? std::string() : " (did you mean '" + best + "'?)";
+}
+
+std::string JoinChoices(const std::vector<std::string>& choices, const char* last) {
+    std::string out;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        if (i > 0) out += i + 1 == choices.size() ? last : ", ";
+        out += choices[i];
+    }
+    return out;
+}
+
+}  // namespace demo

@@ -1,0 +1,29 @@
+// "Did you mean": the choice closest to a word that names none of them,
+// for command names, options, keys, operation names and channel names.
+#ifndef DEMO_SUGGEST_H
+#define DEMO_SUGGEST_H
+
+#include <string>
+#include <vector>
+
+namespace demo {
+
+// The number of single-character insertions, deletions, substitutions
+// and swaps of neighbours that turn a into b; letters that differ only in
+// case count half, rounded up for the whole word.
+std::size_t EditDistance(const std::string& a, const std::string& b);
+
+// The choice closest to word, or "" when none is close enough to be what
+// was meant: within a third of the word's length (at least one edit), or
+// the same but for case. Ties go to the earlier choice.
+std::string Closest(const std::string& word, const std::vector<std::string>& choices);
+
+// " (did you mean 'x'?)" for the closest choice, or "".
+std::string DidYouMean(const std::string& word, const std::vector<std::string>& choices);
+
+// "a, b and c"
+std::string JoinChoices(const std::vector<std::string>& choices, const char* last = " and ");
+
+}  // namespace demo
+
+#endif  // DEMO_SUGGEST_H
