@@ -103,6 +103,16 @@ std::vector<std::string> SplitList(const std::string& text) {
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, std::string* error) {
     CommandLine line;
+    // Help and version answer whatever else the line holds.
+    for (const std::string& arg : args) {
+        if (arg == "--") break;
+        if (arg == "--help" || arg == "-h") line.help = true;
+        if (arg == "--version") line.version = true;
+    }
+    if (line.help || line.version) {
+        *out = line;
+        return true;
+    }
     std::vector<std::string> positionals;
     // Each option as given, checked against the command once it is known.
     struct Given {
@@ -184,11 +194,6 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
         if (takesValue && value.empty() && option->id != Id::Show) {
             return Fail(error, "option '" + std::string(option->name) + "' needs a value, not an empty one");
         }
-    }
-    // Help and version answer whatever else is there.
-    if (line.help || line.version) {
-        *out = line;
-        return true;
     }
     if (positionals.empty()) return Fail(error, "no command given");
     const std::string& word = positionals.front();

@@ -50,7 +50,7 @@ void PrintOperator(std::ostream& out, const OperatorView& op, bool hasCamera, bo
                     status = "has  ";
                     what = token.text + " = " + it->target;
                 } else {
-                    status = "lacks";
+                    status = token.optional ? "  -  " : "lacks";
                     what = token.text;
                 }
             } else if (token.text == "device") {

@@ -38,6 +38,14 @@ std::string Closest(const std::string& word, const std::vector<std::string>& cho
     const std::size_t allowed = std::max<std::size_t>(1, word.size() / 3);
     std::string best;
     std::size_t bestDistance = allowed + 1;
+    auto lower = [](std::string text) {
+        for (char& c : text) c = Lower(c);
+        return text;
+    };
+    const std::string folded = lower(word);
+    for (const std::string& choice : choices) {
+        if (choice != word && choice.size() == word.size() && lower(choice) == folded) return choice;
+    }
     for (const std::string& choice : choices) {
         if (choice == word || choice.size() > kLongest) continue;
         const std::size_t lengthGap = choice.size() > word.size() ? choice.size() - word.size() : word.size() - choice.size();

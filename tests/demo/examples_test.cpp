@@ -230,8 +230,8 @@ operands = { v0 = "total", v1 = "total" }
 TEST(Host, ChecksAScene) {
     const HostRun run = RunHost({"check", Example("picking.toml")});
     EXPECT_EQ(run.exit, 0) << run.err;
-    for (const char* line : {"operator pick: code 19 CursorPlanePick", "has    device = camera",
-                             "has    cursor = cursor", "lacks  m0", "operator trail: code 11 VectorSmooth",
+    for (const char* line : {"operator pick: code 19 CursorPlanePick", "has    camera", "has    cursor", "  -    m0",
+                             "operator trail: code 11 VectorSmooth",
                              "has    v0 = pick", "has    f0 = rate", "ok: no errors"}) {
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     }
@@ -296,14 +296,26 @@ TEST(Host, ListsTheThirtyCodesFromTheOperationList) {
                                  "MatrixZAxis", "ObjectFirstVector", "ObjectSecondVector", "VectorTimeSmooth",
                                  "ProjectVectorToScreen", "VectorAccumulate", "MatrixScale"};
     for (int code = 0; code < 30; ++code) {
-        const std::string start = (code < 10 ? " " : "") + std::to_string(code) + "  " + names[code];
+        const std::string start = (code < 10 ? "   " : "  ") + std::to_string(code) + "  " + names[code] + " ";
         EXPECT_NE(run.out.find("\n" + start), std::string::npos) << start;
     }
-    EXPECT_NE(run.out.find("f0      float operand 0 (link BE69CCC4-CFC1-4362-AC81-767D199BBFC3, index 0)"),
-              std::string::npos);
-    EXPECT_NE(run.out.find("m0      matrix operand 0 (link 2F605354-314D-4775-86E4-1F733550B227, index 0), optional"),
-              std::string::npos);
-    EXPECT_NE(run.out.find("stores (0, 0, 0) as its value"), std::string::npos);
+    // The operands and the outcome without one, from the list.
+    EXPECT_NE(run.out.find("   1  AddVectors                    v0 v1               value set to (0, 0, 0)\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("  19  CursorPlanePick               camera cursor [m0]  gives (0, 0, 0), keeps value\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("  20  MatrixTranslation             m0                  keeps value\n"), std::string::npos);
+    EXPECT_NE(run.out.find("  18  NoOperation                   -                   no operation"), std::string::npos);
+    // One code in full, with the links its operands go by.
+    const HostRun one = RunHost({"codes", "CursorPlanePick"});
+    ASSERT_EQ(one.exit, 0) << one.err;
+    EXPECT_EQ(one.out, RunHost({"codes", "19"}).out);
+    EXPECT_NE(one.out.find("[m0]    matrix operand 0 (link 2F605354-314D-4775-86E4-1F733550B227, index 0)"),
+              std::string::npos)
+        << one.out;
+    EXPECT_NE(one.out.find("example:       examples/picking.toml"), std::string::npos) << one.out;
 }
 
 TEST(Host, LongRunsShowProgress) {
@@ -320,7 +332,9 @@ operands = { v0 = "one" }
     const HostRun run = RunHost({"run", scene, "--frames", "200000", "--no-table", "--csv", dir / "v.csv"});
     ASSERT_EQ(run.exit, 0) << run.err;
     EXPECT_TRUE(run.out.empty());
-    EXPECT_NE(run.err.find("frame 200000 of 200000 (100%)"), std::string::npos) << run.err;
+    // Counted as the table numbers the frames, from 0.
+    EXPECT_NE(run.err.find("frame 199999 of 199999 (100%)"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("frame 200000"), std::string::npos) << run.err;
     const Csv csv = demo_test::ParseCsv(demo_test::ReadFile(dir / "v.csv"));
     ASSERT_EQ(csv.rows.size(), 200000u);
     EXPECT_EQ(csv.At(199999, "total.x"), 200000.0);

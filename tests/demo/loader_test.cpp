@@ -117,11 +117,13 @@ TEST(PluginLoader, ListsGuidNamedFilesAndTellsWhatEachIs) {
 
     const demo_test::HostRun run = demo_test::RunHost({"plugins", "--plugins", folder.Path().string()});
     EXPECT_EQ(run.exit, 1) << run.out << run.err;
-    EXPECT_NE(run.out.find("21A8923D-B908-4104-AE88-B6718D8A8678  channel module: type \"VectorOperator\" "
-                           "2EAD7434-29D5-4CA1-9700-B6A770FBD7F7"),
+    EXPECT_NE(run.out.find("21A8923D-B908-4104-AE88-B6718D8A8678  channel module of type \"VectorOperator\"  "
+                           "(MISMATCH: its record gives the type 2EAD7434-29D5-4CA1-9700-B6A770FBD7F7)"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("MISMATCH"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("11111111-2222-3333-4444-555555555555  not a channel module: it does not export GetType"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST(PluginLoader, TheHostReportsAModuleItCannotUse) {

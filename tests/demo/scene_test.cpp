@@ -2,6 +2,7 @@
 // with its line and what is wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -111,7 +112,7 @@ TEST(SceneReader, ReadsAValidScene) {
 struct ErrorCase {
     const char* what;
     std::string text;
-    std::int64_t line;       // of the first error
+    std::int64_t line;       // of the error
     const char* message;     // part of it
 };
 
@@ -128,8 +129,7 @@ TEST(SceneReader, ReportsEachMistakeWithItsLine) {
         {"unknown key in a channel", Replace(kBase, "value = 2", "valeu = 2"), 10, "unknown key 'valeu'"},
         {"unknown channel type", Replace(kBase, "type = \"float\"", "type = \"colour\""), 9,
          "unknown channel type 'colour'"},
-        {"duplicate name", Replace(kBase, "name = \"s\"", "name = \"a\""), 8,
-         "duplicate channel name 'a': line 3"},
+        {"duplicate name", Replace(kBase, "name = \"s\"", "name = \"a\""), 8, "duplicate channel name 'a'"},
         {"reserved name", Replace(kBase, "name = \"s\"", "name = \"settings\""), 8, "reserved"},
         {"malformed name", Replace(kBase, "name = \"s\"", "name = \"two words\""), 8, "is not a name"},
         {"unknown link target", Replace(kBase, "f0 = \"s\"", "f0 = \"rate\""), 15,
@@ -174,12 +174,18 @@ TEST(SceneReader, ReportsEachMistakeWithItsLine) {
         const Parsed p = Parse(c.text);
         EXPECT_FALSE(p.ok);
         ASSERT_FALSE(p.diagnostics.empty());
-        const Diagnostic& first = p.diagnostics.front();
-        EXPECT_EQ(first.level, Diagnostic::Level::Error);
-        EXPECT_EQ(first.file, "scene.toml");
-        EXPECT_EQ(first.pos.line, c.line) << All(p.diagnostics);
-        EXPECT_NE(first.message.find(c.message), std::string::npos) << All(p.diagnostics);
-        EXPECT_EQ(first.Format().rfind("scene.toml:", 0), 0u) << first.Format();
+        // The error of the case, wherever it falls among the others.
+        auto it = std::find_if(p.diagnostics.begin(), p.diagnostics.end(),
+                               [&](const Diagnostic& d) { return d.message.find(c.message) != std::string::npos; });
+        ASSERT_NE(it, p.diagnostics.end()) << All(p.diagnostics);
+        EXPECT_EQ(it->level, Diagnostic::Level::Error);
+        EXPECT_EQ(it->file, "scene.toml");
+        EXPECT_EQ(it->pos.line, c.line) << All(p.diagnostics);
+        EXPECT_EQ(it->Format().rfind("scene.toml:", 0), 0u) << it->Format();
+        // In source order, those without a place last.
+        for (std::size_t i = 1; i < p.diagnostics.size(); ++i) {
+            EXPECT_FALSE(demo::Before(p.diagnostics[i].pos, p.diagnostics[i - 1].pos)) << All(p.diagnostics);
+        }
     }
 }
 
@@ -190,7 +196,7 @@ TEST(SceneReader, ShowsOnlyVectorAndFloatChannels) {
     EXPECT_FALSE(p.ok);
     const std::string all = All(p.diagnostics);
     EXPECT_NE(all.find("scene.toml:1:9: error: show names 'm', a matrix channel"), std::string::npos) << all;
-    EXPECT_NE(all.find("scene.toml:1:14: error: show names the unknown channel 'nobody'"), std::string::npos) << all;
+    EXPECT_NE(all.find("scene.toml:1:14: error: no channel named 'nobody' to show"), std::string::npos) << all;
 }
 
 TEST(SceneReader, ReportsEveryErrorNotOnlyTheFirst) {
