@@ -92,13 +92,13 @@ void TextExcerpt(std::ostringstream& out, const Lines& lines, const SourcePos& p
         line = line.substr(from, to - from);
         at -= std::min(at, from);
     }
-    // Tabs are kept in the marker line, so that the caret lines up.
-    const std::string shown = TerminalText(line);
-    std::string marker;
-    for (char c : TerminalText(line.substr(0, at))) {
-        if ((static_cast<unsigned char>(c) & 0xC0u) == 0x80u) continue;
-        marker += c == '\t' ? '\t' : ' ';
+    // A tab is shown as a space (each terminal has its own tab stops), so
+    // that the caret lines up.
+    for (char& c : line) {
+        if (c == '\t') c = ' ';
     }
+    const std::string shown = TerminalText(line);
+    const std::string marker(Characters(TerminalText(line.substr(0, at))), ' ');
     const std::int64_t rest = static_cast<std::int64_t>(Characters(shown)) - static_cast<std::int64_t>(Characters(marker));
     const std::int64_t marked = std::max<std::int64_t>(1, std::min<std::int64_t>(length, std::max<std::int64_t>(1, rest)));
     const std::string number = std::to_string(pos.line);

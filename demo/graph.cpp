@@ -84,11 +84,21 @@ Diagnostic ProjectLoadError(const std::string& file, const std::string& message)
     d.file = file;
     std::string rest = message, channel;
     // "channel 5 (VectorOperator 2EAD...): " first, when it is about one.
+    // "channel 5 (VectorOperator 2EAD...): " or "channel 5: " first, when
+    // it is about one channel.
     if (rest.compare(0, 8, "channel ") == 0) {
-        const std::size_t close = rest.find("): ");
-        if (close != std::string::npos) {
-            channel = rest.substr(0, close + 1);
-            rest = rest.substr(close + 3);
+        const std::size_t digits = rest.find_first_not_of("0123456789", 8);
+        if (digits != std::string::npos && digits > 8) {
+            std::size_t end = std::string::npos;
+            if (rest.compare(digits, 2, ": ") == 0) {
+                end = digits;
+            } else if (rest.compare(digits, 2, " (") == 0 && rest.find("): ", digits) != std::string::npos) {
+                end = rest.find("): ", digits) + 1;
+            }
+            if (end != std::string::npos) {
+                channel = rest.substr(0, end);
+                rest = rest.substr(end + 2);
+            }
         }
     }
     if (rest.compare(0, 7, "offset ") == 0) {

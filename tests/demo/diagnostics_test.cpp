@@ -1,0 +1,348 @@
+// What the host tells about a scene or a project file: warnings about
+// operands linked but not read and lacking, notes about operators that
+// read themselves or one another, and every message in one form, with the
+// source line and a caret, in source order, and a count at the end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "diagnostics.h"
+#include "operand_checks.h"
+#include "scene.h"
+#include "support.h"
+
+namespace {
+
+using demo::Diagnostic;
+using demo_test::HostRun;
+using demo_test::RunHost;
+using demo_test::TempDir;
+
+// The scene's diagnostics after reading it and checking its operands.
+std::vector<Diagnostic> Diagnose(const std::string& text) {
+    demo::Scene scene;
+    std::vector<Diagnostic> diagnostics;
+    if (demo::ParseScene(text, "s.toml", &scene, &diagnostics)) {
+        demo::CheckOperands(demo::ViewOfScene(scene), &diagnostics);
+    }
+    return diagnostics;
+}
+
+std::string Lines(const std::vector<Diagnostic>& diagnostics) {
+    std::string text;
+    for (const Diagnostic& d : diagnostics) text += d.Format() + "\n";
+    return text;
+}
+
+const char* const kChannels = R"(show = ["a"]
+[[channel]]
+name = "a"
+type = "vector"
+value = [1, 2, 3]
+[[channel]]
+name = "s"
+type = "float"
+value = 2
+[[channel]]
+name = "m"
+type = "matrix"
+scale = 2
+)";
+
+TEST(OperandWarnings, WhatIsLinkedButNotReadAndWhatIsLacking) {
+    const struct {
+        const char* what;
+        std::string operators;  // after kChannels, from line 14
+        std::vector<std::string> expected;  // every diagnostic, in order
+    } cases[] = {
+        {"v3 typed for v1",
+         "[[operator]]\nname = \"x\"\noperationType = 1\noperands = { v0 = \"a\", v3 = \"a\" }\n",
+         {"s.toml:16:17: warning: operator 'x': code 1 AddVectors lacks v1: without it each evaluation sets its "
+          "value to (0, 0, 0)",
+          "s.toml:17:24: warning: operator 'x': operand v3 is linked, but code 1 AddVectors does not read it (did "
+          "you mean v1?)"}},
+        {"code 10 without f0",
+         "[[operator]]\nname = \"x\"\noperationType = 10\noperands = { v0 = \"a\" }\n",
+         {"s.toml:16:17: warning: operator 'x': code 10 VectorValueAdd lacks f0: without it each evaluation gives "
+          "(0, 0, 0) and keeps the value it had"}},
+        {"a float where the code reads none",
+         "[[operator]]\nname = \"x\"\noperationType = 3\noperands = { v0 = \"a\", f0 = \"s\" }\n",
+         {"s.toml:17:24: warning: operator 'x': operand f0 is linked, but code 3 VectorNormalize does not read it: "
+          "it reads v0"}},
+        {"code 20 without its matrix",
+         "[[operator]]\nname = \"x\"\noperationType = \"MatrixTranslation\"\n",
+         {"s.toml:16:17: warning: operator 'x': code 20 MatrixTranslation lacks m0: without it it keeps its value "
+          "and computes nothing"}},
+        {"codes 19 and 15 without a camera or cursor",
+         "[[operator]]\nname = \"p\"\noperationType = 19\n[[operator]]\nname = \"q\"\noperationType = 15\n"
+         "operands = { v0 = \"a\" }\n",
+         {"s.toml:16:17: warning: operator 'p': code 19 CursorPlanePick lacks the camera ([camera]) and the cursor "
+          "([cursor]): without them each evaluation gives (0, 0, 0) and keeps the value it had",
+          "s.toml:19:17: warning: operator 'q': code 15 ProjectVector lacks the camera ([camera]): without it it "
+          "keeps its value and computes nothing"}},
+        {"links of a code that does no operation",
+         "[[operator]]\nname = \"x\"\noperationType = 18\noperands = { m0 = \"m\" }\n",
+         {"s.toml:17:14: warning: operator 'x': operand m0 is linked, but code 18 NoOperation does not read it: it "
+          "reads no operand"}},
+        {"an optional matrix left out, and a whole operator",
+         "[[operator]]\nname = \"x\"\noperationType = 13\noperands = { v0 = \"a\", v1 = \"a\", f0 = \"s\" }\n"
+         "[camera]\neye = [0, 0, -5]\nat = [0, 0, 0]\n[cursor]\npath = [1, 2]\n[[operator]]\nname = \"p\"\n"
+         "operationType = 19\n",
+         {}},
+        {"an operator reading itself",
+         "[[operator]]\nname = \"acc\"\noperationType = 1\noperands = { v0 = \"acc\", v1 = \"a\" }\n",
+         {"s.toml:17:14: note: operator 'acc' reads itself through v0: the gate has opened for it already in that "
+          "frame, so it reads the value it had at the frame before (at frame 0, its initial value)"}},
+        {"two operators reading each other",
+         "[[operator]]\nname = \"p\"\noperationType = 28\noperands = { v0 = \"q\" }\n[[operator]]\nname = \"q\"\n"
+         "operationType = 28\noperands = { v0 = \"p\" }\n",
+         {"s.toml:15:8: note: operators 'p' and 'q' read one another in a loop: the gate lets each evaluate once a "
+          "frame, so where the loop closes an operator reads the value of the frame before; which one that is "
+          "depends on which is read first (the order of show)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Diagnostic> diagnostics = Diagnose(kChannels + c.operators);
+        std::vector<std::string> lines;
+        for (const Diagnostic& d : diagnostics) lines.push_back(d.Format());
+        EXPECT_EQ(lines, c.expected) << Lines(diagnostics);
+    }
+}
+
+TEST(OperandWarnings, ALoopThroughManyOperatorsIsOneNote) {
+    // A ring of 5000 operators, each reading the next: found without
+    // recursion, named by its first few.
+    std::string text = kChannels;
+    const int n = 5000;
+    for (int i = 0; i < n; ++i) {
+        text += "[[operator]]\nname = \"o" + std::to_string(i) + "\"\noperationType = 28\noperands = { v0 = \"o" +
+                std::to_string((i + 1) % n) + "\" }\n";
+    }
+    const std::vector<Diagnostic> diagnostics = Diagnose(text);
+    ASSERT_EQ(diagnostics.size(), 1u) << Lines(diagnostics);
+    EXPECT_EQ(diagnostics[0].level, Diagnostic::Level::Note);
+    EXPECT_NE(diagnostics[0].message.find("operators 'o0', 'o1', 'o2', 'o3', 'o4', 'o5' and 4994 more read one another"),
+              std::string::npos)
+        << diagnostics[0].message;
+}
+
+// A scene with one warning, checked and run with and without --werror.
+const char* const kWarned = R"(frames = 2
+[[channel]]
+name = "a"
+type = "vector"
+value = [1, 2, 3]
+[[operator]]
+name = "x"
+operationType = 1
+operands = { v0 = "a", v3 = "a" }
+)";
+
+TEST(OperandWarnings, CheckAndRunReportThemAndWerrorMakesThemErrors) {
+    TempDir dir("warned");
+    const std::string scene = dir.Write("warned.toml", kWarned);
+    const std::string excerpt =
+        scene + ":9:24: warning: operator 'x': operand v3 is linked, but code 1 AddVectors does not read it (did you "
+                "mean v1?)\n"
+                " 9 | operands = { v0 = \"a\", v3 = \"a\" }\n"
+                "   |                        ^~\n";
+
+    const HostRun check = RunHost({"check", scene});
+    EXPECT_EQ(check.exit, 0) << check.err;
+    EXPECT_NE(check.err.find(excerpt), std::string::npos) << check.err;
+    EXPECT_NE(check.out.find("ok: no errors, 2 warnings\n"), std::string::npos) << check.out;
+
+    const HostRun run = RunHost({"run", scene});
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_NE(run.err.find(excerpt), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(scene + ": 2 warnings\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("frame"), std::string::npos);
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"check", "--werror", scene},
+          std::vector<std::string>{"run", scene, "--werror", "--csv", dir / "never.csv"}}) {
+        const HostRun strict = RunHost(args);
+        EXPECT_EQ(strict.exit, 1) << strict.err;
+        EXPECT_TRUE(strict.out.empty()) << strict.out;
+        EXPECT_NE(strict.err.find(":9:24: error: operator 'x': operand v3 is linked, but code 1 AddVectors does not "
+                                  "read it (did you mean v1?) [--werror]"),
+                  std::string::npos)
+            << strict.err;
+        EXPECT_NE(strict.err.find(scene + ": 2 errors\n"), std::string::npos) << strict.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "never.csv"));
+}
+
+TEST(Messages, ErrorsComeWithTheLineACaretAndTheClosestName) {
+    TempDir dir("messages");
+    const std::string scene = dir.Write("typos.toml", R"(frames = 2
+[[channel]]
+name = "rate"
+type = "float"
+valeu = 2
+[[operator]]
+name = "trail"
+operationType = "VectorSmoth"
+operands = { v0 = "trial", f0 = "rate" }
+[[operator]]
+name = "rate"
+operationType = 28
+operands = { v0 = "trail" }
+)");
+    const HostRun run = RunHost({"run", scene});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    // In source order, although they are found in another.
+    const std::string expected =
+        scene + ":2:1: error: channel 'rate' needs a value\n"
+                " 2 | [[channel]]\n"
+                "   | ^~~~~~~~~~~\n" +
+        scene + ":5:1: error: unknown key 'valeu' in a float channel (did you mean 'value'?)\n"
+                " 5 | valeu = 2\n"
+                "   | ^~~~~\n" +
+        scene + ":8:17: error: unknown operation 'VectorSmoth' (did you mean 'VectorSmooth'?)\n"
+                " 8 | operationType = \"VectorSmoth\"\n"
+                "   |                 ^~~~~~~~~~~~~\n" +
+        scene + ":9:19: error: operator 'trail': operand v0 links the unknown channel 'trial' (did you mean "
+                "'trail'?)\n"
+                " 9 | operands = { v0 = \"trial\", f0 = \"rate\" }\n"
+                "   |                   ^~~~~~~\n" +
+        scene + ":11:8: error: duplicate channel name 'rate': another channel has this name\n"
+                " 11 | name = \"rate\"\n"
+                "    |        ^\n" +
+        scene + ":3:8: note: 'rate' is first given here\n"
+                " 3 | name = \"rate\"\n"
+                "   |        ^\n" +
+        scene + ": 5 errors\n";
+    EXPECT_EQ(run.err, expected);
+}
+
+TEST(Messages, TheParsersMessagesInTheProgramsWords) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"frames = = 2\n", "s.toml:1:10: error: syntax error in a value: this is no value: write a number"},
+        {"frames = 2\nframes = 3\n", "s.toml:2:"},
+        {"title = \"\xFF\"\n", "s.toml:1:9: error: syntax error: the file is not valid UTF-8 here"},
+        {"show = [\"a\"\n", "syntax error in an array: the file ends before it is complete"},
+        {"frames = 1 2\n", "expected the end of the line (or a # comment), saw '2'"},
+        {"title = \"abc\n", "a string holds a control character or a line break (is a closing quote missing?)"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Diagnostic> diagnostics = Diagnose(c.text);
+        ASSERT_EQ(diagnostics.size(), 1u) << c.text;
+        EXPECT_NE(diagnostics[0].Format().find(c.message), std::string::npos) << diagnostics[0].Format();
+        EXPECT_EQ(diagnostics[0].message.find("Error while parsing"), std::string::npos);
+        EXPECT_EQ(diagnostics[0].message.find("Encountered"), std::string::npos);
+    }
+}
+
+TEST(Messages, ShownNamesAreReportedAlikeFromTheSceneAndTheCommandLine) {
+    TempDir dir("shown");
+    const std::string scene = dir.Write("s.toml", "show = [\"tota\"]\n[[channel]]\nname = \"total\"\ntype = \"vector\"\n"
+                                                  "value = [1, 2, 3]\n");
+    const HostRun inScene = RunHost({"run", scene});
+    EXPECT_EQ(inScene.exit, 1);
+    EXPECT_NE(inScene.err.find(scene + ":1:9: error: no channel named 'tota' to show (did you mean 'total'?)"),
+              std::string::npos)
+        << inScene.err;
+    const std::string good = dir.Write("t.toml", "show = [\"total\"]\n[[channel]]\nname = \"total\"\ntype = \"vector\"\n"
+                                                 "value = [1, 2, 3]\n");
+    const HostRun onLine = RunHost({"run", good, "--show", "tota"});
+    EXPECT_EQ(onLine.exit, 1);
+    EXPECT_EQ(onLine.err, "vop-demo: --show: no channel named 'tota' to show (did you mean 'total'?)\n");
+}
+
+TEST(Messages, TheCameraLookingAlongItsUpIsReportedAtUp) {
+    const std::string base = std::string(kChannels) + "[camera]\neye = [0, 0, 0]\nat = [0, 5, 0]\n";
+    const std::vector<Diagnostic> withUp = Diagnose(base + "up = [0, -2, 0]\n");
+    ASSERT_EQ(withUp.size(), 1u) << Lines(withUp);
+    EXPECT_EQ(withUp[0].Format(), "s.toml:17:6: error: the camera's up direction is parallel to its line of sight at frame 0");
+    const std::vector<Diagnostic> byDefault = Diagnose(base);
+    ASSERT_EQ(byDefault.size(), 1u) << Lines(byDefault);
+    EXPECT_NE(byDefault[0].Format().find("s.toml:16:6: error: the camera looks straight up or down"), std::string::npos)
+        << byDefault[0].Format();
+}
+
+TEST(Messages, ProjectFileErrorsByOffsetAndChannelWithTheBytesThere) {
+    TempDir dir("project");
+    ASSERT_EQ(RunHost({"run", demo_test::Example("picking.toml"), "--save", dir / "p.vop", "--no-table"}).exit, 0);
+    std::string bytes = demo_test::ReadFile(dir / "p.vop");
+    const std::size_t size = bytes.size();
+    bytes.resize(size - 3);
+    const std::string cut = dir.Write("cut.vop", bytes);
+    for (const char* command : {"run", "check"}) {
+        const HostRun run = RunHost({command, cut});
+        EXPECT_EQ(run.exit, 1);
+        // "cut.vop:offset N: error: channel 5 (VectorOperator ...): the record of ..."
+        const std::string head = cut + ":offset ";
+        ASSERT_EQ(run.err.rfind(head, 0), 0u) << run.err;
+        const std::size_t offset = std::stoul(run.err.substr(head.size()));
+        EXPECT_NE(run.err.find(": error: channel 5: the record of"),
+                  std::string::npos)
+            << run.err;
+        // The row of sixteen bytes that holds the offset, and a caret
+        // under its byte.
+        char row[16];
+        std::snprintf(row, sizeof row, " %08zX | ", offset / 16 * 16);
+        EXPECT_NE(run.err.find(row), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("\n           | " + std::string((offset % 16) * 3, ' ') + "^"), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("\n" + cut + ": 1 error\n"), std::string::npos) << run.err;
+    }
+    // Header errors have an offset but no channel.
+    bytes = demo_test::ReadFile(dir / "p.vop");
+    bytes[5] = 9;
+    const HostRun version = RunHost({"run", dir.Write("version.vop", bytes)});
+    EXPECT_NE(version.err.find("version.vop:offset 4: error: unsupported version"), std::string::npos) << version.err;
+}
+
+TEST(Messages, WarningsOfAProjectFileAreAtItsOperatorsRecords) {
+    TempDir dir("warned-project");
+    const std::string scene = dir.Write("warned.toml", kWarned);
+    ASSERT_EQ(RunHost({"run", scene, "--save", dir / "w.vop", "--no-table"}).exit, 0);
+    const HostRun check = RunHost({"check", dir / "w.vop"});
+    EXPECT_EQ(check.exit, 0) << check.err;
+    EXPECT_NE(check.err.find(dir / "w.vop" + ":offset "), std::string::npos) << check.err;
+    EXPECT_NE(check.err.find(": warning: operator 'x': operand v3 is linked, but code 1 AddVectors does not read it"),
+              std::string::npos)
+        << check.err;
+    EXPECT_NE(check.out.find("ok: the project file loads, 2 warnings"), std::string::npos) << check.out;
+    // The record of 'x' starts at that offset: its name follows within it.
+    const std::size_t at = check.err.find(":offset ");
+    const std::size_t offset = std::stoul(check.err.substr(at + 8));
+    const std::string bytes = demo_test::ReadFile(dir / "w.vop");
+    ASSERT_LT(offset, bytes.size());
+    const std::uint32_t recordBytes = static_cast<unsigned char>(bytes[offset]) |
+                                      static_cast<unsigned char>(bytes[offset + 1]) << 8;
+    EXPECT_NE(bytes.substr(offset, recordBytes).find("KNAM\x01\x00\x00\x00x", 0), std::string::npos);
+}
+
+TEST(Messages, RenderingCutsLongLinesAroundThePlaceAndKeepsTabs) {
+    Diagnostic d;
+    d.file = "f.toml";
+    d.pos = {1, 150, -1};
+    d.length = 3;
+    d.message = "here";
+    const std::string line = std::string(149, 'a') + "XYZ" + std::string(100, 'b');
+    const std::string shown = demo::RenderDiagnostics({d}, line + "\n", false);
+    std::istringstream lines(shown);
+    std::string first, source, caret;
+    std::getline(lines, first);
+    std::getline(lines, source);
+    std::getline(lines, caret);
+    EXPECT_EQ(first, "f.toml:1:150: error: here");
+    EXPECT_LE(source.size(), 110u) << source;
+    EXPECT_EQ(source.substr(caret.find('^'), 3), "XYZ") << source << "\n" << caret;
+    EXPECT_EQ(caret.substr(caret.find('^')), "^~~");
+
+    d.pos = {1, 3, -1};
+    d.length = 1;
+    const std::string tabbed = demo::RenderDiagnostics({d}, "\tx\ty\n", false);
+    EXPECT_NE(tabbed.find(" 1 |  x y\n   |   ^\n"), std::string::npos) << tabbed;
+}
+
+}  // namespace
