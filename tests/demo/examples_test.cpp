@@ -75,16 +75,35 @@ TEST(Examples, OperandArithmetic) {
     ASSERT_EQ(csv.rows.size(), 6u);
     const V3 a{1, 2, 3};
     auto b = [](int f) { return V3{4.0 + f, 5, 6.0 - f}; };
-    auto t = [](int f) { return 0.25 * f; };
     // The y divisor is zero: the component keeps the dividend.
     ExpectSeries(csv, "ratio", [&](int f) { return V3{b(f).x / 2, b(f).y, b(f).z / -4}; });
     ExpectSeries(csv, "half", [&](int f) { return b(f) * 0.5; });
     ExpectSeries(csv, "diff", [&](int f) { return b(f) - a; });
-    ExpectSeries(csv, "minus", [&](int) { return a - V3{2, 2, 2}; });
-    ExpectSeries(csv, "plus", [&](int) { return a + V3{2, 2, 2}; });
-    ExpectSeries(csv, "blend", [&](int f) { return a + (b(f) - a) * t(f); });
+    ExpectSeries(csv, "minus", [&](int f) { return b(f) - V3{2, 2, 2}; });
+    ExpectSeries(csv, "plus", [&](int f) { return b(f) + V3{2, 2, 2}; });
+}
+
+TEST(Examples, InterpolationAndADirectionAtALength) {
+    const Csv csv = RunExample("interpolation.toml");
+    ASSERT_EQ(csv.rows.size(), 9u);
+    // b from (4, 0, 2) to (0, 4, 2) by frame 4, then to (-4, 0, 2) by 8.
+    auto b = [](int f) {
+        return f <= 4 ? V3{4.0 - f, double(f), 2} : V3{-(f - 4.0), 4.0 - (f - 4.0), 2};
+    };
+    ExpectSeries(csv, "blend", [&](int f) { return b(f) * (0.25 * f); });
     ExpectSeries(csv, "length2", [&](int f) { return b(f) * (2 / Length(b(f))); });
-    ExpectSeries(csv, "total", [&](int f) { return V3{10, 10, 10} + a * (f + 1); });
+}
+
+TEST(Examples, ARunningSum) {
+    const Csv csv = RunExample("accumulate.toml");
+    ASSERT_EQ(csv.rows.size(), 10u);
+    V3 total{10, 10, 10};
+    std::vector<V3> totals;
+    for (int f = 0; f < 10; ++f) {
+        total = total + (f <= 5 ? V3{1, 2, 3} : V3{-2, 0, 1});
+        totals.push_back(total);
+    }
+    ExpectSeries(csv, "total", [&](int f) { return totals[std::size_t(f)]; });
 }
 
 TEST(Examples, Filters) {
@@ -103,9 +122,9 @@ TEST(Examples, Filters) {
     ExpectSeries(csv, "speed", [&](int f) { return f == 0 ? V3{0, 0, 0} : V3{1, 2, 3} * (1 / (0.5 * 0.04)); });
 }
 
-TEST(Examples, MatrixAndObjectQueries) {
-    const Csv csv = RunExample("queries.toml");
-    ASSERT_EQ(csv.rows.size(), 4u);
+TEST(Examples, MatrixQueries) {
+    const Csv csv = RunExample("matrix.toml");
+    ASSERT_EQ(csv.rows.size(), 13u);
     const double pi = std::acos(-1.0);
     auto c = [&](int f) { return std::cos(30.0 * f * pi / 180); };
     auto s = [&](int f) { return std::sin(30.0 * f * pi / 180); };
@@ -116,6 +135,11 @@ TEST(Examples, MatrixAndObjectQueries) {
     ExpectSeries(csv, "yaxis", [&](int f) { return V3{-2 * s(f), 2 * c(f), 0}; });
     ExpectSeries(csv, "zaxis", [&](int) { return V3{0, 0, 2}; });
     ExpectSeries(csv, "scale", [&](int) { return V3{2, 2, 2}; });
+}
+
+TEST(Examples, ObjectVectors) {
+    const Csv csv = RunExample("object.toml");
+    ASSERT_EQ(csv.rows.size(), 4u);
     ExpectSeries(csv, "first", [&](int) { return V3{1, 2, 3}; });
     ExpectSeries(csv, "second", [&](int f) { return V3{4, 5, 6.0 + f}; });
 }
@@ -127,6 +151,7 @@ TEST(Examples, ViewAndProjection) {
     // scale is 1, the horizontal 1 / aspect = 0.75; depth f / (f - n) * (1 - n / d).
     auto x = [](int f) { return -4.0 + 2 * f; };
     const double depth = 11.0 / 10.0 * (1 - 1.0 / 10);
+    ExpectSeries(csv, "point", [&](int f) { return V3{x(f), 2, 0}; });
     ExpectSeries(csv, "ndc", [&](int f) { return V3{x(f) * 0.75 / 10, 2.0 / 10, depth}; });
     ExpectSeries(csv, "back", [&](int f) { return V3{x(f), 2, 0}; }, 1e-4);
     ExpectSeries(csv, "screen", [&](int f) { return V3{(x(f) * 0.075 + 1) * 400, (1 - 0.2) * 300, depth}; }, 1e-4);
