@@ -158,37 +158,73 @@ std::string CsvNumber(float value) {
 }
 
 // Two passes over the values, the first for the column widths: the table
-// is never held as text, whatever the number of frames.
+// is never held as text, whatever the number of frames. Tables wider than
+// kTableColumns are cut into blocks of whole channels, one after the
+// other, each with the frame column.
 void PrintTable(std::ostream& out, const RunResult& result) {
     std::vector<std::string> names = ColumnNames(result);
     for (std::string& name : names) name = TerminalText(name);
     std::vector<std::size_t> width(names.size());
     for (std::size_t c = 0; c < names.size(); ++c) width[c] = names[c].size();
     const std::size_t frames = static_cast<std::size_t>(result.frames);
-    auto eachValue = [&](std::size_t f, auto&& use) {
-        std::size_t column = 1;
-        for (const Series& s : result.series) {
-            for (int c = 0; c < s.components; ++c) {
-                use(column++, s.values[f * std::size_t(s.components) + std::size_t(c)]);
-            }
-        }
+    // The first column of each series, after the frame column.
+    std::vector<std::size_t> firstColumn;
+    std::size_t columns = 1;
+    for (const Series& s : result.series) {
+        firstColumn.push_back(columns);
+        columns += static_cast<std::size_t>(s.components);
+    }
+    auto value = [&](std::size_t series, std::size_t f, int c) {
+        const Series& s = result.series[series];
+        return s.values[f * std::size_t(s.components) + std::size_t(c)];
     };
     for (std::size_t f = 0; f < frames; ++f) {
         width[0] = std::max(width[0], std::to_string(f).size());
-        eachValue(f, [&](std::size_t column, float v) { width[column] = std::max(width[column], TableNumber(v).size()); });
+        for (std::size_t i = 0; i < result.series.size(); ++i) {
+            for (int c = 0; c < result.series[i].components; ++c) {
+                std::size_t& w = width[firstColumn[i] + std::size_t(c)];
+                w = std::max(w, TableNumber(value(i, f, c)).size());
+            }
+        }
+    }
+    // Blocks of whole series, each as wide as fits.
+    std::vector<std::pair<std::size_t, std::size_t>> blocks;  // series [first, end)
+    std::size_t used = width[0];
+    for (std::size_t i = 0; i < result.series.size(); ++i) {
+        std::size_t seriesWidth = 0;
+        for (int c = 0; c < result.series[i].components; ++c) seriesWidth += 2 + width[firstColumn[i] + std::size_t(c)];
+        if (blocks.empty() || used + seriesWidth > kTableColumns) {
+            blocks.emplace_back(i, i);
+            used = width[0];
+        }
+        blocks.back().second = i + 1;
+        used += seriesWidth;
     }
     std::string line;
     auto cell = [&](std::size_t c, const std::string& text) {
         line.append(width[c] - std::min(width[c], text.size()) + (c == 0 ? 0 : 2), ' ');
         line += text;
     };
-    for (std::size_t c = 0; c < names.size(); ++c) cell(c, names[c]);
-    out << line << "\n";
-    for (std::size_t f = 0; f < frames; ++f) {
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        if (b > 0) out << "\n";
         line.clear();
-        cell(0, std::to_string(f));
-        eachValue(f, [&](std::size_t column, float v) { cell(column, TableNumber(v)); });
+        cell(0, names[0]);
+        for (std::size_t i = blocks[b].first; i < blocks[b].second; ++i) {
+            for (int c = 0; c < result.series[i].components; ++c) {
+                cell(firstColumn[i] + std::size_t(c), names[firstColumn[i] + std::size_t(c)]);
+            }
+        }
         out << line << "\n";
+        for (std::size_t f = 0; f < frames; ++f) {
+            line.clear();
+            cell(0, std::to_string(f));
+            for (std::size_t i = blocks[b].first; i < blocks[b].second; ++i) {
+                for (int c = 0; c < result.series[i].components; ++c) {
+                    cell(firstColumn[i] + std::size_t(c), TableNumber(value(i, f, c)));
+                }
+            }
+            out << line << "\n";
+        }
     }
 }
 

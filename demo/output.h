@@ -21,6 +21,11 @@ std::string TableNumber(float value);
 // A value as CSV holds it: enough digits to give back the same float32.
 std::string CsvNumber(float value);
 
+// The widest a table's line gets, unless a single channel is wider.
+inline constexpr std::size_t kTableColumns = 100;
+
+// The values as an aligned table, in blocks of whole channels that fit
+// kTableColumns, each with the frame column.
 void PrintTable(std::ostream& out, const RunResult& result);
 void WriteCsv(std::ostream& out, const RunResult& result);
 void WriteSvg(std::ostream& out, const RunResult& result, const std::string& source);
