@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
 #include "framework/kel_framework.h"
 #include "framework/project_file.h"
 #include "fuzz_graph.h"
+#include "graph.h"
 #include "host/guids.h"
 
 namespace {
@@ -42,6 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     if (!Kel_LoadProject(framework, data, size, &error)) {
         if (error.empty()) Fault("a failed load gave no message", "");
+        // Shown as the host shows it: at its offset, with the bytes there.
+        const std::string bytes(reinterpret_cast<const char*>(data), size);
+        if (demo::RenderDiagnostics({demo::ProjectLoadError("fuzz.vop", error)}, bytes, true).empty()) {
+            Fault("a failed load was shown as nothing", error);
+        }
         if (framework.Channels() != before) Fault("a failed load changed the graph", error);
         if (framework.FindSharedChannel(vop::DeviceChannelGuid) != device) {
             Fault("a failed load changed the shared channels", error);
