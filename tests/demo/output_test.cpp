@@ -67,4 +67,61 @@ TEST(Table, WideTablesComeInBlocksOfWholeChannels) {
     EXPECT_EQ(one.str(), "frame  v.x       v.y       v.z\n    0    0  0.333333  0.666667\n    1    1   1.33333   1.66667\n");
 }
 
+// The numbers under the frame axis of every panel.
+std::vector<std::string> FrameTicks(const std::string& svg) {
+    std::vector<std::string> ticks;
+    const std::string mark = "text-anchor='middle' class='tick'>";
+    for (std::size_t at = svg.find(mark); at != std::string::npos; at = svg.find(mark, at + 1)) {
+        const std::size_t from = at + mark.size();
+        ticks.push_back(svg.substr(from, svg.find('<', from) - from));
+    }
+    return ticks;
+}
+
+TEST(Picture, FramesAreWholeNumbersOnTheAxis) {
+    for (std::int64_t frames = 1; frames <= 120; ++frames) {
+        SCOPED_TRACE(frames);
+        demo::RunResult r;
+        r.frames = frames;
+        r.series.push_back(VectorSeries("v", frames, 0.5f));
+        std::ostringstream out;
+        demo::WriteSvg(out, r, "s.toml");
+        const std::vector<std::string> ticks = FrameTicks(out.str());
+        ASSERT_FALSE(ticks.empty());
+        for (const std::string& t : ticks) {
+            EXPECT_EQ(t.find_first_not_of("0123456789"), std::string::npos) << t;
+            EXPECT_LT(std::stoll(t), frames) << t;
+        }
+    }
+}
+
+TEST(Picture, EachChannelHasAPanelThatNamesItsSpace) {
+    demo::RunResult r;
+    r.frames = 3;
+    r.title = "A title long enough to need more than one line in the picture, since it goes on and on about "
+              "what the scene shows";
+    r.series.push_back(VectorSeries("point", 3, 1.0f));
+    r.series.push_back(VectorSeries("ndc", 3, 0.1f, 15));
+    r.series.push_back(VectorSeries("screen", 3, 100.0f, 27));
+    r.series.push_back(VectorSeries("back", 3, 1.0f, 16));
+    std::ostringstream out;
+    demo::WriteSvg(out, r, "s.toml");
+    const std::string svg = out.str();
+    std::size_t panels = 0;
+    for (std::size_t at = svg.find("<g class='panel'"); at != std::string::npos; at = svg.find("<g class='panel'", at + 1)) {
+        ++panels;
+    }
+    EXPECT_EQ(panels, 4u);
+    EXPECT_NE(svg.find("ndc \xE2\x80\x94 code 15 ProjectVector</text>\n<text x='"), std::string::npos);
+    EXPECT_NE(svg.find("class='space'>device coordinates: x, y from -1 to 1, z depth 0 to 1<"), std::string::npos);
+    EXPECT_NE(svg.find("class='space'>screen: pixels of the viewport, y down; z depth<"), std::string::npos);
+    EXPECT_NE(svg.find("class='space'>world coordinates<"), std::string::npos);
+    // The title in two lines, none cut.
+    EXPECT_NE(svg.find("class='title'>A title long enough"), std::string::npos);
+    EXPECT_NE(svg.find("class='title'>and on about what the scene shows</text>"), std::string::npos) << svg.substr(0, 800);
+    // Four panels fit a window of 1000 x 800.
+    const std::size_t h = svg.find("height='");
+    EXPECT_LE(std::stod(svg.substr(h + 8)), 800.0);
+}
+
 }  // namespace
