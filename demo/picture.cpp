@@ -253,7 +253,7 @@ void Panel(std::ostringstream& svg, const Series& s, std::size_t frames, std::si
     svg << "<g class='panel' data-series='" << XmlText(s.name) << "' data-plot='" << Fixed(x + left) << " "
         << Fixed(y + top) << " " << Fixed(w - left - right) << " " << Fixed(h - top - bottom) << "'>\n";
     // Heading: the name (and code), its operation and space, then the keys.
-    const std::size_t columns = static_cast<std::size_t>((w - 120) / 7.0);
+    const std::size_t columns = static_cast<std::size_t>((w - 130) / 7.8);
     std::vector<std::string> head = WrapWords(Heading(s), columns);
     if (head.size() > 1) head.resize(1), head[0] += "\xE2\x80\xA6";
     svg << "<text x='" << Fixed(x + 4) << "' y='" << Fixed(y + 12) << "' class='head'>" << XmlText(head[0])

@@ -339,8 +339,17 @@ TEST(Messages, RenderingCutsLongLinesAroundThePlaceAndKeepsTabs) {
     EXPECT_EQ(source.substr(caret.find('^'), 3), "XYZ") << source << "\n" << caret;
     EXPECT_EQ(caret.substr(caret.find('^')), "^~~");
 
-    d.pos = {1, 3, -1};
+    // Columns count characters: the caret stands under the x after two
+    // letters of two bytes each, and after a control byte shown as \x01.
+    d.pos = {1, 4, -1};
     d.length = 1;
+    EXPECT_NE(demo::RenderDiagnostics({d}, "\xC3\xA9\xC3\xA9 x\n", false).find(" 1 | \xC3\xA9\xC3\xA9 x\n   |    ^\n"),
+              std::string::npos);
+    d.pos = {1, 2, -1};
+    EXPECT_NE(demo::RenderDiagnostics({d}, "\x01x\n", false).find(" 1 | \\x01x\n   |     ^\n"), std::string::npos)
+        << demo::RenderDiagnostics({d}, "\x01x\n", false);
+
+    d.pos = {1, 3, -1};
     const std::string tabbed = demo::RenderDiagnostics({d}, "\tx\ty\n", false);
     EXPECT_NE(tabbed.find(" 1 |  x y\n   |   ^\n"), std::string::npos) << tabbed;
 }

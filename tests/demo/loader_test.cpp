@@ -143,4 +143,14 @@ TEST(PluginLoader, TheHostReportsAModuleItCannotUse) {
     EXPECT_NE(empty.err.find("no module for the type VectorOperator"), std::string::npos) << empty.err;
 }
 
+TEST(PluginLoader, TheDefaultFolderIsFoundFromTheProgramsPlace) {
+    TempDir root("layout");
+    fs::create_directories(root.Path() / "bin");
+    // A build: the program's own folder.
+    EXPECT_EQ(demo::PluginFolderFor(root / "bin"), root / "bin");
+    // An install: lib/vop-demo beside bin.
+    fs::create_directories(root.Path() / "lib" / "vop-demo");
+    EXPECT_EQ(demo::PluginFolderFor(root / "bin"), root / "lib/vop-demo");
+}
+
 }  // namespace
