@@ -397,11 +397,14 @@ void PlaneView(std::ostringstream& svg, const RunResult& result, std::size_t str
             break;
         }
     }
-    double ny = p.y0 + p.h + 34;
-    svg << "<text x='" << Fixed(x + 4) << "' y='" << Fixed(ny) << "' class='note'>Big circles: where each channel "
-        << "starts.";
-    if (result.hasCursor) svg << " Hollow dots: frames with cursor state 1, when the pick keeps its value.";
-    svg << "</text>\n</g>\n";
+    std::string note = "Big circles: where each channel starts.";
+    if (result.hasCursor) note += " Hollow dots: frames with cursor state 1, when the pick keeps its value.";
+    double ny = p.y0 + p.h + 30;
+    for (const std::string& line : WrapWords(note, static_cast<std::size_t>(w / 6.4))) {
+        svg << "<text x='" << Fixed(x + 4) << "' y='" << Fixed(ny) << "' class='note'>" << XmlText(line) << "</text>\n";
+        ny += 14;
+    }
+    svg << "</g>\n";
 }
 
 }  // namespace

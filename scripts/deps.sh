@@ -13,7 +13,7 @@
 set -euo pipefail
 
 native=(cmake ninja-build g++ clang libgtest-dev libgmock-dev googletest
-        nlohmann-json3-dev libcli11-dev libtomlplusplus-dev libclang-rt-14-dev python3 libxml2-dev libpng-dev)
+        nlohmann-json3-dev libtomlplusplus-dev libclang-rt-14-dev python3 libxml2-dev libpng-dev)
 windows=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth
          libgl1-mesa-dri:i386 libglx-mesa0:i386)
 # libwine-dev:i386 brings libc6-dev:i386 with it; the native and mingw-w64

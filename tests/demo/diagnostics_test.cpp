@@ -286,7 +286,7 @@ TEST(Messages, ProjectFileErrorsByOffsetAndChannelWithTheBytesThere) {
             << run.err;
         // The row of sixteen bytes that holds the offset, and a caret
         // under its byte.
-        char row[16];
+        char row[32];
         std::snprintf(row, sizeof row, " %08zX | ", offset / 16 * 16);
         EXPECT_NE(run.err.find(row), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("\n           | " + std::string((offset % 16) * 3, ' ') + "^"), std::string::npos)
