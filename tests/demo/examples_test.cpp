@@ -367,6 +367,19 @@ operands = { v0 = "one" }
     // Short runs, not on a terminal, show none.
     const HostRun shortRun = RunHost({"run", scene, "--frames", "10"});
     EXPECT_EQ(shortRun.err.find("frame"), std::string::npos) << shortRun.err;
+    // Nor on a terminal, where progress waits until a run has lasted a
+    // while: a short run's output holds its table alone.
+    if (std::system("command -v script >/dev/null 2>&1") == 0) {
+        const std::string command = "script -qec " +
+                                    demo_test::ShellQuote(demo_test::ShellQuote(VOP_DEMO_EXE) + " run " +
+                                                          demo_test::ShellQuote(scene) + " --frames 3") +
+                                    " /dev/null > " + demo_test::ShellQuote(dir / "tty.txt") + " 2>&1 </dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::string shown = demo_test::ReadFile(dir / "tty.txt");
+        EXPECT_NE(shown.find("total.x"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("frame 2 of 2"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("(100%)"), std::string::npos) << shown;
+    }
 }
 
 }  // namespace
