@@ -34,6 +34,12 @@ DEFAULT_TESTS = [
 ]
 ALL_TESTS = ["math_tests", "math_scalar_tests", "operator_tests", "operations_tests",
              "persistence_tests", "demo_tests"]
+# The longest cases, left out unless an entry names them with a filter of
+# its own ("demo_tests:DeepGraphs.*"): together they take longer than the
+# rest of their programs, and only the mutants aimed at them need them.
+SLOW_CASES = {
+    "demo_tests": "DeepGraphs.EachLevelOfNestingFitsTheStackTheHostReserves:DeepGraphs.AMillionOperatorChainRunsInTheHost",
+}
 TEST_TIMEOUT = 120  # seconds per program; a mutant that hangs is killed
 # Each mutant relinks its test programs; gold (binutils) links them faster.
 LINKER = [f"-DCMAKE_{kind}_LINKER_FLAGS=-fuse-ld=gold" for kind in ("EXE", "SHARED")] \
@@ -93,10 +99,23 @@ def parse_list(path):
                 errors.append(f"{path}:{m.line}: the entry has no '{'from' if field == 'original' else field}:'")
         if m.original == m.replacement:
             errors.append(f"{path}:{m.line}: 'to:' is the same as 'from:'")
-        unknown = [t for t in m.tests if t not in ALL_TESTS]
+        unknown = [t for t in m.tests if program_of(t) not in ALL_TESTS]
         if unknown:
             errors.append(f"{path}:{m.line}: unknown test programs {' '.join(unknown)}")
     return mutants, errors
+
+
+def program_of(test):
+    """A test is a program, or a program and a GoogleTest filter after a colon."""
+    return test.partition(":")[0]
+
+
+def gtest_filter(test):
+    program, _, wanted = test.partition(":")
+    if wanted:
+        return wanted
+    slow = SLOW_CASES.get(program)
+    return f"-{slow}" if slow else ""
 
 
 def tests_for(m):
@@ -155,16 +174,19 @@ def configure(tree, build):
     return r.returncode == 0
 
 
-def build_targets(build, targets, jobs):
+def build_targets(build, tests, jobs):
+    targets = sorted({program_of(t) for t in tests})
     return run(["ninja", "-C", build, f"-j{jobs}"] + targets)
 
 
-def run_tests(build, targets):
+def run_tests(build, tests):
     """None when every program passes, else the name of the first to fail."""
-    for t in targets:
+    for t in tests:
+        cmd = [os.path.join(build, "bin", program_of(t)), "--gtest_fail_fast", "--gtest_brief=1"]
+        if gtest_filter(t):
+            cmd.append(f"--gtest_filter={gtest_filter(t)}")
         try:
-            r = run([os.path.join(build, "bin", t), "--gtest_fail_fast", "--gtest_brief=1"],
-                    timeout=TEST_TIMEOUT, cwd=build)
+            r = run(cmd, timeout=TEST_TIMEOUT, cwd=build)
         except subprocess.TimeoutExpired:
             return f"{t} (timed out)"
         if r.returncode != 0:
@@ -198,7 +220,7 @@ def main():
 
     # The unmutated tree must pass, or every mutant would look killed.
     started = time.time()
-    used = sorted({t for m in mutants for t in tests_for(m)}, key=ALL_TESTS.index)
+    used = sorted({t for m in mutants for t in tests_for(m)}, key=lambda t: (ALL_TESTS.index(program_of(t)), t))
     r = build_targets(build, used, args.jobs)
     if r.returncode != 0:
         print(r.stdout[-4000:])
