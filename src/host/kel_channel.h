@@ -107,6 +107,19 @@ struct Kel_ChildLink {
     Kel_Channel* child;
 };
 
+// A channel's links, in the order they were made; valid until its links
+// change.
+struct Kel_ChildLinks {
+    const Kel_ChildLink* first;
+    std::size_t count;
+
+    const Kel_ChildLink* begin() const { return first; }
+    const Kel_ChildLink* end() const { return first + count; }
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const Kel_ChildLink& operator[](std::size_t i) const { return first[i]; }
+};
+
 class KEL_API Kel_Channel : public DllInterface {
 public:
     Kel_Channel();
@@ -146,7 +159,7 @@ public:
     // same key replaces the child; a null child removes the link.
     void LinkChild(const GUID& link, int index, Kel_Channel* child);
     Kel_Channel* FindLinkedChild(const GUID& link, int index) const;
-    const std::vector<Kel_ChildLink>& GetLinks() const;
+    Kel_ChildLinks GetLinks() const;
 
     // The type GUID the framework created the channel as (zero if unknown).
     GUID channelTypeGuid;
@@ -157,7 +170,7 @@ protected:
     ChannelType interfaceType_;
 
 private:
-    // The name, the child-creation entries and the links.
+    // The links, the name and the child-creation entries.
     struct Data;
     Data* data_;
     unsigned long timeStamp_;

@@ -1,9 +1,13 @@
 // The stand-in host framework: channel base classes and services.
 #include "host/kel_channel.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <unordered_set>
 
+#include "framework/channel_arena.h"
 #include "framework/kel_framework.h"
 #include "framework/le_bytes.h"
 #include "host/kel_file.h"
@@ -52,21 +56,121 @@ DllInterface& DllInterface::operator=(const DllInterface& other) = default;
 
 DllInterface::~DllInterface() = default;
 
+// A channel's data lies in a slot of the framework's arena (see
+// channel_arena.h), made with the channel. What a lookup reads comes first:
+// where the links are, how many, and room for the first few of them, so
+// that finding an operand of a channel with few links reads one or two
+// cache lines of a slot beside those of the channels made before and after
+// it. Further links move all of them to an array on the heap. What no
+// evaluation reads, the name and the child-creation entries, is kept in a
+// block of its own, made when one of them is first set.
 struct Kel_Channel::Data {
-    std::string name;
-    std::vector<ChildCreation> childCreation;
-    std::vector<Kel_ChildLink> links;
+    struct Details {
+        std::string name;
+        std::vector<ChildCreation> childCreation;
+    };
+    static constexpr std::uint32_t kRoom = 3;
+    // A project file counts a channel's links in 32 bits.
+    static constexpr std::uint32_t kMostLinks = 0xFFFFFFFFu;
+
+    Kel_ChildLink* links;  // room, or the heap array
+    std::uint32_t count;
+    std::uint32_t capacity;
+    Kel_ChildLink room[kRoom];
+    Details* details;
+    kel::ArenaChunk* chunk;
+
+    static Data* Make();
+    static Data* MakeCopy(const Data& other);
+    static void Destroy(Data* data) noexcept;
+    Data() : links(room), count(0), capacity(kRoom), room(), details(nullptr), chunk(nullptr) {}
+    Data(const Data&) = delete;
+    Data& operator=(const Data&) = delete;
+    ~Data() {
+        if (links != room) delete[] links;
+        delete details;
+    }
+
+    Details& Written() {
+        if (details == nullptr) details = new Details();
+        return *details;
+    }
+    // Makes room for at least n links, keeping those held.
+    void Reserve(std::size_t n);
+    void AssignLinks(const Kel_ChildLink* from, std::size_t n);
+    void CopyFrom(const Data& other);
 };
 
+Kel_Channel::Data* Kel_Channel::Data::Make() {
+    static_assert(sizeof(Data) <= kel::kChannelSlotBytes && sizeof(Data) > kel::kChannelSlotBytes - kel::kSlotAlignment,
+                  "a channel's data fills its slot of the arena");
+    static_assert(offsetof(Data, room) + sizeof(Kel_ChildLink) <= 64, "a lookup of the first link reads one cache line");
+    kel::ArenaChunk* chunk = nullptr;
+    void* slot = kel::TakeChannelSlot(&chunk);
+    Data* data = ::new (slot) Data();
+    data->chunk = chunk;
+    return data;
+}
+
+Kel_Channel::Data* Kel_Channel::Data::MakeCopy(const Data& other) {
+    // Handed back to the arena if copying runs out of memory.
+    struct Release {
+        void operator()(Data* data) const noexcept { Destroy(data); }
+    };
+    std::unique_ptr<Data, Release> copy(Make());
+    copy->CopyFrom(other);
+    return copy.release();
+}
+
+void Kel_Channel::Data::Destroy(Data* data) noexcept {
+    if (data == nullptr) return;
+    kel::ArenaChunk* chunk = data->chunk;
+    data->~Data();
+    kel::GiveChannelSlot(data, chunk);
+}
+
+void Kel_Channel::Data::Reserve(std::size_t n) {
+    if (n <= capacity) return;
+    if (n > kMostLinks) {
+        // Past what a file can count: fails as running out of memory does.
+        ::operator delete(::operator new(static_cast<std::size_t>(-1)));
+    }
+    std::size_t grown = std::size_t{capacity} * 2;
+    if (grown < n) grown = n;
+    if (grown > kMostLinks) grown = kMostLinks;
+    Kel_ChildLink* heap = new Kel_ChildLink[grown];
+    std::copy(links, links + count, heap);
+    if (links != room) delete[] links;
+    links = heap;
+    capacity = static_cast<std::uint32_t>(grown);
+}
+
+void Kel_Channel::Data::AssignLinks(const Kel_ChildLink* from, std::size_t n) {
+    if (from == links) return;
+    Reserve(n);
+    std::copy(from, from + n, links);
+    count = static_cast<std::uint32_t>(n);
+}
+
+void Kel_Channel::Data::CopyFrom(const Data& other) {
+    AssignLinks(other.links, other.count);
+    if (other.details != nullptr) {
+        Written() = *other.details;
+    } else if (details != nullptr) {
+        delete details;
+        details = nullptr;
+    }
+}
+
 Kel_Channel::Kel_Channel()
-    : channelTypeGuid{}, renderFrame(0), interfaceType_(ChannelType::Generic), data_(new Data()), timeStamp_(0) {}
+    : channelTypeGuid{}, renderFrame(0), interfaceType_(ChannelType::Generic), data_(Data::Make()), timeStamp_(0) {}
 
 Kel_Channel::Kel_Channel(const Kel_Channel& other)
     : DllInterface(other),
       channelTypeGuid(other.channelTypeGuid),
       renderFrame(other.renderFrame),
       interfaceType_(other.interfaceType_),
-      data_(new Data(*other.data_)),
+      data_(Data::MakeCopy(*other.data_)),
       timeStamp_(other.timeStamp_) {}
 
 Kel_Channel& Kel_Channel::operator=(const Kel_Channel& other) {
@@ -75,12 +179,12 @@ Kel_Channel& Kel_Channel::operator=(const Kel_Channel& other) {
     channelTypeGuid = other.channelTypeGuid;
     renderFrame = other.renderFrame;
     interfaceType_ = other.interfaceType_;
-    *data_ = *other.data_;
+    data_->CopyFrom(*other.data_);
     timeStamp_ = other.timeStamp_;
     return *this;
 }
 
-Kel_Channel::~Kel_Channel() { delete data_; }
+Kel_Channel::~Kel_Channel() { Data::Destroy(data_); }
 
 void Kel_Channel::CallChannel() {}
 
@@ -100,24 +204,29 @@ void Kel_Channel::SetTimeStamp() { ++timeStamp_; }
 
 void Kel_Channel::DoDependencyInit(Kel_List*) {}
 
-void Kel_Channel::SetChannelName(const char* name) { data_->name = name != nullptr ? name : ""; }
+void Kel_Channel::SetChannelName(const char* name) { data_->Written().name = name != nullptr ? name : ""; }
 
-const std::string& Kel_Channel::GetChannelName() const { return data_->name; }
-
-void Kel_Channel::SetChildCreationCount(int count) {
-    data_->childCreation.assign(count > 0 ? static_cast<std::size_t>(count) : 0U, ChildCreation{});
+const std::string& Kel_Channel::GetChannelName() const {
+    static const std::string unnamed;
+    return data_->details != nullptr ? data_->details->name : unnamed;
 }
 
-int Kel_Channel::GetChildCreationCount() const { return static_cast<int>(data_->childCreation.size()); }
+void Kel_Channel::SetChildCreationCount(int count) {
+    data_->Written().childCreation.assign(count > 0 ? static_cast<std::size_t>(count) : 0U, ChildCreation{});
+}
+
+int Kel_Channel::GetChildCreationCount() const {
+    return data_->details != nullptr ? static_cast<int>(data_->details->childCreation.size()) : 0;
+}
 
 void Kel_Channel::SetChildCreateType(ChildCreation record, int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= data_->childCreation.size()) return;
-    data_->childCreation[static_cast<std::size_t>(index)] = record;
+    if (index < 0 || index >= GetChildCreationCount()) return;
+    data_->details->childCreation[static_cast<std::size_t>(index)] = record;
 }
 
 const ChildCreation* Kel_Channel::GetChildCreateType(int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= data_->childCreation.size()) return nullptr;
-    return &data_->childCreation[static_cast<std::size_t>(index)];
+    if (index < 0 || index >= GetChildCreationCount()) return nullptr;
+    return &data_->details->childCreation[static_cast<std::size_t>(index)];
 }
 
 void Kel_Channel::AddChannelGuidDepend(const GUID& type, Kel_List* list) {
@@ -125,22 +234,41 @@ void Kel_Channel::AddChannelGuidDepend(const GUID& type, Kel_List* list) {
 }
 
 void Kel_Channel::LinkChild(const GUID& link, int index, Kel_Channel* child) {
-    for (auto it = data_->links.begin(); it != data_->links.end(); ++it) {
+    Data& data = *data_;
+    Kel_ChildLink* const end = data.links + data.count;
+    for (Kel_ChildLink* it = data.links; it != end; ++it) {
         if (it->link == link && it->index == index) {
             if (child == nullptr) {
-                data_->links.erase(it);
+                // The others keep their order, which is the order saved.
+                std::copy(it + 1, end, it);
+                --data.count;
             } else {
                 it->child = child;
             }
             return;
         }
     }
-    if (child != nullptr) data_->links.push_back(Kel_ChildLink{link, index, child});
+    if (child == nullptr) return;
+    data.Reserve(std::size_t{data.count} + 1);
+    data.links[data.count] = Kel_ChildLink{link, index, child};
+    ++data.count;
 }
 
+// The links of the room are compared one by one, each by code of its own,
+// rather than in one loop: a host evaluates many channels in a row, and a
+// channel's second lookup reading its second link with the same load as the
+// first lookup read the first would step through memory by strides that
+// alternate, which the processor's prefetcher does not follow; each load
+// here steps from one channel's slot to the next by the same stride.
 Kel_Channel* Kel_Channel::FindLinkedChild(const GUID& link, int index) const {
-    for (const Kel_ChildLink& entry : data_->links) {
-        if (entry.index == index && entry.link == link) return entry.child;
+    const Data& data = *data_;
+    const Kel_ChildLink* entry = data.links;
+    const std::uint32_t count = data.count;
+    if (count > 0 && entry[0].index == index && entry[0].link == link) return entry[0].child;
+    if (count > 1 && entry[1].index == index && entry[1].link == link) return entry[1].child;
+    if (count > 2 && entry[2].index == index && entry[2].link == link) return entry[2].child;
+    for (std::uint32_t i = 3; i < count; ++i) {
+        if (entry[i].index == index && entry[i].link == link) return entry[i].child;
     }
     return nullptr;
 }
@@ -152,7 +280,7 @@ Kel_Channel* Kel_Framework::GetChildFromLinkGuid(Kel_Channel& channel, const GUI
     return channel.FindLinkedChild(link, index);
 }
 
-const std::vector<Kel_ChildLink>& Kel_Channel::GetLinks() const { return data_->links; }
+Kel_ChildLinks Kel_Channel::GetLinks() const { return Kel_ChildLinks{data_->links, data_->count}; }
 
 // The base part's blocks: "KNAM", the channel name (its bytes, no
 // terminator), always; "KLNK", the links, when there are any: a uint32
@@ -183,7 +311,7 @@ bool Kel_Channel::SaveChannel(KelFileSaver& saver) {
     // Every child must be in the group being saved, so that it can be
     // referred to by its position, and every link must be one that loading
     // accepts; nothing is written otherwise.
-    const std::vector<Kel_ChildLink>& own = data_->links;
+    const Kel_ChildLinks own = GetLinks();
     std::vector<unsigned char> links;
     if (!own.empty()) {
         const Kel_ChannelGroup* group = saver.Group();
@@ -208,7 +336,7 @@ bool Kel_Channel::SaveChannel(KelFileSaver& saver) {
             kel::PutU32(links, static_cast<std::uint32_t>(position));
         }
     }
-    const std::string& name = data_->name;
+    const std::string& name = GetChannelName();
     if (name.size() > kMaxNameBytes) {
         saver.Fail("the channel name is " + std::to_string(name.size()) + " bytes long, more than " +
                    std::to_string(kMaxNameBytes));
@@ -317,7 +445,8 @@ bool Kel_Channel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
         hasLinks = true;
     }
 
-    if (hasName) data_->name = name;
-    if (hasLinks) data_->links = links;
+    if (hasLinks) data_->Reserve(links.size());
+    if (hasName) data_->Written().name = name;
+    if (hasLinks) data_->AssignLinks(links.data(), links.size());
     return true;
 }
