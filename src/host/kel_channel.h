@@ -172,6 +172,7 @@ protected:
 private:
     // The links, the name and the child-creation entries.
     struct Data;
+    Data& Own();
     Data* data_;
     unsigned long timeStamp_;
 };

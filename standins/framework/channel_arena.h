@@ -1,9 +1,10 @@
 // Storage for the framework's data of each channel (its links, and where
 // its name and child-creation entries are): slots of one size in chunks of
-// the framework's own, handed out in the order channels are made, so that
-// the data of channels made one after another lie side by side, as the
-// channels evaluated one after another read them, instead of among
-// everything else on the heap.
+// the framework's own, handed out in the order channels ask for them (as
+// they are made, or when first linked or named), so that the data of
+// channels made one after another lie side by side, as the channels
+// evaluated one after another read them, instead of among everything else
+// on the heap.
 //
 // Chunks come from the global operator new and go back to it as soon as
 // their last slot is given back; the first chunk holds a few slots, each

@@ -2,6 +2,7 @@
 #include "host/kel_channel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -57,33 +58,53 @@ DllInterface& DllInterface::operator=(const DllInterface& other) = default;
 DllInterface::~DllInterface() = default;
 
 // A channel's data lies in a slot of the framework's arena (see
-// channel_arena.h), made with the channel. What a lookup reads comes first:
-// where the links are, how many, and room for the first few of them, so
-// that finding an operand of a channel with few links reads one or two
-// cache lines of a slot beside those of the channels made before and after
-// it. Further links move all of them to an array on the heap. What no
-// evaluation reads, the name and the child-creation entries, is kept in a
-// block of its own, made when one of them is first set.
+// channel_arena.h), taken when the channel first holds something: a link,
+// a name or child-creation entries (an operator names itself as it is
+// made, so its slot is taken in the order operators are made). Until then
+// the channel reads one empty Data shared by all, so that channels that
+// never hold anything (an operator's time channel) take no slot between
+// those of the channels evaluated one after another.
+//
+// What a lookup reads comes first: where the links are, how many, and room
+// for the first few of them, so that finding an operand of a channel with
+// few links reads one or two cache lines of a slot beside those of the
+// channels made before and after it. Further links move all of them to an
+// array on the heap. What no evaluation reads, the name and the
+// child-creation entries, is kept in a block of its own, made when one of
+// them is first set.
 struct Kel_Channel::Data {
     struct Details {
         std::string name;
         std::vector<ChildCreation> childCreation;
     };
     static constexpr std::uint32_t kRoom = 3;
+    // An entry not in use: no child, under an index no operand has, so that
+    // a lookup tells it from a link by the index alone.
+    static constexpr Kel_ChildLink kNoLink{GUID{}, -1, nullptr};
     // A project file counts a channel's links in 32 bits.
     static constexpr std::uint32_t kMostLinks = 0xFFFFFFFFu;
 
-    Kel_ChildLink* links;  // room, or the heap array
-    std::uint32_t count;
-    std::uint32_t capacity;
-    Kel_ChildLink room[kRoom];
-    Details* details;
-    kel::ArenaChunk* chunk;
+    // Room, or the heap array. The entries past the count are kNoLink: they
+    // name no child, which the lookup relies on.
+    Kel_ChildLink* links;
+    std::uint32_t count = 0;
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    std::uint32_t capacity = kRoom;  // in what would be padding before the room
+#endif
+    Kel_ChildLink room[kRoom] = {kNoLink, kNoLink, kNoLink};
+#if UINTPTR_MAX <= 0xFFFFFFFFu
+    // After the room, so that the first link follows the count at once and
+    // lies on its cache line in every slot.
+    std::uint32_t capacity = kRoom;
+#endif
+    Details* details = nullptr;
+    kel::ArenaChunk* chunk = nullptr;
 
     static Data* Make();
     static Data* MakeCopy(const Data& other);
     static void Destroy(Data* data) noexcept;
-    Data() : links(room), count(0), capacity(kRoom), room(), details(nullptr), chunk(nullptr) {}
+    static Data* None();
+    Data() : links(room) {}
     Data(const Data&) = delete;
     Data& operator=(const Data&) = delete;
     ~Data() {
@@ -104,7 +125,10 @@ struct Kel_Channel::Data {
 Kel_Channel::Data* Kel_Channel::Data::Make() {
     static_assert(sizeof(Data) <= kel::kChannelSlotBytes && sizeof(Data) > kel::kChannelSlotBytes - kel::kSlotAlignment,
                   "a channel's data fills its slot of the arena");
-    static_assert(offsetof(Data, room) + sizeof(Kel_ChildLink) <= 64, "a lookup of the first link reads one cache line");
+    // Slots start on a line or, on 32-bit hosts, half a line on.
+    constexpr std::size_t kLineLeft = kel::kChannelSlotBytes % 64 == 0 ? 64 : 64 - kel::kChannelSlotBytes % 64;
+    static_assert(offsetof(Data, room) + sizeof(Kel_ChildLink) <= kLineLeft,
+                  "a lookup of the first link reads one cache line");
     kel::ArenaChunk* chunk = nullptr;
     void* slot = kel::TakeChannelSlot(&chunk);
     Data* data = ::new (slot) Data();
@@ -117,13 +141,21 @@ Kel_Channel::Data* Kel_Channel::Data::MakeCopy(const Data& other) {
     struct Release {
         void operator()(Data* data) const noexcept { Destroy(data); }
     };
+    if (&other == None()) return None();
     std::unique_ptr<Data, Release> copy(Make());
     copy->CopyFrom(other);
     return copy.release();
 }
 
+// Never written and never freed: channels deleted while the program ends
+// still find it.
+Kel_Channel::Data* Kel_Channel::Data::None() {
+    static Data* const none = new Data();
+    return none;
+}
+
 void Kel_Channel::Data::Destroy(Data* data) noexcept {
-    if (data == nullptr) return;
+    if (data == nullptr || data == None()) return;
     kel::ArenaChunk* chunk = data->chunk;
     data->~Data();
     kel::GiveChannelSlot(data, chunk);
@@ -140,6 +172,7 @@ void Kel_Channel::Data::Reserve(std::size_t n) {
     if (grown > kMostLinks) grown = kMostLinks;
     Kel_ChildLink* heap = new Kel_ChildLink[grown];
     std::copy(links, links + count, heap);
+    std::fill(heap + count, heap + grown, kNoLink);
     if (links != room) delete[] links;
     links = heap;
     capacity = static_cast<std::uint32_t>(grown);
@@ -149,6 +182,7 @@ void Kel_Channel::Data::AssignLinks(const Kel_ChildLink* from, std::size_t n) {
     if (from == links) return;
     Reserve(n);
     std::copy(from, from + n, links);
+    if (n < count) std::fill(links + n, links + count, kNoLink);
     count = static_cast<std::uint32_t>(n);
 }
 
@@ -163,7 +197,7 @@ void Kel_Channel::Data::CopyFrom(const Data& other) {
 }
 
 Kel_Channel::Kel_Channel()
-    : channelTypeGuid{}, renderFrame(0), interfaceType_(ChannelType::Generic), data_(Data::Make()), timeStamp_(0) {}
+    : channelTypeGuid{}, renderFrame(0), interfaceType_(ChannelType::Generic), data_(Data::None()), timeStamp_(0) {}
 
 Kel_Channel::Kel_Channel(const Kel_Channel& other)
     : DllInterface(other),
@@ -179,7 +213,7 @@ Kel_Channel& Kel_Channel::operator=(const Kel_Channel& other) {
     channelTypeGuid = other.channelTypeGuid;
     renderFrame = other.renderFrame;
     interfaceType_ = other.interfaceType_;
-    data_->CopyFrom(*other.data_);
+    if (other.data_ != Data::None() || data_ != Data::None()) Own().CopyFrom(*other.data_);
     timeStamp_ = other.timeStamp_;
     return *this;
 }
@@ -204,7 +238,12 @@ void Kel_Channel::SetTimeStamp() { ++timeStamp_; }
 
 void Kel_Channel::DoDependencyInit(Kel_List*) {}
 
-void Kel_Channel::SetChannelName(const char* name) { data_->Written().name = name != nullptr ? name : ""; }
+Kel_Channel::Data& Kel_Channel::Own() {
+    if (data_ == Data::None()) data_ = Data::Make();
+    return *data_;
+}
+
+void Kel_Channel::SetChannelName(const char* name) { Own().Written().name = name != nullptr ? name : ""; }
 
 const std::string& Kel_Channel::GetChannelName() const {
     static const std::string unnamed;
@@ -212,7 +251,7 @@ const std::string& Kel_Channel::GetChannelName() const {
 }
 
 void Kel_Channel::SetChildCreationCount(int count) {
-    data_->Written().childCreation.assign(count > 0 ? static_cast<std::size_t>(count) : 0U, ChildCreation{});
+    Own().Written().childCreation.assign(count > 0 ? static_cast<std::size_t>(count) : 0U, ChildCreation{});
 }
 
 int Kel_Channel::GetChildCreationCount() const {
@@ -234,13 +273,15 @@ void Kel_Channel::AddChannelGuidDepend(const GUID& type, Kel_List* list) {
 }
 
 void Kel_Channel::LinkChild(const GUID& link, int index, Kel_Channel* child) {
-    Data& data = *data_;
+    if (child == nullptr && data_->count == 0) return;
+    Data& data = Own();
     Kel_ChildLink* const end = data.links + data.count;
     for (Kel_ChildLink* it = data.links; it != end; ++it) {
         if (it->link == link && it->index == index) {
             if (child == nullptr) {
                 // The others keep their order, which is the order saved.
                 std::copy(it + 1, end, it);
+                end[-1] = Data::kNoLink;
                 --data.count;
             } else {
                 it->child = child;
@@ -254,33 +295,49 @@ void Kel_Channel::LinkChild(const GUID& link, int index, Kel_Channel* child) {
     ++data.count;
 }
 
-// The links of the room are compared one by one, each by code of its own,
-// rather than in one loop: a host evaluates many channels in a row, and a
-// channel's second lookup reading its second link with the same load as the
-// first lookup read the first would step through memory by strides that
-// alternate, which the processor's prefetcher does not follow; each load
-// here steps from one channel's slot to the next by the same stride.
-Kel_Channel* Kel_Channel::FindLinkedChild(const GUID& link, int index) const {
-    const Data& data = *data_;
-    const Kel_ChildLink* entry = data.links;
-    const std::uint32_t count = data.count;
-    if (count > 0 && entry[0].index == index && entry[0].link == link) return entry[0].child;
-    if (count > 1 && entry[1].index == index && entry[1].link == link) return entry[1].child;
-    if (count > 2 && entry[2].index == index && entry[2].link == link) return entry[2].child;
-    for (std::uint32_t i = 3; i < count; ++i) {
-        if (entry[i].index == index && entry[i].link == link) return entry[i].child;
+Kel_ChildLinks Kel_Channel::GetLinks() const { return Kel_ChildLinks{data_->links, data_->count}; }
+
+namespace {
+
+// The links in the room are compared one by one, each by code of its own,
+// rather than in one loop. A host evaluates many channels in a row, and the
+// processor fetches ahead what each load instruction will read next when
+// that instruction steps through memory by a steady stride. In a loop the
+// same load would read the first link of one channel, then (the second
+// lookup) its first and second links, then the next channel's: strides that
+// vary, which are not fetched ahead. Here each load reads the same link of
+// each channel in turn, one slot apart.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((always_inline))
+#endif
+inline Kel_Channel* FindIn(Kel_ChildLinks links, const GUID& link, int index) {
+    // The array has room for three links at least, and those past the count
+    // are kNoLink: an entry matched there gives no child, which is the
+    // answer, since the links held come first and no key is held twice.
+    const Kel_ChildLink* entry = links.first;
+    if (entry[0].index == index && entry[0].link == link) return entry[0].child;
+    if (entry[1].index == index && entry[1].link == link) return entry[1].child;
+    if (entry[2].index == index && entry[2].link == link) return entry[2].child;
+    if (links.count <= 3) return nullptr;
+    const Kel_ChildLink* const end = entry + links.count;
+    for (entry += 3; entry != end; ++entry) {
+        if (entry->index == index && entry->link == link) return entry->child;
     }
     return nullptr;
 }
 
-// The host's lookup, beside the scan it makes: in this file, and with the
-// library built without semantic interposition, the scan is inlined here
-// instead of being a second call through the library's own PLT.
-Kel_Channel* Kel_Framework::GetChildFromLinkGuid(Kel_Channel& channel, const GUID& link, int index) {
-    return channel.FindLinkedChild(link, index);
+}  // namespace
+
+Kel_Channel* Kel_Channel::FindLinkedChild(const GUID& link, int index) const {
+    return FindIn(GetLinks(), link, index);
 }
 
-Kel_ChildLinks Kel_Channel::GetLinks() const { return Kel_ChildLinks{data_->links, data_->count}; }
+// The host's lookup makes the scan itself: in this file, and with the
+// library built without semantic interposition, it is inlined here instead
+// of being a second call.
+Kel_Channel* Kel_Framework::GetChildFromLinkGuid(Kel_Channel& channel, const GUID& link, int index) {
+    return FindIn(channel.GetLinks(), link, index);
+}
 
 // The base part's blocks: "KNAM", the channel name (its bytes, no
 // terminator), always; "KLNK", the links, when there are any: a uint32
@@ -445,8 +502,10 @@ bool Kel_Channel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
         hasLinks = true;
     }
 
-    if (hasLinks) data_->Reserve(links.size());
-    if (hasName) data_->Written().name = name;
-    if (hasLinks) data_->AssignLinks(links.data(), links.size());
+    if (!hasName && !hasLinks) return true;
+    Data& data = Own();
+    if (hasLinks) data.Reserve(links.size());
+    if (hasName) data.Written().name = name;
+    if (hasLinks) data.AssignLinks(links.data(), links.size());
     return true;
 }

@@ -201,6 +201,34 @@ Bytes Links(std::uint32_t count, std::initializer_list<Bytes> entries) {
     return Concat({out, Concat(entries)});
 }
 
+// Links past the three a channel holds in place save and load like the
+// first; a load replaces every link the channel held, with more links or
+// with fewer, and leaves none of the old ones to be found.
+TEST(BasePart, LinksPastTheFirstThreeRoundTripAndALoadReplacesEveryLink) {
+    NiceMock<MockHost> host;
+    Kel_HostScope scope(&host);
+    Vop_VectorChannel c0, c1, c2, c3, c4;
+    Vop_VectorChannel* const children[] = {&c0, &c1, &c2, &c3, &c4};
+    Kel_FloatChannel parent;
+    for (int i = 0; i < 5; ++i) parent.LinkChild(vop::VectorChannelGuid, i, children[i]);
+    Kel_ChannelGroup saved({&parent, &c0, &c1, &c2, &c3, &c4});
+    const Bytes five = SaveBlocks(parent, &saved);
+
+    Kel_FloatChannel loaded;
+    loaded.LinkChild(vop::VectorChannelGuid, 9, &c0);
+    Kel_ChannelGroup loading({&loaded, &c0, &c1, &c2, &c3, &c4});
+    ASSERT_TRUE(LoadBlocks(loaded, five, &loading));
+    ASSERT_EQ(loaded.GetLinks().size(), 5u);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(loaded.FindLinkedChild(vop::VectorChannelGuid, i), children[i]) << i;
+    EXPECT_EQ(loaded.FindLinkedChild(vop::VectorChannelGuid, 9), nullptr);
+
+    ASSERT_TRUE(LoadBlocks(loaded, Block("KLNK", Links(1, {LinkEntry(vop::VectorChannelGuid, 2, 3)})), &loading));
+    ASSERT_EQ(loaded.GetLinks().size(), 1u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(loaded.FindLinkedChild(vop::VectorChannelGuid, i), i == 2 ? &c2 : nullptr) << i;
+    }
+}
+
 TEST(BasePart, MalformedNameOrLinksFailTheLoadAndChangeNothing) {
     NiceMock<MockHost> host;
     Kel_HostScope scope(&host);
