@@ -147,6 +147,9 @@ private:
 struct HeapUse {
     std::size_t slotBytes; // an operator's slot in the module's pool
     double operatorBytes;  // the pool's chunks grown by the graph, per operator
+    std::size_t dataSlotBytes;  // a channel's slot in the framework's arena for its data
+    double dataSlots;      // the arena's slots taken by the graph, per operator
+    double dataBytes;      // the arena's chunks grown by the graph, per operator
     double hostBytes;      // everything else asked for and still held, per operator
     double hostBlocks;     // the blocks of it, per operator
     std::string sizes;     // "264 B x1, 64 B x1, ...": those blocks by size, per operator

@@ -8,6 +8,7 @@
 #include <new>
 #include <sstream>
 
+#include "framework/channel_arena.h"
 #include "graph_scenes.h"
 #include "operator/operator_pool.h"
 #include "operator/vector_operator.h"
@@ -77,24 +78,32 @@ namespace bench {
 HeapUse HeapPerOperator(int size) {
     g_count = Count{};
     const vop::OperatorPoolUse poolBefore = vop::OperatorPoolInUse();
+    const Kel_ChannelDataUse dataBefore = Kel_ChannelDataInUse();
     g_count.running = true;
     auto graph = std::make_unique<OperatorGraph>(Shape::Chain, size);
     g_count.running = false;
     const vop::OperatorPoolUse pool = vop::OperatorPoolInUse();
-    // The pool's chunks come through operator new too: they are the
-    // operators' share, not the host's. (Chunks that other graphs left room
-    // in take some of this graph's operators without growing.)
+    const Kel_ChannelDataUse data = Kel_ChannelDataInUse();
+    // The pool's chunks and the framework's arena's come through operator
+    // new too: they are told apart from the rest of the host's heap. (Chunks
+    // that other graphs left room in take some of this graph's operators
+    // without growing.)
     const double poolBytes = static_cast<double>(pool.bytes - poolBefore.bytes);
     const double poolChunks = static_cast<double>(pool.chunks - poolBefore.chunks);
+    const double dataBytes = static_cast<double>(data.bytes - dataBefore.bytes);
+    const double dataChunks = static_cast<double>(data.chunks - dataBefore.chunks);
     HeapUse use;
     use.slotBytes = pool.slotBytes;
     use.operatorBytes = poolBytes / size;
-    use.hostBytes = (static_cast<double>(g_count.bytes) - poolBytes) / size;
-    use.hostBlocks = (static_cast<double>(g_count.blocks) - poolChunks) / size;
+    use.dataSlotBytes = data.slotBytes;
+    use.dataSlots = static_cast<double>(data.slotsInUse - dataBefore.slotsInUse) / size;
+    use.dataBytes = dataBytes / size;
+    use.hostBytes = (static_cast<double>(g_count.bytes) - poolBytes - dataBytes) / size;
+    use.hostBlocks = (static_cast<double>(g_count.blocks) - poolChunks - dataChunks) / size;
     std::ostringstream sizes;
     for (std::size_t s = kSizeSlots; s-- > 0;) {
         const double per = static_cast<double>(g_count.bySize[s]) / size;
-        if (per < 0.01) continue;  // the pool's chunks, among others
+        if (per < 0.01) continue;  // the chunks of the pool and the arena, among others
         if (sizes.tellp() > 0) sizes << ", ";
         sizes << (s == kSizeSlots - 1 ? ">= 4096" : std::to_string(s)) << " B x" << per;
     }

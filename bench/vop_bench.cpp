@@ -247,10 +247,11 @@ void PrintGraphTable(const MedianReporter& r, const HeapUse& heap) {
     std::printf("\nGraphs: ns per operator evaluation, one new frame per pass, against the interface floor and the\n"
                 "plain floor; growth = per-evaluation cost / its cost at 1,000 (goal: at 100,000 <= 1.30)\n");
     std::printf("(each operator takes a %zu-byte slot of the module's pool (the pool grew by %.0f bytes per operator\n"
-                " for this graph) and holds %.0f bytes of the host's heap in %.2f blocks: %s;\n"
+                " for this graph), %.2f %zu-byte slots of the framework's arena for its links (the arena grew by %.0f\n"
+                " bytes per operator), and holds %.0f bytes of the host's heap besides in %.2f blocks: %s;\n"
                 " an interface floor operator takes %zu bytes with its links, a plain floor node %zu, each in one array)\n",
-                heap.slotBytes, heap.operatorBytes, heap.hostBytes, heap.hostBlocks, heap.sizes.c_str(),
-                InterfaceGraph::OperatorBytes(), sizeof(FloorGraphNode));
+                heap.slotBytes, heap.operatorBytes, heap.dataSlots, heap.dataSlotBytes, heap.dataBytes, heap.hostBytes,
+                heap.hostBlocks, heap.sizes.c_str(), InterfaceGraph::OperatorBytes(), sizeof(FloorGraphNode));
     std::printf("  %-6s %-5s %8s %9s %9s %8s %7s %7s %8s %8s\n", "shape", "code", "size", "operator", "interface",
                 "plain", "/iface", "/plain", "op grow", "if grow");
     for (Shape shape : {Shape::Chain, Shape::Fan}) {
