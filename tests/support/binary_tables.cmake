@@ -1,0 +1,108 @@
+# Helpers of the checks of a 32-bit Windows binary's import and export
+# tables, run with cmake -P on the build machine (tests/windows/check_binary.cmake
+# reads them with objdump, tests/msvc/check_tables.cmake with llvm-readobj).
+# The checks add what they find wrong to the list `failures` of the caller
+# and name the binary `file_name`; binary_tables_report() ends the run.
+
+# <out>: the items of the list variable <in>, lower case (DLL names compare
+# without regard to case, as the Windows loader does) and sorted.
+function(binary_tables_lower_sorted out in)
+  set(result)
+  foreach(item IN LISTS ${in})
+    string(TOLOWER "${item}" item)
+    list(APPEND result "${item}")
+  endforeach()
+  list(SORT result)
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# Sorts the imported DLLs of the list variable <var>, each once, shows them
+# and sets <var>_text to them with commas between.
+function(binary_tables_show_imports var)
+  set(imports "${${var}}")
+  list(REMOVE_DUPLICATES imports)
+  list(SORT imports)
+  string(REPLACE ";" ", " text "${imports}")
+  message(STATUS "${file_name} imports: ${text}")
+  set(${var} "${imports}" PARENT_SCOPE)
+  set(${var}_text "${text}" PARENT_SCOPE)
+endfunction()
+
+# The imported DLLs <imports> (lower case, sorted) against the caller's
+# IMPORTS (exactly these) and ALLOWED_IMPORTS (nothing else).
+function(binary_tables_check_imports imports)
+  if(DEFINED IMPORTS)
+    binary_tables_lower_sorted(expected IMPORTS)
+    if(NOT "${imports}" STREQUAL "${expected}")
+      string(REPLACE ";" ", " have "${imports}")
+      string(REPLACE ";" ", " want "${expected}")
+      list(APPEND failures "imports [${have}], expected exactly [${want}]")
+    endif()
+  endif()
+  if(DEFINED ALLOWED_IMPORTS)
+    binary_tables_lower_sorted(allowed ALLOWED_IMPORTS)
+    string(REPLACE ";" ", " allowed_text "${allowed}")
+    foreach(dll IN LISTS imports)
+      if(NOT dll IN_LIST allowed)
+        list(APPEND failures "imports ${dll}, which is not among [${allowed_text}]")
+      endif()
+    endforeach()
+  endif()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+# The exported names of the list variable <names_var>: each that does not
+# match <class_pattern> (a member of the caller's EXPORT_CLASS) must be one
+# of the list variable <plain_var>, described as <plain_what> when it is
+# not, and each of those must be exported.
+function(binary_tables_check_plain_exports names_var plain_var class_pattern plain_what)
+  set(plain)
+  foreach(name IN LISTS ${names_var})
+    if(name MATCHES "${class_pattern}")
+      continue()
+    endif()
+    if(name IN_LIST ${plain_var})
+      list(APPEND plain "${name}")
+    else()
+      list(APPEND failures "exports ${name}, which is neither ${plain_what} nor a member of ${EXPORT_CLASS}")
+    endif()
+  endforeach()
+  foreach(name IN LISTS ${plain_var})
+    if(NOT name IN_LIST plain)
+      list(APPEND failures "does not export ${name} under its plain name")
+    endif()
+  endforeach()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+# Each of the names after <names_var> must be among the list variable
+# <names_var>.
+function(binary_tables_check_required names_var)
+  foreach(name IN LISTS ARGN)
+    if(NOT name IN_LIST ${names_var})
+      list(APPEND failures "does not export ${name}")
+    endif()
+  endforeach()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+# <found>: TRUE when a name of the list variable <names_var> matches <regex>.
+function(binary_tables_find found names_var regex)
+  set(result FALSE)
+  foreach(name IN LISTS ${names_var})
+    if(name MATCHES "${regex}")
+      set(result TRUE)
+      break()
+    endif()
+  endforeach()
+  set(${found} ${result} PARENT_SCOPE)
+endfunction()
+
+# Fails with every failure found, or says the binary is ok.
+function(binary_tables_report)
+  if(failures)
+    list(JOIN failures "\n  " text)
+    message(FATAL_ERROR "${file_name}:\n  ${text}")
+  endif()
+  message(STATUS "${file_name}: ok")
+endfunction()
