@@ -22,39 +22,21 @@ cd "$(dirname "$0")/.."
 msvc_dir=${VOP_MSVC_BUILD_DIR:-build/msvc}
 native_dir=${VOP_NATIVE_BUILD_DIR:-build/ci}
 
-missing=()
-for tool in /usr/lib/llvm-14/bin/clang++ /usr/lib/llvm-14/bin/lld-link /usr/lib/llvm-14/bin/llvm-readobj \
-            wine wineserver xvfb-run xauth; do
-  command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
-done
-for path in /usr/include/wine/wine/windows/windows.h /usr/lib/i386-linux-gnu/wine/i386-windows/libd3d8.a \
-            /usr/lib/llvm-14/include/c++/v1/string; do
-  [[ -e $path ]] || missing+=("$path")
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-  echo "test-msvc.sh: missing ${missing[*]} (scripts/deps.sh --windows --msvc installs them)" >&2
-  exit 1
-fi
-
-started=$SECONDS
-step() { echo "test-msvc.sh: $* ($((SECONDS - started)) s)"; }
+leg_name=test-msvc.sh
+source scripts/lib/windows-leg.sh
+leg_need_commands /usr/lib/llvm-14/bin/clang++ /usr/lib/llvm-14/bin/lld-link /usr/lib/llvm-14/bin/llvm-readobj \
+                  wine wineserver xvfb-run xauth
+leg_need_files /usr/include/wine/wine/windows/windows.h /usr/lib/i386-linux-gnu/wine/i386-windows/libd3d8.a \
+               /usr/lib/llvm-14/include/c++/v1/string
+leg_check_needs "scripts/deps.sh --windows --msvc installs them"
 
 step "configuring and building $msvc_dir"
 cmake --preset msvc -B "$msvc_dir" >/dev/null
 cmake --build "$msvc_dir"
 
 step "running the host tests under Wine"
-xvfb-run -a -s '-screen 0 1024x768x24' \
-  ctest --test-dir "$msvc_dir" --output-on-failure -j 8 "$@"
+leg_run_tests "$msvc_dir" "$@"
 
-if [[ ! -f $native_dir/CMakeCache.txt ]]; then
-  step "configuring $native_dir for the comparison"
-  cmake --preset ci -B "$native_dir" >/dev/null
-fi
-step "building same_bits in $native_dir"
-cmake --build "$native_dir" --target same_bits
-step "comparing the results of the native leg and this one"
-# The NaN-payload rule of the other comparison (scripts/test-windows.sh).
-COMPARE_LEGS_NANS="${COMPARE_LEGS_NANS:-any}" scripts/compare-legs.sh "$native_dir" "$msvc_dir"
+leg_compare "$native_dir" "$msvc_dir" "comparing the results of the native leg and this one"
 
 step "the leg in the Microsoft C++ ABI passed"
