@@ -17,6 +17,7 @@ namespace {
 
 using demo::Diagnostic;
 using demo_test::HostRun;
+using demo_test::Lines;
 using demo_test::RunHost;
 using demo_test::TempDir;
 
@@ -28,12 +29,6 @@ std::vector<Diagnostic> Diagnose(const std::string& text) {
         demo::CheckOperands(demo::ViewOfScene(scene), &diagnostics);
     }
     return diagnostics;
-}
-
-std::string Lines(const std::vector<Diagnostic>& diagnostics) {
-    std::string text;
-    for (const Diagnostic& d : diagnostics) text += d.Format() + "\n";
-    return text;
 }
 
 const char* const kChannels = R"(show = ["a"]

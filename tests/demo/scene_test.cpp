@@ -14,6 +14,7 @@ namespace {
 
 using demo::Diagnostic;
 using demo::Scene;
+using demo_test::Lines;
 
 struct Parsed {
     bool ok = false;
@@ -25,12 +26,6 @@ Parsed Parse(const std::string& text) {
     Parsed p;
     p.ok = demo::ParseScene(text, "scene.toml", &p.scene, &p.diagnostics);
     return p;
-}
-
-std::string All(const std::vector<Diagnostic>& diagnostics) {
-    std::string text;
-    for (const Diagnostic& d : diagnostics) text += d.Format() + "\n";
-    return text;
 }
 
 // A small valid scene the error cases below break one line of.
@@ -95,7 +90,7 @@ elements = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16]
 
 TEST(SceneReader, ReadsAValidScene) {
     const Parsed p = Parse(kBase);
-    ASSERT_TRUE(p.ok) << All(p.diagnostics);
+    ASSERT_TRUE(p.ok) << Lines(p.diagnostics);
     EXPECT_TRUE(p.diagnostics.empty());
     EXPECT_EQ(p.scene.settings.frames, 3);
     ASSERT_EQ(p.scene.channels.size(), 2u);
@@ -177,14 +172,14 @@ TEST(SceneReader, ReportsEachMistakeWithItsLine) {
         // The error of the case, wherever it falls among the others.
         auto it = std::find_if(p.diagnostics.begin(), p.diagnostics.end(),
                                [&](const Diagnostic& d) { return d.message.find(c.message) != std::string::npos; });
-        ASSERT_NE(it, p.diagnostics.end()) << All(p.diagnostics);
+        ASSERT_NE(it, p.diagnostics.end()) << Lines(p.diagnostics);
         EXPECT_EQ(it->level, Diagnostic::Level::Error);
         EXPECT_EQ(it->file, "scene.toml");
-        EXPECT_EQ(it->pos.line, c.line) << All(p.diagnostics);
+        EXPECT_EQ(it->pos.line, c.line) << Lines(p.diagnostics);
         EXPECT_EQ(it->Format().rfind("scene.toml:", 0), 0u) << it->Format();
         // In source order, those without a place last.
         for (std::size_t i = 1; i < p.diagnostics.size(); ++i) {
-            EXPECT_FALSE(demo::Before(p.diagnostics[i].pos, p.diagnostics[i - 1].pos)) << All(p.diagnostics);
+            EXPECT_FALSE(demo::Before(p.diagnostics[i].pos, p.diagnostics[i - 1].pos)) << Lines(p.diagnostics);
         }
     }
 }
@@ -194,7 +189,7 @@ TEST(SceneReader, ShowsOnlyVectorAndFloatChannels) {
                              "[[channel]]\nname = \"m\"\ntype = \"matrix\"\nscale = 2\n";
     const Parsed p = Parse(text);
     EXPECT_FALSE(p.ok);
-    const std::string all = All(p.diagnostics);
+    const std::string all = Lines(p.diagnostics);
     EXPECT_NE(all.find("scene.toml:1:9: error: show names 'm', a matrix channel"), std::string::npos) << all;
     EXPECT_NE(all.find("scene.toml:1:14: error: no channel named 'nobody' to show"), std::string::npos) << all;
 }
@@ -203,7 +198,7 @@ TEST(SceneReader, ReportsEveryErrorNotOnlyTheFirst) {
     const std::string text = Replace(Replace(kBase, "value = 2", "value = true"), "v0 = \"a\"", "v0 = \"b\"");
     const Parsed p = Parse(text);
     EXPECT_FALSE(p.ok);
-    ASSERT_EQ(p.diagnostics.size(), 2u) << All(p.diagnostics);
+    ASSERT_EQ(p.diagnostics.size(), 2u) << Lines(p.diagnostics);
     EXPECT_EQ(p.diagnostics[0].pos.line, 10);
     EXPECT_EQ(p.diagnostics[1].pos.line, 15);
 }
@@ -212,7 +207,7 @@ TEST(SceneReader, WarnsAboutCodesOutsideTheCatalogueButAcceptsThem) {
     for (const char* code : {"30", "-1", "2147483647"}) {
         SCOPED_TRACE(code);
         const Parsed p = Parse(Replace(kBase, "operationType = 5", std::string("operationType = ") + code));
-        ASSERT_TRUE(p.ok) << All(p.diagnostics);
+        ASSERT_TRUE(p.ok) << Lines(p.diagnostics);
         ASSERT_EQ(p.diagnostics.size(), 1u);
         EXPECT_EQ(p.diagnostics[0].level, Diagnostic::Level::Warning);
         EXPECT_EQ(p.diagnostics[0].pos.line, 14);
@@ -222,18 +217,18 @@ TEST(SceneReader, WarnsAboutCodesOutsideTheCatalogueButAcceptsThem) {
     // Code 18 is in the catalogue (it names no operation): no warning.
     const Parsed p = Parse(Replace(kBase, "operationType = 5", "operationType = 18"));
     EXPECT_TRUE(p.ok);
-    EXPECT_TRUE(p.diagnostics.empty()) << All(p.diagnostics);
+    EXPECT_TRUE(p.diagnostics.empty()) << Lines(p.diagnostics);
 }
 
 TEST(SceneReader, AcceptsOperationNames) {
     const Parsed p = Parse(Replace(kBase, "operationType = 5", "operationType = \"CursorPlanePick\""));
-    ASSERT_TRUE(p.ok) << All(p.diagnostics);
+    ASSERT_TRUE(p.ok) << Lines(p.diagnostics);
     EXPECT_EQ(p.scene.operators[0].code, 19);
 }
 
 TEST(SceneReader, ReadsEveryFormOfAnimatedValue) {
     const Parsed p = Parse(kAnimatedForms);
-    ASSERT_TRUE(p.ok) << All(p.diagnostics);
+    ASSERT_TRUE(p.ok) << Lines(p.diagnostics);
     ASSERT_EQ(p.scene.channels.size(), 4u);
     const demo::Track& k = p.scene.channels[0].value;
     // Held before the first key and after the last, linear between.
@@ -256,7 +251,7 @@ TEST(SceneReader, ReadsEveryFormOfAnimatedValue) {
 
 TEST(SceneReader, MatrixFromScaleRotationAndTranslation) {
     const Parsed p = Parse(kMatrices);
-    ASSERT_TRUE(p.ok) << All(p.diagnostics);
+    ASSERT_TRUE(p.ok) << Lines(p.diagnostics);
     // Scale, then a quarter turn about z (x to y), then the move: rows are
     // the images of the axes.
     const D3DXMATRIX m = demo::ComposeMatrix(p.scene.channels[1].matrix, 0);

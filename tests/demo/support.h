@@ -1,5 +1,5 @@
 // Helpers of the demo host's tests: temporary folders, running the built
-// host, reading its CSV.
+// host, reading its CSV, showing diagnostics.
 #ifndef TESTS_DEMO_SUPPORT_H
 #define TESTS_DEMO_SUPPORT_H
 
@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "diagnostics.h"
 
 namespace demo_test {
 
@@ -138,6 +140,13 @@ inline Csv ParseCsv(const std::string& text) {
         header = false;
     }
     return csv;
+}
+
+// The diagnostics as the host shows them, a line each.
+inline std::string Lines(const std::vector<demo::Diagnostic>& diagnostics) {
+    std::string text;
+    for (const demo::Diagnostic& d : diagnostics) text += d.Format() + "\n";
+    return text;
 }
 
 }  // namespace demo_test
