@@ -29,6 +29,7 @@
 #else
 #include "support/windows_doubles.h"
 #endif
+#include "support/replaced_new.h"
 
 namespace {
 
@@ -36,37 +37,18 @@ std::atomic<bool> g_armed{false};
 std::atomic<long> g_allocations{0};
 std::atomic<long> g_releases{0};
 
-void* CountedAllocate(std::size_t size) {
+}  // namespace
+
+void* vop_test::ReplacedAllocate(std::size_t size, vop_test::NewForm) {
     if (g_armed.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size == 0 ? 1 : size);
 }
 
-void CountedRelease(void* p) {
+void vop_test::ReplacedRelease(void* p) {
     if (p == nullptr) return;
     if (g_armed.load(std::memory_order_relaxed)) g_releases.fetch_add(1, std::memory_order_relaxed);
     std::free(p);
 }
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    void* p = CountedAllocate(size);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void* operator new[](std::size_t size) {
-    void* p = CountedAllocate(size);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocate(size); }
-void operator delete(void* p) noexcept { CountedRelease(p); }
-void operator delete[](void* p) noexcept { CountedRelease(p); }
-void operator delete(void* p, std::size_t) noexcept { CountedRelease(p); }
-void operator delete[](void* p, std::size_t) noexcept { CountedRelease(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { CountedRelease(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { CountedRelease(p); }
 
 namespace {
 

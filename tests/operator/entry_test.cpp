@@ -13,6 +13,7 @@
 #include "operator/entry.h"
 #include "operator/vector_operator.h"
 #include "support/mocks.h"
+#include "support/replaced_new.h"
 
 using ::testing::_;
 using ::testing::NiceMock;
@@ -26,32 +27,15 @@ std::atomic<bool> g_failNothrowNew{false};
 
 namespace {
 
-// Out of line, so the compiler does not pair malloc with delete itself.
-[[gnu::noinline]] void* Allocate(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
-[[gnu::noinline]] void Release(void* p) { std::free(p); }
-
 }  // namespace
 
-// The nothrow allocation InitDLL uses can be made to fail. Every form of
-// new and delete is replaced together, so allocation and release match.
-void* operator new(std::size_t size) {
-    if (void* p = Allocate(size)) return p;
-    throw std::bad_alloc();
+// The nothrow allocation InitDLL uses can be made to fail.
+void* vop_test::ReplacedAllocate(std::size_t size, vop_test::NewForm form) {
+    if (form == vop_test::NewForm::NothrowSingle && g_failNothrowNew.load()) return nullptr;
+    return std::malloc(size == 0 ? 1 : size);
 }
-void* operator new[](std::size_t size) {
-    if (void* p = Allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return g_failNothrowNew.load() ? nullptr : Allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
+
+void vop_test::ReplacedRelease(void* p) { std::free(p); }
 
 namespace {
 

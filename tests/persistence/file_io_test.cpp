@@ -41,42 +41,25 @@
 
 #if !defined(_WIN32)
 
+#include "support/replaced_new.h"
+
 namespace {
 
 std::atomic<long> g_live{0};
 
-void* Allocate(std::size_t size) {
+}  // namespace
+
+void* vop_test::ReplacedAllocate(std::size_t size, vop_test::NewForm) {
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p != nullptr) g_live.fetch_add(1, std::memory_order_relaxed);
     return p;
 }
 
-void Release(void* p) {
+void vop_test::ReplacedRelease(void* p) {
     if (p == nullptr) return;
     g_live.fetch_sub(1, std::memory_order_relaxed);
     std::free(p);
 }
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    void* p = Allocate(size);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void* operator new[](std::size_t size) {
-    void* p = Allocate(size);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
 
 #endif
 
