@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cwctype>
 
 namespace msvc_host {
 
@@ -51,53 +50,14 @@ bool Near(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float tolerance) {
 
 D3DXVECTOR3 Vec(float x, float y, float z) { return D3DXVECTOR3{x, y, z}; }
 
-std::wstring Widen(const char* text) {
-    std::wstring out;
-    for (const char* p = text; *p != '\0'; ++p) out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*p)));
-    return out;
-}
-
-std::wstring FullPath(const std::wstring& path) {
-    wchar_t full[MAX_PATH];
-    const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
-    return std::wstring(full, length < MAX_PATH ? length : 0);
-}
-
-std::wstring NormalisedFolder(const std::wstring& path) {
-    std::wstring out = FullPath(path);
-    for (wchar_t& c : out) c = static_cast<wchar_t>(std::towlower(c));
-    if (out.empty() || out.back() != L'\\') out.push_back(L'\\');
-    return out;
-}
-
-std::wstring FolderOf(HMODULE module) {
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
-    const std::wstring file(path, length < MAX_PATH ? length : 0);
-    return NormalisedFolder(file.substr(0, file.find_last_of(L"\\/") + 1));
-}
-
-namespace {
-
-template <class Function>
-Function Find(HMODULE module, const char* name) {
-    FARPROC address = GetProcAddress(module, name);
-    Function function;
-    static_assert(sizeof function == sizeof address, "function pointers have one size");
-    std::memcpy(&function, &address, sizeof function);
-    return function;
-}
-
-}  // namespace
-
 bool Plugin::Load(const std::wstring& folder, const std::wstring& file) {
     module = LoadLibraryExW(FullPath(folder + L"/" + file).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module == nullptr) {
         error = "LoadLibraryEx failed, error " + std::to_string(GetLastError());
         return false;
     }
-    getType = Find<GetTypeFunction>(module, "GetType");
-    initDll = Find<InitDllFunction>(module, "InitDLL");
+    getType = vop_test::FindExport<GetTypeFunction>(module, "GetType");
+    initDll = vop_test::FindExport<InitDllFunction>(module, "InitDLL");
     if (getType == nullptr || initDll == nullptr) {
         error = "GetType or InitDLL is not exported under its plain name";
         return false;

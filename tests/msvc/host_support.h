@@ -19,6 +19,7 @@
 #include "host/kel_channel.h"
 #include "host/kel_file.h"
 #include "support/operator_vtable.h"
+#include "support/windows_paths.h"
 #include "host/records.h"
 #include "math/vector_math.h"
 
@@ -58,12 +59,10 @@ D3DXVECTOR3 Vec(float x, float y, float z);
 
 // ---- The plug-in folder -------------------------------------------------
 
-// The Windows form of a path (drive, backslashes).
-std::wstring FullPath(const std::wstring& path);
-std::wstring Widen(const char* text);
-// The folder of a loaded DLL, in lower case, with a trailing backslash.
-std::wstring FolderOf(HMODULE module);
-std::wstring NormalisedFolder(const std::wstring& path);
+using vop_test::FolderOf;
+using vop_test::FullPath;
+using vop_test::NormalisedFolder;
+using vop_test::Widen;
 
 using GetTypeFunction = TypeRecord* (*)();
 using InitDllFunction = void* (*)();

@@ -15,6 +15,8 @@
 
 namespace {
 
+using vop_test::FindExport;
+
 int g_initialised = 0;
 
 struct ProgramStatic {
@@ -26,14 +28,6 @@ std::string g_destroyed;
 
 void Sink(char name) { g_destroyed.push_back(name); }
 
-template <class Function>
-Function Find(HMODULE module, const char* name) {
-    FARPROC address = GetProcAddress(module, name);
-    Function function = nullptr;
-    if (address != nullptr) std::memcpy(&function, &address, sizeof function);
-    return function;
-}
-
 }  // namespace
 
 int main() {
@@ -43,11 +37,11 @@ int main() {
         const std::string when = round == 0 ? "first load" : "second load";
         HMODULE probe = LoadLibraryW(L"vop_msvc_runtime_probe.dll");
         if (!HOST_CHECK(probe != nullptr, when + ": LoadLibrary")) break;
-        auto log = Find<const char* (*)()>(probe, "ProbeLog");
-        auto setSink = Find<void (*)(void (*)(char))>(probe, "ProbeSetSink");
-        auto touchLocal = Find<void (*)()>(probe, "ProbeTouchLocal");
-        auto nothrowFails = Find<int (*)()>(probe, "ProbeNothrowFails");
-        auto aligned = Find<int (*)()>(probe, "ProbeAligned");
+        auto log = FindExport<const char* (*)()>(probe, "ProbeLog");
+        auto setSink = FindExport<void (*)(void (*)(char))>(probe, "ProbeSetSink");
+        auto touchLocal = FindExport<void (*)()>(probe, "ProbeTouchLocal");
+        auto nothrowFails = FindExport<int (*)()>(probe, "ProbeNothrowFails");
+        auto aligned = FindExport<int (*)()>(probe, "ProbeAligned");
         if (!HOST_CHECK(log && setSink && touchLocal && nothrowFails && aligned, when + ": the probe's exports")) {
             FreeLibrary(probe);
             break;

@@ -6,45 +6,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <cwctype>
 #include <string>
 #include <thread>
 
 #include "host/guids.h"
 #include "host/records.h"
+#include "support/windows_paths.h"
 
 namespace {
 
 using GetTypeFunction = TypeRecord* (*)();
 
-std::wstring Widen(const char* text) {
-    std::wstring out;
-    for (const char* p = text; *p != '\0'; ++p) out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*p)));
-    return out;
-}
-
-// The full path as Windows writes it: drive, backslashes.
-std::wstring FullPath(const std::wstring& path) {
-    wchar_t full[MAX_PATH];
-    const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
-    return std::wstring(full, length);
-}
-
-// A folder's full path in lower case, with a trailing backslash.
-std::wstring NormalisedFolder(const std::wstring& path) {
-    std::wstring out = FullPath(path);
-    for (wchar_t& c : out) c = static_cast<wchar_t>(std::towlower(c));
-    if (out.empty() || out.back() != L'\\') out.push_back(L'\\');
-    return out;
-}
-
-std::wstring FolderOf(HMODULE module) {
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
-    std::wstring file(path, length);
-    return NormalisedFolder(file.substr(0, file.find_last_of(L"\\/") + 1));
-}
+using vop_test::FindExport;
+using vop_test::FolderOf;
+using vop_test::FullPath;
+using vop_test::NormalisedFolder;
+using vop_test::Widen;
 
 const std::wstring kPluginDir = Widen(VOP_PLUGIN_DIR);
 const std::wstring kModuleFile = Widen(VOP_MODULE_FILE_NAME);
@@ -54,15 +31,6 @@ const std::wstring kFrameworkFile = Widen(VOP_FRAMEWORK_FILE_NAME);
 // LOAD_WITH_ALTERED_SEARCH_PATH takes the folder to search from a full
 // path in Windows form.
 std::wstring ModulePath() { return FullPath(kPluginDir + L"/" + kModuleFile); }
-
-template <class Function>
-Function Find(HMODULE module, const char* name) {
-    FARPROC address = GetProcAddress(module, name);
-    Function function;
-    static_assert(sizeof function == sizeof address, "function pointers have one size");
-    std::memcpy(&function, &address, sizeof function);
-    return function;
-}
 
 TEST(PluginFolder, HoldsTheThreeDllsUnderTheirFileNames) {
     EXPECT_EQ(kModuleFile, L"2EAD7434-29D5-4CA1-9700-B6A770FBD7F7.dll");
@@ -125,7 +93,7 @@ TEST_F(LoadedPlugin, ExportsItsTwoFunctionsUnderPlainNamesOnly) {
 }
 
 TEST_F(LoadedPlugin, GetTypeAnswersWithOneFilledRecord) {
-    auto getType = Find<GetTypeFunction>(module_, "GetType");
+    auto getType = FindExport<GetTypeFunction>(module_, "GetType");
     ASSERT_NE(getType, nullptr);
     const TypeRecord* record = getType();
     ASSERT_NE(record, nullptr);
@@ -152,7 +120,7 @@ TEST_F(LoadedPlugin, KeepsThreadNotificationsBecauseOfItsTlsDirectory) {
 }
 
 TEST_F(LoadedPlugin, HostThreadsComeAndGoWhileItIsLoaded) {
-    auto getType = Find<GetTypeFunction>(module_, "GetType");
+    auto getType = FindExport<GetTypeFunction>(module_, "GetType");
     ASSERT_NE(getType, nullptr);
     const TypeRecord* record = getType();
     for (int round = 0; round < 4; ++round) {
