@@ -24,6 +24,7 @@
 #include "host/guids.h"
 #include "host/host_channels.h"
 #include "host_support.h"
+#include "support/matrix_literal.h"
 
 using msvc_host::Operator;
 using msvc_host::Vec;
@@ -39,19 +40,6 @@ enum Code { kProjectVector = 15, kUnprojectVector = 16, kCursorPlanePick = 19, k
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(window, message, wParam, lParam);
 }
-
-D3DXMATRIX Matrix(std::initializer_list<float> rowMajor) {
-    D3DXMATRIX m;
-    std::memset(&m, 0, sizeof m);
-    int i = 0;
-    for (float v : rowMajor) {
-        if (i < 16) m.m[i / 4][i % 4] = v;
-        ++i;
-    }
-    return m;
-}
-
-D3DXMATRIX Identity() { return Matrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}); }
 
 struct Display {
     HWND window = nullptr;
@@ -118,7 +106,7 @@ public:
     bool Build() {
         deviceChannel_.SetDevice(display_.device);
         deviceChannel_.SetWindowHandle(display_.window);
-        deviceChannel_.SetScreenMatrix(Identity());
+        deviceChannel_.SetScreenMatrix(IdentityMatrix());
         framework_.SetSharedChannel(vop::DeviceChannelGuid, &deviceChannel_);
         framework_.SetSharedChannel(vop::CursorChannelGuid, &cursorChannel_);
         op_ = Operator(framework_.AddChannel(vop::VectorOperatorGuid));
@@ -190,7 +178,7 @@ void CheckExactCamera(Rig& rig) {
     HOST_CHECK_VECTOR(rig.Evaluate(kUnprojectVector, Vec(0, 0, 0)), Vec(-1, -2, -3), "code 16 through its inverse");
     HOST_CHECK_VECTOR(rig.Evaluate(kProjectVectorToScreen, Vec(0, 0, 0)), Vec(12, 26, 42),
                       "code 27 through the screen matrix");
-    rig.SetScreenMatrix(Identity());
+    rig.SetScreenMatrix(IdentityMatrix());
 }
 
 // With the identity as view and projection, picking gives the cursor's
@@ -198,7 +186,7 @@ void CheckExactCamera(Rig& rig) {
 // Height, on z = 0: the viewport's Width and Height and the point converted
 // by the real ScreenToClient. Exact in float32.
 void CheckPickingReadsViewportAndCursor(Rig& rig) {
-    rig.SetCamera(Identity(), Identity());
+    rig.SetCamera(IdentityMatrix(), IdentityMatrix());
     const struct {
         DWORD x, y, width, height;
         LONG cx, cy;
@@ -261,7 +249,7 @@ void CheckCameraAtThreeFourMinusTen(Rig& rig) {
         HOST_CHECK_NEAR(rig.Evaluate(kProjectVectorToScreen, at), Vec(400, 300, depth), 1e-3f,
                         name + ": code 27 puts the point looked at on the viewport's centre");
     }
-    rig.SetScreenMatrix(Identity());
+    rig.SetScreenMatrix(IdentityMatrix());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "host/kel_channel.h"
 #include "host/vector_channel.h"
 #include "math/vector_math.h"
+#include "support/matrix_literal.h"
 #if defined(_WIN32)
 #include "support/windows_doubles.h"
 #endif
@@ -91,19 +92,6 @@ public:
 MATCHER_P(IsGuid, guid, "") { return arg == guid; }
 
 inline D3DXVECTOR3 Vec(float x, float y, float z) { return D3DXVECTOR3{x, y, z}; }
-
-inline D3DXMATRIX Matrix(std::initializer_list<float> rowMajor) {
-    D3DXMATRIX m;
-    std::memset(&m, 0, sizeof m);
-    int i = 0;
-    for (float v : rowMajor) {
-        if (i < 16) m.m[i / 4][i % 4] = v;
-        ++i;
-    }
-    return m;
-}
-
-inline D3DXMATRIX IdentityMatrix() { return Matrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}); }
 
 inline std::uint32_t Bits(float f) {
     std::uint32_t u;

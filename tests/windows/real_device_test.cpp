@@ -30,6 +30,7 @@
 #include "operations/operations.h"
 #include "operator/entry.h"
 #include "operator/vector_operator.h"
+#include "support/matrix_literal.h"
 
 // Found by argument-dependent lookup, in the vector's own namespace.
 std::ostream& operator<<(std::ostream& os, const D3DXVECTOR3& v) {
@@ -47,19 +48,6 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 D3DXVECTOR3 Vec(float x, float y, float z) { return D3DXVECTOR3{x, y, z}; }
-
-D3DXMATRIX Matrix(std::initializer_list<float> rowMajor) {
-    D3DXMATRIX m;
-    std::memset(&m, 0, sizeof m);
-    int i = 0;
-    for (float v : rowMajor) {
-        if (i < 16) m.m[i / 4][i % 4] = v;
-        ++i;
-    }
-    return m;
-}
-
-D3DXMATRIX Identity() { return Matrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}); }
 
 void ExpectNear(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected, float tolerance) {
     EXPECT_NEAR(actual.x, expected.x, tolerance) << "x of " << actual;
@@ -140,7 +128,7 @@ protected:
         ASSERT_NE(device_, nullptr);
         deviceChannel.SetDevice(device_);
         deviceChannel.SetWindowHandle(window_);
-        deviceChannel.SetScreenMatrix(Identity());
+        deviceChannel.SetScreenMatrix(IdentityMatrix());
         framework.SetSharedChannel(vop::DeviceChannelGuid, &deviceChannel);
         framework.SetSharedChannel(vop::CursorChannelGuid, &cursorChannel);
         {
@@ -283,7 +271,7 @@ TEST_F(RealDevice, TheModuleReadsViewAndProjectionFromTheDevice) {
 // coordinates, nx = 2 cx / Width - 1 and ny = 1 - 2 cy / Height, on z = 0.
 // The viewport's X and Y are not used. Exact in float32.
 TEST_F(RealDevice, PickingReadsTheViewportSizeAndTheConvertedCursor) {
-    SetCamera(Identity(), Identity());
+    SetCamera(IdentityMatrix(), IdentityMatrix());
     POINT origin{0, 0};
     ASSERT_TRUE(ClientToScreen(window_, &origin));
     EXPECT_TRUE(origin.x != 0 && origin.y != 0) << "the client area starts at the screen's corner";
