@@ -107,10 +107,5 @@ set(CMAKE_C_STANDARD_LIBRARIES "-lkernel32 -lucrtbase -lntdll" CACHE STRING "Lib
 unset(_vop_link)
 unset(_vop_libs)
 
-# Run target executables with Wine (the prefix: see mingw-w64-i686.cmake).
-set(WINE_RUN_PREFIX "" CACHE PATH "WINEPREFIX for running test executables (empty: wine-run.sh default)")
-if(WINE_RUN_PREFIX)
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;--prefix=${WINE_RUN_PREFIX}")
-else()
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh")
-endif()
+# Run target executables with Wine.
+include(${CMAKE_CURRENT_LIST_DIR}/wine-emulator.cmake)
