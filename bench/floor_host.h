@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "host/host_channels.h"
-#include "host/platform.h"
+#include "kel/host_channels.h"
+#include "kel/platform.h"
 #include "math/vector_math.h"
 
 #define BENCH_FLOOR_HOST_API __attribute__((visibility("default")))

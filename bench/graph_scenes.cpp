@@ -5,7 +5,7 @@
 #include <sstream>
 
 
-#include "host/guids.h"
+#include "kel/guids.h"
 #include "operations/operation_list.h"
 #include "operator/entry.h"
 #include "operator/vector_operator.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "framework/kel_framework.h"
-#include "host/host_channels.h"
-#include "host/vector_channel.h"
+#include "kel/host_channels.h"
+#include "kel/vector_channel.h"
 #include "math/vector_math.h"
 #include "platform/software_device.h"
 

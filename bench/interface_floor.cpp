@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/guids.h"
+#include "kel/guids.h"
 #include "operations/operation_list.h"
 
 namespace bench {

@@ -10,7 +10,7 @@
 #ifndef CAMERA_HELPERS_CAMERA_H
 #define CAMERA_HELPERS_CAMERA_H
 
-#include "host/platform.h"
+#include "kel/platform.h"
 #include "math/vector_math.h"
 
 namespace camera {

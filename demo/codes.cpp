@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "framework/kel_framework.h"
-#include "host/guids.h"
+#include "kel/guids.h"
 #include "code_notes.h"
 #include "operations/operation_list.h"
 #include "suggest.h"

@@ -5,8 +5,8 @@
 
 #include "camera_helpers/camera.h"
 #include "framework/project_file.h"
-#include "host/guids.h"
-#include "host/kel_file.h"
+#include "kel/guids.h"
+#include "kel/kel_file.h"
 #include "operator/vector_operator.h"
 #include "scene.h"
 

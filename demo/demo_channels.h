@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "framework/kel_framework.h"
-#include "host/host_channels.h"
-#include "host/vector_channel.h"
+#include "kel/host_channels.h"
+#include "kel/vector_channel.h"
 #include "platform/software_device.h"
 #include "track.h"
 

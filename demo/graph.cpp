@@ -7,7 +7,7 @@
 
 #include "codes.h"
 #include "suggest.h"
-#include "host/guids.h"
+#include "kel/guids.h"
 #include "operator/vector_operator.h"
 
 namespace demo {

@@ -20,7 +20,7 @@
 #include "escape.h"
 #include "framework/project_file.h"
 #include "graph.h"
-#include "host/guids.h"
+#include "kel/guids.h"
 #include "operand_checks.h"
 #include "output.h"
 #include "output_file.h"

@@ -7,7 +7,7 @@
 #include "codes.h"
 #include "demo_channels.h"
 #include "graph.h"
-#include "host/guids.h"
+#include "kel/guids.h"
 #include "operator/vector_operator.h"
 #include "suggest.h"
 

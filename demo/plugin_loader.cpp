@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/guids.h"
+#include "kel/guids.h"
 #include "operator/vector_operator.h"
 
 #if defined(_WIN32)

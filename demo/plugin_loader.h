@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "framework/kel_framework.h"
-#include "host/records.h"
+#include "kel/records.h"
 #include "operator/entry.h"
 
 namespace demo {

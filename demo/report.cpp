@@ -5,7 +5,7 @@
 #include "codes.h"
 #include "escape.h"
 #include "graph.h"
-#include "host/guids.h"
+#include "kel/guids.h"
 #include "operator/vector_operator.h"
 
 namespace demo {

@@ -13,9 +13,9 @@
 #include "graph.h"
 #include "scene.h"
 
-#include "host/guids.h"
-#include "host/host_channels.h"
-#include "host/vector_channel.h"
+#include "kel/guids.h"
+#include "kel/host_channels.h"
+#include "kel/vector_channel.h"
 #include "operator/entry.h"
 #include "operator/vector_operator.h"
 

@@ -20,7 +20,7 @@
 #include "framework/project_file.h"
 #include "fuzz_graph.h"
 #include "graph.h"
-#include "host/guids.h"
+#include "kel/guids.h"
 
 namespace {
 

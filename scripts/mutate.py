@@ -29,6 +29,7 @@ DEFAULT_TESTS = [
     ("src/operations/", ["operations_tests"]),
     ("src/operator/", ["operator_tests", "operations_tests", "persistence_tests"]),
     ("src/host/", ["operator_tests", "operations_tests", "persistence_tests"]),
+    ("sdk/", ["operator_tests", "operations_tests", "persistence_tests"]),
     ("standins/", ["operator_tests", "operations_tests", "persistence_tests"]),
     ("demo/", ["demo_tests"]),
 ]

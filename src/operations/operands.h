@@ -4,9 +4,9 @@
 #ifndef VOP_OPERATIONS_OPERANDS_H
 #define VOP_OPERATIONS_OPERANDS_H
 
-#include "host/guids.h"
-#include "host/host_channels.h"
-#include "host/vector_channel.h"
+#include "kel/guids.h"
+#include "kel/host_channels.h"
+#include "kel/vector_channel.h"
 #include "operator/vector_operator.h"
 
 // A step that several operations share and that each runs in place rather

@@ -17,7 +17,7 @@
 // storing a point computed from them.
 #include <cstdint>
 
-#include "host/platform.h"
+#include "host/device_calls.h"
 #include "math/vector_math_inline.h"
 #include "operations/operands.h"
 #include "operations/operations.h"

@@ -6,7 +6,7 @@
 // from the device channel for each of the two reads. A missing operand, a
 // missing device channel or a device channel that gives no device ends the
 // evaluation unchanged, at the first call that would need it.
-#include "host/platform.h"
+#include "host/device_calls.h"
 #include "math/vector_math_inline.h"
 #include "operations/operands.h"
 #include "operations/operations.h"

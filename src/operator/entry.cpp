@@ -2,9 +2,9 @@
 #include <cstring>
 #include <new>
 
-#include "host/export.h"
-#include "host/guids.h"
-#include "host/records.h"
+#include "kel/export.h"
+#include "kel/guids.h"
+#include "kel/records.h"
 #include "operator/entry.h"
 #include "operator/vector_operator.h"
 

@@ -2,8 +2,8 @@
 #ifndef VOP_OPERATOR_ENTRY_H
 #define VOP_OPERATOR_ENTRY_H
 
-#include "host/export.h"
-#include "host/records.h"
+#include "kel/export.h"
+#include "kel/records.h"
 
 class Vop_VectorOperator;
 

@@ -6,7 +6,7 @@
 // loading derives it from the presence of "VECV".
 #include <cstdint>
 
-#include "host/kel_file.h"
+#include "kel/kel_file.h"
 #include "operator/vector_operator.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "host/guids.h"
+#include "kel/guids.h"
 
 namespace {
 
@@ -31,7 +31,6 @@ ChildCreation OperandsEntry() {
 }
 
 Kel_FloatChannel* CreateTimeChannel(Kel_Host* host) {
-    if (host == nullptr) return nullptr;
     return static_cast<Kel_FloatChannel*>(host->CreateChannelFromGuid(vop::TimeChannelGuid, 0, 0));
 }
 
@@ -49,10 +48,8 @@ Vop_VectorOperator::Vop_VectorOperator()
     SetChannelName("VectorOperator");
     SetChildCreationCount(1);
     SetChildCreateType(OperandsEntry(), 0);
-    if (host != nullptr) {
-        deviceChannel = static_cast<Kel_DeviceChannel*>(host->GetChannelFromGuid(vop::DeviceChannelGuid, 0));
-        cursorChannel = static_cast<Kel_CursorChannel*>(host->GetChannelFromGuid(vop::CursorChannelGuid, 0));
-    }
+    deviceChannel = static_cast<Kel_DeviceChannel*>(host->GetChannelFromGuid(vop::DeviceChannelGuid, 0));
+    cursorChannel = static_cast<Kel_CursorChannel*>(host->GetChannelFromGuid(vop::CursorChannelGuid, 0));
     timeChannel = CreateTimeChannel(host);
 }
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <new>
 
-#include "host/export.h"
-#include "host/host_channels.h"
-#include "host/kel_channel.h"
-#include "host/vector_channel.h"
+#include "kel/export.h"
+#include "kel/host_channels.h"
+#include "kel/kel_channel.h"
+#include "kel/vector_channel.h"
 #include "math/vector_math.h"
 
 class VOP_API Vop_VectorOperator : public Vop_VectorChannel {

@@ -19,7 +19,7 @@
 
 #include <cstddef>
 
-#include "host/export.h"
+#include "kel/export.h"
 
 namespace kel {
 

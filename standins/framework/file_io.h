@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/export.h"
+#include "kel/export.h"
 
 // Reads a file once, from start to end: a regular file or a pipe (a named
 // one too; reading it waits for its writer, as reading any pipe does).

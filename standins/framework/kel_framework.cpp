@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "host/guids.h"
+#include "kel/guids.h"
 
 std::string Kel_GuidToString(const GUID& g) {
     char text[40];

@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/export.h"
-#include "host/host_channels.h"
-#include "host/kel_channel.h"
+#include "kel/export.h"
+#include "kel/host_channels.h"
+#include "kel/kel_channel.h"
 
 // "2EAD7434-29D5-4CA1-9700-B6A770FBD7F7": upper-case, hyphenated, no braces.
 KEL_API std::string Kel_GuidToString(const GUID& guid);

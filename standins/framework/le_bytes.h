@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/platform.h"
+#include "kel/platform.h"
 
 namespace kel {
 

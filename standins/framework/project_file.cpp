@@ -17,7 +17,7 @@
 
 #include "framework/file_io.h"
 #include "framework/le_bytes.h"
-#include "host/kel_file.h"
+#include "kel/kel_file.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/kel_framework.h"
-#include "host/export.h"
+#include "kel/export.h"
 
 // "KELP", the first four bytes of every project file.
 inline constexpr unsigned char kKelProjectMagic[4] = {'K', 'E', 'L', 'P'};

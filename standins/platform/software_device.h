@@ -4,8 +4,8 @@
 #ifndef STANDINS_PLATFORM_SOFTWARE_DEVICE_H
 #define STANDINS_PLATFORM_SOFTWARE_DEVICE_H
 
-#include "host/export.h"
-#include "host/platform.h"
+#include "kel/export.h"
+#include "kel/platform.h"
 
 #if !defined(_WIN32)
 

@@ -2,8 +2,8 @@
 // an export missing, or a type record that does not match its file name.
 #include <cstring>
 
-#include "host/guids.h"
-#include "host/records.h"
+#include "kel/guids.h"
+#include "kel/records.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -19,7 +19,7 @@
 #include "deep_stack.h"
 #include "framework/project_file.h"
 #include "graph.h"
-#include "host/guids.h"
+#include "kel/guids.h"
 #include "operator/vector_operator.h"
 #include "plugin_loader.h"
 #include "scene.h"

@@ -19,7 +19,7 @@
 #include "demo_channels.h"
 #include "escape.h"
 #include "framework/project_file.h"
-#include "host/guids.h"
+#include "kel/guids.h"
 #include "platform/software_device.h"
 #include "support.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "framework/kel_framework.h"
-#include "host/guids.h"
+#include "kel/guids.h"
 #include "plugin_loader.h"
 #include "support.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "framework/kel_framework.h"
-#include "host/guids.h"
-#include "host/records.h"
-#include "host/vector_channel.h"
+#include "kel/guids.h"
+#include "kel/records.h"
+#include "kel/vector_channel.h"
 #include "operator/vector_operator.h"
 
 #if defined(_WIN32)

@@ -21,8 +21,8 @@
 
 #include "camera_helpers/camera.h"
 #include "framework/kel_framework.h"
-#include "host/guids.h"
-#include "host/host_channels.h"
+#include "kel/guids.h"
+#include "kel/host_channels.h"
 #include "host_support.h"
 #include "support/matrix_literal.h"
 

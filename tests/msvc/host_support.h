@@ -16,11 +16,11 @@
 #include <cstring>
 #include <string>
 
-#include "host/kel_channel.h"
-#include "host/kel_file.h"
+#include "kel/kel_channel.h"
+#include "kel/kel_file.h"
 #include "support/operator_vtable.h"
 #include "support/windows_paths.h"
-#include "host/records.h"
+#include "kel/records.h"
 #include "math/vector_math.h"
 
 namespace msvc_host {

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "framework/kel_framework.h"
-#include "host/guids.h"
-#include "host/host_channels.h"
-#include "host/kel_file.h"
+#include "kel/guids.h"
+#include "kel/host_channels.h"
+#include "kel/kel_file.h"
 #include "host_support.h"
 #include "operator/vector_operator.h"
 

@@ -17,11 +17,11 @@
 #include <new>
 #include <vector>
 
-#include "host/guids.h"
-#include "host/host_channels.h"
-#include "host/kel_channel.h"
-#include "host/platform.h"
-#include "host/vector_channel.h"
+#include "kel/guids.h"
+#include "kel/host_channels.h"
+#include "kel/kel_channel.h"
+#include "kel/platform.h"
+#include "kel/vector_channel.h"
 #include "operations/operations.h"
 #include "operator/vector_operator.h"
 #if !defined(_WIN32)

@@ -16,7 +16,7 @@
 
 #include <cstring>
 
-#include "host/platform.h"
+#include "kel/platform.h"
 #include "math/vector_math.h"
 #include "support/mocks.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "host/guids.h"
+#include "kel/guids.h"
 #include "operations/operations.h"
 #include "operator/vector_operator.h"
 #include "support/mocks.h"

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "host/guids.h"
+#include "kel/guids.h"
 #include "operations/operations.h"
 #include "support/mocks.h"
 #include "support/operator_fixture.h"

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "host/guids.h"
+#include "kel/guids.h"
 #include "operations/operations.h"
 #include "operator/vector_operator.h"
 #include "support/mocks.h"

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "camera_helpers/camera.h"
-#include "host/guids.h"
-#include "host/platform.h"
+#include "kel/guids.h"
+#include "kel/platform.h"
 #include "operations/camera_rig.h"
 #include "operations/example_camera.h"
 #include "operations/operations.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "camera_helpers/camera.h"
-#include "host/guids.h"
-#include "host/platform.h"
+#include "kel/guids.h"
+#include "kel/platform.h"
 #include "operations/camera_rig.h"
 #include "operations/example_camera.h"
 #include "operations/operations.h"

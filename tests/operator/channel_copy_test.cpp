@@ -2,9 +2,9 @@
 // pointer of its own: copies must not share them.
 #include <gtest/gtest.h>
 
-#include "host/guids.h"
-#include "host/kel_channel.h"
-#include "host/records.h"
+#include "kel/guids.h"
+#include "kel/kel_channel.h"
+#include "kel/records.h"
 
 namespace {
 

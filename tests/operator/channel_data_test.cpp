@@ -10,8 +10,8 @@
 
 #include "framework/channel_arena.h"
 #include "framework/kel_framework.h"
-#include "host/guids.h"
-#include "host/kel_channel.h"
+#include "kel/guids.h"
+#include "kel/kel_channel.h"
 #include "operator/vector_operator.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <new>
 
-#include "host/guids.h"
+#include "kel/guids.h"
 #include "operator/entry.h"
 #include "operator/vector_operator.h"
 #include "support/mocks.h"

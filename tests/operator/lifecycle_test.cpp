@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "host/guids.h"
+#include "kel/guids.h"
 #include "operator/vector_operator.h"
 #include "support/mocks.h"
 #include "support/operator_fixture.h"

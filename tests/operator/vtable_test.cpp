@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "host/guids.h"
-#include "host/kel_file.h"
+#include "kel/guids.h"
+#include "kel/kel_file.h"
 #include "operator/vector_operator.h"
 #include "support/mocks.h"
 #include "support/operator_vtable.h"

@@ -9,10 +9,10 @@
 #include <functional>
 #include <string>
 
-#include "host/guids.h"
-#include "host/host_channels.h"
-#include "host/kel_file.h"
-#include "host/vector_channel.h"
+#include "kel/guids.h"
+#include "kel/host_channels.h"
+#include "kel/kel_file.h"
+#include "kel/vector_channel.h"
 #include "persistence/persistence_mocks.h"
 #include "support/mocks.h"
 

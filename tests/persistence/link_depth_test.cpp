@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "framework/kel_framework.h"
-#include "host/guids.h"
+#include "kel/guids.h"
 
 namespace {
 

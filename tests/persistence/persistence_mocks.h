@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/kel_file.h"
+#include "kel/kel_file.h"
 
 class MockSaver : public KelFileSaver {
 public:

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/platform.h"
+#include "kel/platform.h"
 #include "persistence/persistence_mocks.h"
 
 inline void AppendGuid(Bytes& out, const GUID& g) {

@@ -11,9 +11,9 @@
 
 #include "framework/kel_framework.h"
 #include "framework/project_file.h"
-#include "host/guids.h"
-#include "host/kel_file.h"
-#include "host/vector_channel.h"
+#include "kel/guids.h"
+#include "kel/kel_file.h"
+#include "kel/vector_channel.h"
 #include "operator/entry.h"
 #include "operator/vector_operator.h"
 #include "persistence/persistence_mocks.h"

@@ -17,7 +17,7 @@
 
 #include <cstring>
 
-#include "host/platform.h"
+#include "kel/platform.h"
 #include "math/vector_math.h"
 #include "support/mocks.h"
 #include "support/windows_doubles.h"

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/guids.h"
-#include "host/host_channels.h"
-#include "host/kel_channel.h"
-#include "host/vector_channel.h"
+#include "kel/guids.h"
+#include "kel/host_channels.h"
+#include "kel/kel_channel.h"
+#include "kel/vector_channel.h"
 #include "math/vector_math.h"
 #include "support/matrix_literal.h"
 #if defined(_WIN32)

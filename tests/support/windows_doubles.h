@@ -18,7 +18,7 @@
 
 #if defined(_WIN32)
 
-#include "host/platform.h"
+#include "kel/platform.h"
 
 class DeviceDouble : public IDirect3DDevice8 {
 public:

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "host/guids.h"
-#include "host/records.h"
+#include "kel/guids.h"
+#include "kel/records.h"
 #include "support/windows_paths.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include <string>
 
 #include "framework/kel_framework.h"
-#include "host/guids.h"
-#include "host/vector_channel.h"
+#include "kel/guids.h"
+#include "kel/vector_channel.h"
 #include "operations/operation_list.h"
 #include "operator/entry.h"
 #include "operator/vector_operator.h"

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host_channels.h"
-#include "host/platform.h"
+#include "kel/host_channels.h"
+#include "kel/platform.h"
 #include "math/vector_math.h"
 
 namespace same_bits {

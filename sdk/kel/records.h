@@ -1,12 +1,12 @@
 // Records the module hands to the host. Their byte layouts are shared with
 // the host framework and pinned here.
-#ifndef VOP_HOST_RECORDS_H
-#define VOP_HOST_RECORDS_H
+#ifndef KEL_SDK_RECORDS_H
+#define KEL_SDK_RECORDS_H
 
 #include <cstddef>
 #include <cstdint>
 
-#include "host/platform.h"
+#include "kel/platform.h"
 
 static_assert(sizeof(GUID) == 16, "a GUID is 16 bytes");
 
@@ -57,4 +57,4 @@ static_assert(offsetof(ChildCreation, entryGuid) == 240, "ChildCreation layout")
 static_assert(offsetof(ChildCreation, hostValue256) == 256, "ChildCreation layout");
 static_assert(offsetof(ChildCreation, hostValue260) == 260, "ChildCreation layout");
 
-#endif  // VOP_HOST_RECORDS_H
+#endif  // KEL_SDK_RECORDS_H

@@ -1,5 +1,5 @@
 // The tagged-block writer and reader of the stand-in host framework.
-#include "host/kel_file.h"
+#include "kel/kel_file.h"
 
 #include <algorithm>
 #include <cstdio>

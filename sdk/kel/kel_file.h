@@ -8,8 +8,8 @@
 // up to the size. Tags are unique within a channel. On load, GetInfoIfTag
 // finds a block by its tag anywhere in the channel's data, and
 // CopyTagDataToPointer copies it out.
-#ifndef VOP_HOST_KEL_FILE_H
-#define VOP_HOST_KEL_FILE_H
+#ifndef KEL_SDK_KEL_FILE_H
+#define KEL_SDK_KEL_FILE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/export.h"
-#include "host/kel_channel.h"
+#include "kel/export.h"
+#include "kel/kel_channel.h"
 
 // The channels of one project file, by their position in it. Links between
 // channels are saved and loaded as positions in the group.
@@ -147,4 +147,4 @@ KEL_API bool Kel_IsValidTag(const char* tag);
 // The tag for messages: quoted, with bytes outside printable ASCII as \xNN.
 KEL_API std::string Kel_QuoteTag(const char* tag, std::size_t length);
 
-#endif  // VOP_HOST_KEL_FILE_H
+#endif  // KEL_SDK_KEL_FILE_H

@@ -2,11 +2,11 @@
 // uses, for builds without the platform. Names, values and layouts follow
 // the published interfaces; behaviour comes from the objects behind the
 // pointers (a software device and window that hosts and tests provide).
-#ifndef VOP_HOST_D3D8_SHIM_H
-#define VOP_HOST_D3D8_SHIM_H
+#ifndef KEL_SDK_D3D8_SHIM_H
+#define KEL_SDK_D3D8_SHIM_H
 
 #if defined(_WIN32)
-#error "the shim is for builds without Win32; include host/platform.h"
+#error "the shim is for builds without Win32; include kel/platform.h"
 #endif
 
 #include <cstdint>
@@ -86,4 +86,4 @@ public:
     virtual HRESULT GetViewport(D3DVIEWPORT8* viewport) = 0;
 };
 
-#endif  // VOP_HOST_D3D8_SHIM_H
+#endif  // KEL_SDK_D3D8_SHIM_H

@@ -1,7 +1,7 @@
 // The vector channel module: a plain stored vector channel.
-#include "host/vector_channel.h"
+#include "kel/vector_channel.h"
 
-#include "host/kel_file.h"
+#include "kel/kel_file.h"
 
 Vop_VectorChannel::Vop_VectorChannel() : storedVector_{0.0f, 0.0f, 0.0f} { interfaceType_ = ChannelType::Vector; }
 

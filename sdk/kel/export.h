@@ -2,8 +2,8 @@
 // channel module and the vector operator module. Each library defines its
 // *_BUILD macro while it is compiled; everyone else imports. A *_STATIC
 // macro links the code straight into a program (used by the unit tests).
-#ifndef VOP_HOST_EXPORT_H
-#define VOP_HOST_EXPORT_H
+#ifndef KEL_SDK_EXPORT_H
+#define KEL_SDK_EXPORT_H
 
 #if defined(_WIN32)
 #define VOP_SYMBOL_EXPORT __declspec(dllexport)
@@ -33,4 +33,4 @@
 #define VOP_API VOP_SYMBOL_IMPORT
 #endif
 
-#endif  // VOP_HOST_EXPORT_H
+#endif  // KEL_SDK_EXPORT_H

@@ -1,9 +1,9 @@
 // The stand-in host's value, device and cursor channels.
-#include "host/host_channels.h"
+#include "kel/host_channels.h"
 
 #include <cstring>
 
-#include "host/kel_file.h"
+#include "kel/kel_file.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The stand-in host framework: channel base classes and services.
-#include "host/kel_channel.h"
+#include "kel/kel_channel.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include "framework/channel_arena.h"
 #include "framework/kel_framework.h"
 #include "framework/le_bytes.h"
-#include "host/kel_file.h"
+#include "kel/kel_file.h"
 
 namespace {
 
@@ -22,7 +22,28 @@ Kel_Host* g_currentHost = nullptr;
 
 Kel_Host::~Kel_Host() = default;
 
-Kel_Host* Kel_Host::Current() { return g_currentHost; }
+namespace {
+
+// The host of channels made outside any scope.
+class DetachedHost final : public Kel_Host {
+public:
+    Kel_Channel* GetChannelFromGuid(const GUID&, int) override { return nullptr; }
+    Kel_Channel* CreateChannelFromGuid(const GUID&, int, int) override { return nullptr; }
+    bool CheckRenderCount(Kel_Channel&) override { return false; }
+    Kel_Channel* GetChildFromLinkGuid(Kel_Channel& channel, const GUID& link, int index) override {
+        return channel.FindLinkedChild(link, index);
+    }
+};
+
+}  // namespace
+
+Kel_Host* Kel_Host::Detached() {
+    // Never destroyed: channels outlive static destruction in some hosts.
+    static DetachedHost* const detached = new DetachedHost();
+    return detached;
+}
+
+Kel_Host* Kel_Host::Current() { return g_currentHost != nullptr ? g_currentHost : Detached(); }
 
 Kel_HostScope::Kel_HostScope(Kel_Host* host) : previous_(g_currentHost) { g_currentHost = host; }
 

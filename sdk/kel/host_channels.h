@@ -1,12 +1,12 @@
 // The host's channel types that the module reads: float, matrix and object
 // channels as operands, and the device, cursor and time channels.
-#ifndef VOP_HOST_HOST_CHANNELS_H
-#define VOP_HOST_HOST_CHANNELS_H
+#ifndef KEL_SDK_HOST_CHANNELS_H
+#define KEL_SDK_HOST_CHANNELS_H
 
 #include <cstdint>
 
-#include "host/kel_channel.h"
-#include "math/vector_math.h"
+#include "kel/kel_channel.h"
+#include "kel/d3dx_types.h"
 
 // A float channel (FloatChannelGuid); also the time channel (TimeChannelGuid).
 class KEL_API Kel_FloatChannel : public Kel_Channel {
@@ -100,4 +100,4 @@ protected:
     std::int32_t state_;
 };
 
-#endif  // VOP_HOST_HOST_CHANNELS_H
+#endif  // KEL_SDK_HOST_CHANNELS_H

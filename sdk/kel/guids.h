@@ -1,9 +1,9 @@
 // The type GUIDs the module knows: its own type, the link GUIDs of its
 // operands and the host's device, cursor and time channel types.
-#ifndef VOP_HOST_GUIDS_H
-#define VOP_HOST_GUIDS_H
+#ifndef KEL_SDK_GUIDS_H
+#define KEL_SDK_GUIDS_H
 
-#include "host/platform.h"
+#include "kel/platform.h"
 
 namespace vop {
 
@@ -30,4 +30,4 @@ inline constexpr GUID ZeroGuid = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 
 }  // namespace vop
 
-#endif  // VOP_HOST_GUIDS_H
+#endif  // KEL_SDK_GUIDS_H

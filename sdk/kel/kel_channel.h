@@ -8,17 +8,17 @@
 // library containers sits behind one pointer to data of its own, so the
 // module's fields lie at the same offsets whichever compiler and library
 // built the host (see the layout checks below).
-#ifndef VOP_HOST_KEL_CHANNEL_H
-#define VOP_HOST_KEL_CHANNEL_H
+#ifndef KEL_SDK_KEL_CHANNEL_H
+#define KEL_SDK_KEL_CHANNEL_H
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "host/export.h"
-#include "host/platform.h"
-#include "host/records.h"
+#include "kel/export.h"
+#include "kel/platform.h"
+#include "kel/records.h"
 
 class Kel_Channel;
 class Kel_ChannelGroup;
@@ -40,7 +40,9 @@ enum class ChannelType : std::int32_t {
 
 // What a channel reaches the host through. The host framework gives each
 // channel its host at construction (see Kel_HostScope); a test can give it
-// another.
+// another. Every channel has one: a channel constructed while no host is
+// current gets the framework's detached host (Kel_Host::Detached()), so
+// that a channel never tests its host for null.
 class KEL_API Kel_Host {
 public:
     virtual ~Kel_Host();
@@ -55,12 +57,17 @@ public:
     // The child linked under (link, index), or null.
     virtual Kel_Channel* GetChildFromLinkGuid(Kel_Channel& channel, const GUID& link, int index) = 0;
 
-    // The host that channels constructed now receive, or null.
+    // The host that channels constructed now receive: the innermost
+    // Kel_HostScope's, or Detached() when no scope is open.
     static Kel_Host* Current();
+    // The host of channels made outside any scope: it shares and creates no
+    // channels, its gate never opens, and its lookups read the channel's own
+    // links (Kel_Channel::FindLinkedChild).
+    static Kel_Host* Detached();
 };
 
 // Makes a host current for the channels constructed during its lifetime;
-// scopes nest.
+// scopes nest. A null host stands for the detached host.
 class KEL_API Kel_HostScope {
 public:
     explicit Kel_HostScope(Kel_Host* host);
@@ -148,9 +155,8 @@ public:
     const ChildCreation* GetChildCreateType(int index) const;
     // The gate and the lookups go straight to the host, inline, so that an
     // evaluation pays no extra call for them.
-    bool CheckRenderCount() { return host != nullptr && host->CheckRenderCount(*this); }
+    bool CheckRenderCount() { return host->CheckRenderCount(*this); }
     Kel_Channel* GetChildFromLinkGuid(const GUID& link, int index) {
-        if (host == nullptr) return FindLinkedChild(link, index);
         return host->GetChildFromLinkGuid(*this, link, index);
     }
     void AddChannelGuidDepend(const GUID& type, Kel_List* list);
@@ -189,4 +195,4 @@ constexpr std::size_t Kel_Layout(std::size_t on32, std::size_t on64) { return si
 static_assert(sizeof(DllInterface) == Kel_Layout(8, 16), "DllInterface: the table pointer and the host");
 static_assert(sizeof(Kel_Channel) == Kel_Layout(40, 64), "Kel_Channel holds no library types");
 
-#endif  // VOP_HOST_KEL_CHANNEL_H
+#endif  // KEL_SDK_KEL_CHANNEL_H

@@ -1,11 +1,11 @@
 // The vector channel base class, supplied by the vector channel module
 // (named after VectorChannelGuid): a channel whose value is a D3DXVECTOR3.
-#ifndef VOP_HOST_VECTOR_CHANNEL_H
-#define VOP_HOST_VECTOR_CHANNEL_H
+#ifndef KEL_SDK_VECTOR_CHANNEL_H
+#define KEL_SDK_VECTOR_CHANNEL_H
 
-#include "host/export.h"
-#include "host/kel_channel.h"
-#include "math/vector_math.h"
+#include "kel/export.h"
+#include "kel/kel_channel.h"
+#include "kel/d3dx_types.h"
 
 class VCH_API Vop_VectorChannel : public Kel_Channel {
 public:
@@ -30,4 +30,4 @@ protected:
 
 static_assert(sizeof(Vop_VectorChannel) == Kel_Layout(52, 80), "Vop_VectorChannel: Kel_Channel and one vector");
 
-#endif  // VOP_HOST_VECTOR_CHANNEL_H
+#endif  // KEL_SDK_VECTOR_CHANNEL_H
