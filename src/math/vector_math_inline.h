@@ -83,6 +83,14 @@ inline bool NearOne(float w) {
     return bits - kNearOneLow <= kNearOneHigh - kNearOneLow;
 }
 
+// f is finite and not subnormal or zero: one unsigned range test on the
+// bits of |f|, 0x00800000 (FLT_MIN) to 0x7F7FFFFF (FLT_MAX).
+inline bool IsNormal(float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return (bits & 0x7FFFFFFFu) - 0x00800000u < 0x7F800000u - 0x00800000u;
+}
+
 #if VOP_MATH_SSE2
 
 inline __m128 LoadRow(const D3DXMATRIX* m, int row) { return _mm_loadu_ps(&m->m[row][0]); }
@@ -437,84 +445,88 @@ inline D3DXMATRIX* MatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3
 inline D3DXMATRIX* MatrixInverse(D3DXMATRIX* out, const D3DXMATRIX* m) {
 #if VOP_MATH_SSE2
     using namespace detail;
-    // The scalar form below, four elements at a time. Columns of m:
+    // The scalar form below, four elements at a time, laid out so that every
+    // vector an element's formula reads is one shuffle of the rows (or of
+    // three vectors of minors), and most of them serve several formulas.
+    //
+    // Element _ij of row i in 1..2 and element _(i+2)j of row i + 2 are
+    // computed side by side: they read the same minors of the same two rows
+    // of m (P for the first, Q for the second) and elements of the same rows
+    // of m (columns 2 and 4 for i = 1, columns 1 and 3 for i = 2). Each group
+    // below holds two such pairs whose sums end alike (an addition or a
+    // subtraction), so that the group takes one instruction of each step.
     const __m128 r1 = LoadRow(m, 0);
     const __m128 r2 = LoadRow(m, 1);
     const __m128 r3 = LoadRow(m, 2);
     const __m128 r4 = LoadRow(m, 3);
-    const __m128 t0 = _mm_unpacklo_ps(r1, r2);  // _11 _21 _12 _22
-    const __m128 t1 = _mm_unpacklo_ps(r3, r4);  // _31 _41 _32 _42
-    const __m128 t2 = _mm_unpackhi_ps(r1, r2);  // _13 _23 _14 _24
-    const __m128 t3 = _mm_unpackhi_ps(r3, r4);  // _33 _43 _34 _44
-    const __m128 c1 = _mm_movelh_ps(t0, t1);    // _11 _21 _31 _41
-    const __m128 c2 = _mm_movehl_ps(t1, t0);    // _12 _22 _32 _42
-    const __m128 c3 = _mm_movelh_ps(t2, t3);    // _13 _23 _33 _43
-    const __m128 c4 = _mm_movehl_ps(t3, t2);    // _14 _24 _34 _44
+    // Columns 1 and 3 (e) and 2 and 4 (o) of two rows a, c: eac = (_a1, _a3,
+    // _c1, _c3), oac = (_a2, _a4, _c2, _c4).
+    const __m128 e11 = Lanes<0, 2, 0, 2>(r1);
+    const __m128 o11 = Lanes<1, 3, 1, 3>(r1);
+    const __m128 e12 = Pick<0, 2, 0, 2>(r1, r2);
+    const __m128 o12 = Pick<1, 3, 1, 3>(r1, r2);
+    const __m128 e23 = Pick<0, 2, 0, 2>(r2, r3);
+    const __m128 o23 = Pick<1, 3, 1, 3>(r2, r3);
+    const __m128 e34 = Pick<0, 2, 0, 2>(r3, r4);
+    const __m128 o34 = Pick<1, 3, 1, 3>(r3, r4);
+    const __m128 e44 = Lanes<0, 2, 0, 2>(r4);
+    const __m128 o44 = Lanes<1, 3, 1, 3>(r4);
 
-    // The minors, each lane _a3*_b4 - _b3*_a4 (P) or _a1*_b2 - _b1*_a2 (Q);
-    // a minor that two lanes need is computed in both, the same bits twice.
-    const __m128 p1 = _mm_sub_ps(_mm_mul_ps(Lanes<0, 0, 0, 1>(c3), Lanes<1, 2, 3, 2>(c4)),
-                                 _mm_mul_ps(Lanes<1, 2, 3, 2>(c3), Lanes<0, 0, 0, 1>(c4)));  // P12 P13 P14 P23
-    const __m128 p2 = _mm_sub_ps(_mm_mul_ps(Lanes<1, 2, 1, 0>(c3), Lanes<3, 3, 2, 3>(c4)),
-                                 _mm_mul_ps(Lanes<3, 3, 2, 3>(c3), Lanes<1, 2, 1, 0>(c4)));  // P24 P34 P23 P14
-    const __m128 q1 = _mm_sub_ps(_mm_mul_ps(Lanes<0, 0, 0, 1>(c1), Lanes<1, 2, 3, 2>(c2)),
-                                 _mm_mul_ps(Lanes<1, 2, 3, 2>(c1), Lanes<0, 0, 0, 1>(c2)));  // Q12 Q13 Q14 Q23
-    const __m128 q2 = _mm_sub_ps(_mm_mul_ps(Lanes<1, 2, 1, 0>(c1), Lanes<3, 3, 2, 3>(c2)),
-                                 _mm_mul_ps(Lanes<3, 3, 2, 3>(c1), Lanes<1, 2, 1, 0>(c2)));  // Q24 Q34 Q23 Q14
+    // The twelve minors, each once: for the row pairs (a, b) and (c, d),
+    // eac * obd - ebd * oac is (Q_ab, P_ab, Q_cd, P_cd), each lane
+    // _a1*_b2 - _b1*_a2 or _a3*_b4 - _b3*_a4 as written below.
+    const __m128 q12p12q23p23 = _mm_sub_ps(_mm_mul_ps(e12, o23), _mm_mul_ps(e23, o12));
+    const __m128 q24p24q34p34 = _mm_sub_ps(_mm_mul_ps(e23, o44), _mm_mul_ps(e44, o23));
+    const __m128 q13p13q14p14 = _mm_sub_ps(_mm_mul_ps(e11, o34), _mm_mul_ps(e34, o11));
 
-    // The cofactor sums in two groups of four lanes: (X*A - Y*B) + Z*C for
-    // the sums that end in an addition, (X*A - Y*B) - Z*C for the others.
-    // For rows 1 and 2 the minors are P and the elements come from columns
-    // 2 and 1; for rows 3 and 4 the minors are Q and the columns 4 and 3,
-    // in the same lane patterns.
-    struct Sums {
-        __m128 plus;   // N11 N13 N22 N24 (or N31 N33 N42 N44)
-        __m128 minus;  // N12 N14 N21 N23 (or N32 N34 N41 N43)
-    };
-    const auto sums = [](__m128 v1, __m128 v2, __m128 hi, __m128 lo) {
-        // v1 = (m12 m13 m14 m23), v2 = (m24 m34 m23 m14) for minors m;
-        // hi, lo the columns (2, 1) or (4, 3).
-        const __m128 a1 = Pick<1, 0, 0, 0>(hi, lo);  // _22 _12 _11 _11
-        const __m128 b1 = Pick<2, 1, 2, 1>(hi, lo);  // _32 _22 _31 _21 (also a2)
-        const __m128 e1 = Pick<3, 3, 3, 2>(hi, lo);  // _42 _42 _41 _31
-        const __m128 b2 = Pick<3, 2, 3, 3>(hi, lo);  // _42 _32 _41 _41
-        const __m128 e2 = Pick<0, 0, 1, 0>(hi, lo);  // _12 _12 _21 _11
-        const __m128 x1 = Lanes<1, 0, 1, 2>(v2);     // m34 m24 m34 m23
-        const __m128 y1 = Pick<0, 3, 2, 1>(v2, v1);  // m24 m14 m14 m13
-        const __m128 z1 = Lanes<3, 0, 1, 0>(v1);     // m23 m12 m13 m12
-        const __m128 x2 = Pick<2, 1, 0, 3>(v1, v2);  // m14 m13 m24 m14
-        const __m128 y2 = Lanes<1, 0, 3, 0>(v1);     // m13 m12 m23 m12
-        const __m128 z2 = Lanes<1, 2, 1, 0>(v2);     // m34 m23 m34 m24
-        return Sums{_mm_add_ps(_mm_sub_ps(_mm_mul_ps(x1, a1), _mm_mul_ps(y1, b1)), _mm_mul_ps(z1, e1)),
-                    _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(x2, b1), _mm_mul_ps(y2, b2)), _mm_mul_ps(z2, e2))};
-    };
-    const Sums top = sums(p1, p2, c2, c1);
-    const Sums bottom = sums(q1, q2, c4, c3);
-    const __m128 n1 = _mm_unpacklo_ps(top.plus, top.minus);        // N11 N12 N13 N14
-    const __m128 n2 = _mm_unpackhi_ps(top.minus, top.plus);        // N21 N22 N23 N24
-    const __m128 n3 = _mm_unpacklo_ps(bottom.plus, bottom.minus);  // N31 N32 N33 N34
-    const __m128 n4 = _mm_unpackhi_ps(bottom.minus, bottom.plus);  // N41 N42 N43 N44
+    // The cofactor sums, (X*A - Y*B) + Z*C or (X*A - Y*B) - Z*C, with the
+    // minors as they read them, (P_ab, Q_ab, P_cd, Q_cd); first those of
+    // row 1, which the determinant needs. (In this order fewer values are
+    // held at once.)
+    const __m128 m24m34 = Lanes<1, 0, 3, 2>(q24p24q34p34);
+    const __m128 m14m24 = Pick<3, 2, 1, 0>(q13p13q14p14, q24p24q34p34);
+    const __m128 m12m23 = Lanes<1, 0, 3, 2>(q12p12q23p23);
+    const __m128 n13n33n11n31 =
+        _mm_add_ps(_mm_sub_ps(_mm_mul_ps(m24m34, o12), _mm_mul_ps(m14m24, o23)), _mm_mul_ps(m12m23, o44));
+    const __m128 m13m14 = Lanes<1, 0, 3, 2>(q13p13q14p14);
+    const __m128 m12m13 = Pick<1, 0, 1, 0>(q12p12q23p23, q13p13q14p14);
+    const __m128 m23m34 = Pick<3, 2, 3, 2>(q12p12q23p23, q24p24q34p34);
+    const __m128 n14n34n12n32 =
+        _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(m13m14, o23), _mm_mul_ps(m12m13, o34)), _mm_mul_ps(m23m34, o11));
+    const __m128 n24n44n22n42 =
+        _mm_add_ps(_mm_sub_ps(_mm_mul_ps(m23m34, e11), _mm_mul_ps(m13m14, e23)), _mm_mul_ps(m12m13, e34));
+    const __m128 n23n43n21n41 =
+        _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(m14m24, e23), _mm_mul_ps(m12m23, e44)), _mm_mul_ps(m24m34, e12));
 
-    // det = ((N14*_41 + N13*_31) + N12*_21) + N11*_11.
-    const __m128 terms = _mm_mul_ps(n1, c1);
-    const float det = ((_mm_cvtss_f32(Splat<3>(terms)) + _mm_cvtss_f32(Splat<2>(terms))) +
-                       _mm_cvtss_f32(Splat<1>(terms))) +
-                      _mm_cvtss_f32(terms);
+    // det = ((N14*_41 + N13*_31) + N12*_21) + N11*_11, the first two terms
+    // from lane 0, where they are ready first.
+    const float n13 = _mm_cvtss_f32(n13n33n11n31);
+    const float n14 = _mm_cvtss_f32(n14n34n12n32);
+    const float n11 = _mm_cvtss_f32(_mm_movehl_ps(n13n33n11n31, n13n33n11n31));
+    const float n12 = _mm_cvtss_f32(_mm_movehl_ps(n14n34n12n32, n14n34n12n32));
+    const float det = ((n14 * _mm_cvtss_f32(e44) + n13 * _mm_cvtss_f32(e34)) + n12 * _mm_cvtss_f32(e23)) +
+                      n11 * _mm_cvtss_f32(e11);
     const float r = 1.0f / det;
-    // The two tests of the scalar form, r finite and det finite, in one:
-    // when both are finite r*det lies within an ulp of 1; when det is zero
-    // or so small that r overflows, r*det is infinite or NaN; when det
-    // overflowed, r is 0 and r*det NaN; a NaN det gives NaN. With a single
-    // branch the compiler computes all four rows ahead of it instead of
-    // sinking rows 3 and 4 behind the division.
-    if (!std::isfinite(r * det)) {
+    // The two tests of the scalar form, r finite and det finite. A normal
+    // det (finite, at least FLT_MIN in magnitude) passes both, whatever the
+    // rounding of r: |r| is then at most 2^126. That is told from det's bits
+    // alone, before the division ends; only a zero, subnormal, infinite or
+    // NaN det waits for r (a subnormal det may have a finite reciprocal, or
+    // none where the processor takes subnormal inputs for zero).
+    if (!IsNormal(det) && (!std::isfinite(r) || !std::isfinite(det))) {
         return nullptr;
     }
+    // Rows 1 and 3 of the inverse from the halves (N13 N14 | N33 N34) and
+    // (N11 N12 | N31 N32), rows 2 and 4 likewise.
     const __m128 rv = _mm_set1_ps(r);
-    StoreRow(out, 0, _mm_mul_ps(n1, rv));
-    StoreRow(out, 1, _mm_mul_ps(n2, rv));
-    StoreRow(out, 2, _mm_mul_ps(n3, rv));
-    StoreRow(out, 3, _mm_mul_ps(n4, rv));
+    const __m128 n13n14n33n34 = _mm_unpacklo_ps(n13n33n11n31, n14n34n12n32);
+    const __m128 n11n12n31n32 = _mm_unpackhi_ps(n13n33n11n31, n14n34n12n32);
+    const __m128 n23n24n43n44 = _mm_unpacklo_ps(n23n43n21n41, n24n44n22n42);
+    const __m128 n21n22n41n42 = _mm_unpackhi_ps(n23n43n21n41, n24n44n22n42);
+    StoreRow(out, 0, _mm_mul_ps(_mm_movelh_ps(n11n12n31n32, n13n14n33n34), rv));
+    StoreRow(out, 1, _mm_mul_ps(_mm_movelh_ps(n21n22n41n42, n23n24n43n44), rv));
+    StoreRow(out, 2, _mm_mul_ps(_mm_movehl_ps(n13n14n33n34, n11n12n31n32), rv));
+    StoreRow(out, 3, _mm_mul_ps(_mm_movehl_ps(n23n24n43n44, n21n22n41n42), rv));
     return out;
 #else
     using detail::At;
