@@ -192,6 +192,7 @@ int main(int argc, char** argv) {
         MeasureMath<PointTransform>();
         MeasureMath<DirectionTransform>();
         MeasureMath<Normalization>();
+        MeasureMath<Interpolation>();
         MeasureMath<ProductDistinct>();
         MeasureMath<ProductOutA>();
         MeasureMath<ProductOutB>();
@@ -203,7 +204,6 @@ int main(int argc, char** argv) {
         MeasureSolo<SoloLengthSq>();
         MeasureSolo<SoloDivide>();
         MeasureSolo<SoloDivideInPlace>();
-        MeasureSolo<SoloLerp>();
         MeasureSolo<SoloPlaneDot>();
         MeasureSolo<SoloWithinEpsilon>();
     }

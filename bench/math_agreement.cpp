@@ -93,6 +93,7 @@ std::vector<AgreementRow> CheckAgreement(int n) {
     CheckOp<PointTransform>(n, &rows);
     CheckOp<DirectionTransform>(n, &rows);
     CheckOp<Normalization>(n, &rows);
+    CheckOp<Interpolation>(n, &rows);
     CheckOp<ProductDistinct>(n, &rows);
     CheckOp<ProductOutA>(n, &rows);
     CheckOp<ProductOutB>(n, &rows);

@@ -147,6 +147,40 @@ struct Normalization {
     static bool ShortPath(const Item& it) { return !(vop::Vec3LengthSq(&it.v) > 9.9999994e-11f); }
 };
 
+struct LerpItem {
+    D3DXVECTOR3 a;
+    D3DXVECTOR3 b;
+    float s;
+    D3DXVECTOR3 out;
+};
+
+struct Interpolation {
+    using Item = LerpItem;
+    static const char* Key() { return "lerp"; }
+    static const char* Title() { return "interpolation (Vec3Lerp)"; }
+    static std::vector<Item> Draw(int n, std::uint64_t seed) {
+        Pcg32 rng(seed);
+        std::vector<Item> items(static_cast<std::size_t>(n));
+        for (Item& it : items) {
+            it.a = RandomPoint(rng, 2.0f);
+            it.b = RandomPoint(rng, 2.0f);
+            // Mostly between the two points, sometimes beyond either.
+            it.s = rng.Range(-0.5f, 1.5f);
+            it.out = D3DXVECTOR3{0.0f, 0.0f, 0.0f};
+        }
+        return items;
+    }
+    template <class I>
+    static bool Apply(Item& it) {
+        I::Lerp(&it.out, &it.a, &it.b, it.s);
+        return true;
+    }
+    static float Last(const Item& it) { return it.out.z; }
+    static const float* Result(const Item& it) { return &it.out.x; }
+    static int ResultSize() { return 3; }
+    static bool ShortPath(const Item&) { return false; }
+};
+
 struct MatrixPairItem {
     D3DXMATRIX a;
     D3DXMATRIX b;

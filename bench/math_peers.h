@@ -39,6 +39,7 @@ struct Ours {
         vop::Vec3TransformNormal(out, v, m);
     }
     static void Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) { vop::Vec3Normalize(out, v); }
+    static void Lerp(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b, float s) { vop::Vec3Lerp(out, a, b, s); }
     static void Multiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b) { vop::MatrixMultiply(out, a, b); }
     static void MultiplyAliased(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b) {
         vop::MatrixMultiply(out, a, b);
@@ -78,6 +79,9 @@ struct OursInline {
         vop::inlined::Vec3TransformNormal(out, v, m);
     }
     static void Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) { vop::inlined::Vec3Normalize(out, v); }
+    static void Lerp(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b, float s) {
+        vop::inlined::Vec3Lerp(out, a, b, s);
+    }
     static void Multiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b) {
         vop::inlined::MatrixMultiply(out, a, b);
     }
@@ -124,6 +128,9 @@ struct Glm {
         glm_io::Store(out, glm::mat3(glm_io::Load(m)) * glm_io::Load(v));
     }
     static void Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) { glm_io::Store(out, glm::normalize(glm_io::Load(v))); }
+    static void Lerp(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b, float s) {
+        glm_io::Store(out, glm::mix(glm_io::Load(a), glm_io::Load(b), s));
+    }
     // Values, not references: out may be a or b.
     static void Multiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b) {
         glm_io::Store(out, glm_io::Load(b) * glm_io::Load(a));
@@ -187,6 +194,11 @@ struct Eig {
         eigen_io::Map(out).noalias() = eigen_io::Map(v) * eigen_io::Map(m).topLeftCorner<3, 3>();
     }
     static void Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) { eigen_io::Map(out) = eigen_io::Map(v).normalized(); }
+    // Eigen has no interpolation of vectors: the expression, as its users
+    // write it.
+    static void Lerp(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b, float s) {
+        eigen_io::Map(out) = (eigen_io::Map(b) - eigen_io::Map(a)) * s + eigen_io::Map(a);
+    }
     static void Multiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b) {
         eigen_io::Map(out).noalias() = eigen_io::Map(a) * eigen_io::Map(b);
     }

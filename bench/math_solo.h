@@ -1,6 +1,6 @@
 // The math functions that no peer offers in our form, counted alone: the
 // helpers the other functions are made of (Vec3LengthSq, Vec3Divide,
-// Vec3DivideInPlace, Vec3Lerp, PlaneDotCoord, WithinEpsilon). Each item
+// Vec3DivideInPlace, PlaneDotCoord, WithinEpsilon). Each item
 // holds its inputs and its output; the inputs come from the same generator
 // as the other sets.
 #ifndef BENCH_MATH_SOLO_H
@@ -56,7 +56,6 @@ inline std::vector<SoloItem> DrawSolo(int n, std::uint64_t seed) {
 BENCH_SOLO(SoloLengthSq, "length_sq", it.value = vop::Vec3LengthSq(&it.a))
 BENCH_SOLO(SoloDivide, "divide", it.out = vop::Vec3Divide(&it.a, it.s))
 BENCH_SOLO(SoloDivideInPlace, "divide_in_place", vop::Vec3DivideInPlace(&it.out, it.s))
-BENCH_SOLO(SoloLerp, "lerp", vop::Vec3Lerp(&it.out, &it.a, &it.b, it.s))
 BENCH_SOLO(SoloPlaneDot, "plane_dot", it.value = vop::PlaneDotCoord(&it.p, &it.a))
 BENCH_SOLO(SoloWithinEpsilon, "within_epsilon", it.flag = vop::WithinEpsilon(it.t, it.s))
 

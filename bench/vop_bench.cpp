@@ -295,6 +295,7 @@ int main(int argc, char** argv) {
     RegisterMath<PointTransform>();
     RegisterMath<DirectionTransform>();
     RegisterMath<Normalization>();
+    RegisterMath<Interpolation>();
     RegisterMath<ProductDistinct>();
     RegisterMath<ProductOutA>();
     RegisterMath<ProductOutB>();
