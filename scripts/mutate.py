@@ -33,7 +33,7 @@ DEFAULT_TESTS = [
     ("standins/", ["operator_tests", "operations_tests", "persistence_tests"]),
     ("demo/", ["demo_tests"]),
 ]
-ALL_TESTS = ["math_tests", "math_scalar_tests", "operator_tests", "operations_tests",
+ALL_TESTS = ["math_tests", "math_scalar_tests", "operator_tests", "operations_tests", "memcheck_tests",
              "persistence_tests", "demo_tests"]
 # The longest cases, left out unless an entry names them with a filter of
 # its own ("demo_tests:DeepGraphs.*"): together they take longer than the

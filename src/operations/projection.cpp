@@ -67,7 +67,8 @@ D3DXVECTOR3 RunProjectVectorToScreen(Vop_VectorOperator& op) {
     D3DXMATRIX projection;
     D3DXMATRIX view;
     if (!ReadOperandAndCamera(op, &v, &projection, &view)) return Unchanged(op);
-    D3DXMATRIX screen;
+    // Zeros where a device channel writes nothing.
+    D3DXMATRIX screen{};
     op.deviceChannel->GetScreenMatrix(&screen);
     v = inlined::Vec3TransformedCoord(v, view);
     v = inlined::Vec3TransformedCoord(v, projection);

@@ -1,4 +1,5 @@
-// Tests of MatrixMultiply and MatrixInverse.
+// Tests of MatrixMultiply and MatrixInverse, each table in every form of the
+// function (math_forms.h).
 //
 // Products of integer matrices and inverses of integer matrices were
 // computed exactly with Python integers and fractions.Fraction; all of them
@@ -13,13 +14,10 @@
 #include <vector>
 
 #include "float_bits.h"
-#include "math/vector_math.h"
+#include "math_forms.h"
 
 namespace vop_test {
 namespace {
-
-using vop::MatrixInverse;
-using vop::MatrixMultiply;
 
 constexpr float k2p24 = 16777216.0f;  // 2^24
 
@@ -93,50 +91,60 @@ std::vector<ProductCase> ProductCases() {
 // and out the same as b; when a and b are equal, also with a and b one
 // matrix, with and without out the same matrix too. All give the same bits.
 TEST(MatrixMultiply, OutDistinctFromBothInputs) {
-    for (const ProductCase& c : ProductCases()) {
-        D3DXMATRIX out = Sentinel<D3DXMATRIX>();
-        EXPECT_EQ(MatrixMultiply(&out, &c.a, &c.b), &out) << c.name;
-        EXPECT_MAT_BITS(out, c.expected) << c.name;
+    for (const auto& form : kMultiplyForms) {
+        for (const ProductCase& c : ProductCases()) {
+            D3DXMATRIX out = Sentinel<D3DXMATRIX>();
+            EXPECT_EQ(form.fn(&out, &c.a, &c.b), &out) << form.name << ": " << c.name;
+            EXPECT_MAT_BITS(out, c.expected) << form.name << ": " << c.name;
+        }
     }
 }
 
 TEST(MatrixMultiply, OutIsA) {
-    for (const ProductCase& c : ProductCases()) {
-        D3DXMATRIX a = c.a;
-        EXPECT_EQ(MatrixMultiply(&a, &a, &c.b), &a) << c.name;
-        EXPECT_MAT_BITS(a, c.expected) << c.name;
+    for (const auto& form : kMultiplyForms) {
+        for (const ProductCase& c : ProductCases()) {
+            D3DXMATRIX a = c.a;
+            EXPECT_EQ(form.fn(&a, &a, &c.b), &a) << form.name << ": " << c.name;
+            EXPECT_MAT_BITS(a, c.expected) << form.name << ": " << c.name;
+        }
     }
 }
 
 TEST(MatrixMultiply, OutIsB) {
-    for (const ProductCase& c : ProductCases()) {
-        D3DXMATRIX b = c.b;
-        EXPECT_EQ(MatrixMultiply(&b, &c.a, &b), &b) << c.name;
-        EXPECT_MAT_BITS(b, c.expected) << c.name;
+    for (const auto& form : kMultiplyForms) {
+        for (const ProductCase& c : ProductCases()) {
+            D3DXMATRIX b = c.b;
+            EXPECT_EQ(form.fn(&b, &c.a, &b), &b) << form.name << ": " << c.name;
+            EXPECT_MAT_BITS(b, c.expected) << form.name << ": " << c.name;
+        }
     }
 }
 
 TEST(MatrixMultiply, AAndBOneMatrix) {
-    for (const ProductCase& c : ProductCases()) {
-        if (!SameBytes(c.a, c.b)) {
-            continue;
+    for (const auto& form : kMultiplyForms) {
+        for (const ProductCase& c : ProductCases()) {
+            if (!SameBytes(c.a, c.b)) {
+                continue;
+            }
+            D3DXMATRIX ab = c.a;
+            D3DXMATRIX out = Sentinel<D3DXMATRIX>();
+            EXPECT_EQ(form.fn(&out, &ab, &ab), &out) << form.name << ": " << c.name;
+            EXPECT_MAT_BITS(out, c.expected) << form.name << ": " << c.name;
+            EXPECT_TRUE(SameBytes(ab, c.a)) << form.name << ": " << c.name;
         }
-        D3DXMATRIX ab = c.a;
-        D3DXMATRIX out = Sentinel<D3DXMATRIX>();
-        EXPECT_EQ(MatrixMultiply(&out, &ab, &ab), &out) << c.name;
-        EXPECT_MAT_BITS(out, c.expected) << c.name;
-        EXPECT_TRUE(SameBytes(ab, c.a)) << c.name;
     }
 }
 
 TEST(MatrixMultiply, OutIsBothInputs) {
-    for (const ProductCase& c : ProductCases()) {
-        if (!SameBytes(c.a, c.b)) {
-            continue;
+    for (const auto& form : kMultiplyForms) {
+        for (const ProductCase& c : ProductCases()) {
+            if (!SameBytes(c.a, c.b)) {
+                continue;
+            }
+            D3DXMATRIX m = c.a;
+            EXPECT_EQ(form.fn(&m, &m, &m), &m) << form.name << ": " << c.name;
+            EXPECT_MAT_BITS(m, c.expected) << form.name << ": " << c.name;
         }
-        D3DXMATRIX m = c.a;
-        EXPECT_EQ(MatrixMultiply(&m, &m, &m), &m) << c.name;
-        EXPECT_MAT_BITS(m, c.expected) << c.name;
     }
 }
 
@@ -162,9 +170,19 @@ const D3DXMATRIX kDet8Inverse = Mat({{-60.5f, 27.5f, -6, 4.5f},
 // A quarter turn about z (x -> y, y -> -x) followed by a translation by
 // (3, -4, 5). By hand: the inverse turns back (the transpose of the 3x3
 // block) after translating by -(3, -4, 5) turned back, that is by
-// (-3, 4, -5) * transpose = (4, 3, -5).
+// (-3, 4, -5) * transpose = (4, 3, -5). Its zeros are exact, and their signs
+// come from the order of the operations (float32 step-by-step,
+// tools/order_search): _23 and _31 are -0.
 const D3DXMATRIX kRigid = Mat({{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {3, -4, 5, 1}});
-const D3DXMATRIX kRigidInverse = Mat({{0, -1, 0, 0}, {1, 0, 0, 0}, {0, 0, 1, 0}, {4, 3, -5, 1}});
+const D3DXMATRIX kRigidInverse = Mat({{0, -1, 0, 0}, {1, 0, -0.0f, 0}, {-0.0f, 0, 1, 0}, {4, 3, -5, 1}});
+
+// An affine matrix whose inverse has as many zeros of each sign, every one
+// decided by the order of the operations (float32 step-by-step,
+// tools/order_search); reading N23 as first - (second + third) makes its +0
+// a -0.
+const D3DXMATRIX kAffine = Mat({{1, 0, -1, 0}, {0, -2, 0, 0}, {-1, 0, 0, 0}, {1, -1, -3, 1}});
+const D3DXMATRIX kAffineInverse =
+    Mat({{-0.0f, -0.0f, -1, 0}, {-0.0f, -0.5f, 0, 0}, {-1, -0.0f, -1, 0}, {-3, -0.5f, -2, 1}});
 
 // diag(5, 3, 1, 1): det = 15. Python float32: 1/15 = 0x3D888889; the
 // cofactor 3 of _11 times it is 0x3E4CCCCE, whereas 3/15 = 1/5 rounds to
@@ -182,19 +200,17 @@ struct InverseCase {
     const char* name;
     D3DXMATRIX m;
     D3DXMATRIX expected;
-    // Compare +0 and -0 as equal: the expected inverse is an exact rational
-    // matrix and carries no sign for its zeros.
-    bool zeros_unsigned;
 };
 
 std::vector<InverseCase> InverseCases() {
     return {
         // Every intermediate of the identity is +0 or 1, so its zeros are +0.
-        {"identity", Identity(), Identity(), false},
-        {"unimodular integer matrix", kUnimodular, kUnimodularInverse, false},
-        {"determinant 8", kDet8, kDet8Inverse, false},
-        {"rigid motion", kRigid, kRigidInverse, true},
-        {"one reciprocal", kDiag531, Diag531Inverse(), false},
+        {"identity", Identity(), Identity()},
+        {"unimodular integer matrix", kUnimodular, kUnimodularInverse},
+        {"determinant 8", kDet8, kDet8Inverse},
+        {"rigid motion", kRigid, kRigidInverse},
+        {"affine, zeros of both signs", kAffine, kAffineInverse},
+        {"one reciprocal", kDiag531, Diag531Inverse()},
         // Float32 step-by-step (tools/order_search), three matrices between
         // them telling apart from the documented order: the determinant
         // summed from N11 up, in two pairs, or along row 1 of m; each
@@ -208,8 +224,7 @@ std::vector<InverseCase> InverseCases() {
          MatFromBits({{0x3D09CBF2, 0xBD659671, 0xBD3E6AC6, 0xBCDE7D82},
                       {0xBE073699, 0xBD2779EA, 0x3E109566, 0xBE0D204F},
                       {0xBE17A690, 0x3D0AA7AD, 0x3CD39CDB, 0xBDB9EB4B},
-                      {0x3DA47387, 0xBCD0D7E6, 0xBDECBFFA, 0x3E23D69E}}),
-         false},
+                      {0x3DA47387, 0xBCD0D7E6, 0xBDECBFFA, 0x3E23D69E}})},
         // The determinant along row 1; N12, N23 both ways; N21, N24, N31,
         // N43 as first - (...); N14, N32 as (...) - second.
         {"inexact, second",
@@ -217,39 +232,33 @@ std::vector<InverseCase> InverseCases() {
          MatFromBits({{0x3E874EA6, 0x3E81588F, 0x3DF9E875, 0x3D8123D7},
                       {0xBE7A33E3, 0xBDB3258D, 0x3F83C5D3, 0x3F9A7EAD},
                       {0x3E532B3A, 0xBE1CF515, 0xBFB9B127, 0xBFCD871A},
-                      {0x3E031713, 0xBD4EA51F, 0xBE243A37, 0xBE936B6B}}),
-         false},
+                      {0x3E031713, 0xBD4EA51F, 0xBE243A37, 0xBE936B6B}})},
         // N31 and N43 as (...) - second.
         {"inexact, third",
          Mat({{-3.4f, -1.4f, -7.9f, -7.1f}, {4.6f, -3.8f, 0.7f, 3.6f}, {-1.7f, -2.3f, -0.4f, -6.2f}, {6.1f, -2.3f, -6.7f, 6.4f}}),
          MatFromBits({{0xBF1EBEAC, 0xBF329E81, 0x3F6D6521, 0x3F1A5799},
                       {0xBEE369C6, 0xBF2EF9F6, 0x3F0B8A2F, 0x3ED6EB93},
                       {0xBDB2069A, 0x3CBBCDAC, 0x3D815F10, 0xBD452855},
-                      {0x3EAE49B8, 0x3EE30433, 0xBF1F30C8, 0xBEA2C71C}}),
-         false},
+                      {0x3EAE49B8, 0x3EE30433, 0xBF1F30C8, 0xBEA2C71C}})},
     };
 }
 
 TEST(MatrixInverse, InvertsExactly) {
-    for (const InverseCase& c : InverseCases()) {
-        D3DXMATRIX out = Sentinel<D3DXMATRIX>();
-        EXPECT_EQ(MatrixInverse(&out, &c.m), &out) << c.name;
-        if (c.zeros_unsigned) {
-            EXPECT_MAT_VALUES(out, c.expected) << c.name;
-        } else {
-            EXPECT_MAT_BITS(out, c.expected) << c.name;
+    for (const auto& form : kInverseForms) {
+        for (const InverseCase& c : InverseCases()) {
+            D3DXMATRIX out = Sentinel<D3DXMATRIX>();
+            EXPECT_EQ(form.fn(&out, &c.m), &out) << form.name << ": " << c.name;
+            EXPECT_MAT_BITS(out, c.expected) << form.name << ": " << c.name;
         }
     }
 }
 
 TEST(MatrixInverse, OutMayBeM) {
-    for (const InverseCase& c : InverseCases()) {
-        D3DXMATRIX m = c.m;
-        EXPECT_EQ(MatrixInverse(&m, &m), &m) << c.name;
-        if (c.zeros_unsigned) {
-            EXPECT_MAT_VALUES(m, c.expected) << c.name;
-        } else {
-            EXPECT_MAT_BITS(m, c.expected) << c.name;
+    for (const auto& form : kInverseForms) {
+        for (const InverseCase& c : InverseCases()) {
+            D3DXMATRIX m = c.m;
+            EXPECT_EQ(form.fn(&m, &m), &m) << form.name << ": " << c.name;
+            EXPECT_MAT_BITS(m, c.expected) << form.name << ": " << c.name;
         }
     }
 }
@@ -258,14 +267,16 @@ TEST(MatrixInverse, OutMayBeM) {
 // identity: a check of the inverse through MatrixMultiply, not through the
 // cofactor table.
 TEST(MatrixInverse, TimesTheMatrixIsTheIdentity) {
-    for (const D3DXMATRIX& m : {kUnimodular, kDet8}) {
-        D3DXMATRIX inverse;
-        ASSERT_NE(MatrixInverse(&inverse, &m), nullptr);
-        D3DXMATRIX product;
-        MatrixMultiply(&product, &m, &inverse);
-        EXPECT_MAT_VALUES(product, Identity());
-        MatrixMultiply(&product, &inverse, &m);
-        EXPECT_MAT_VALUES(product, Identity());
+    for (const auto& form : kInverseForms) {
+        for (const D3DXMATRIX& m : {kUnimodular, kDet8}) {
+            D3DXMATRIX inverse;
+            ASSERT_NE(form.fn(&inverse, &m), nullptr) << form.name;
+            D3DXMATRIX product;
+            vop::MatrixMultiply(&product, &m, &inverse);
+            EXPECT_MAT_VALUES(product, Identity()) << form.name;
+            vop::MatrixMultiply(&product, &inverse, &m);
+            EXPECT_MAT_VALUES(product, Identity()) << form.name;
+        }
     }
 }
 
@@ -300,15 +311,17 @@ TEST(MatrixInverse, FailsWhenTheReciprocalOfTheDeterminantIsNotFinite) {
         {"determinant too small for its reciprocal", Diagonal(1e-10f)},
         {"NaN element", nan_element},
     };
-    for (const SingularCase& c : cases) {
-        const D3DXMATRIX sentinel = Sentinel<D3DXMATRIX>();
-        D3DXMATRIX out = sentinel;
-        EXPECT_EQ(MatrixInverse(&out, &c.m), nullptr) << c.name;
-        EXPECT_TRUE(SameBytes(out, sentinel)) << c.name << ": out was written";
+    for (const auto& form : kInverseForms) {
+        for (const SingularCase& c : cases) {
+            const D3DXMATRIX sentinel = Sentinel<D3DXMATRIX>();
+            D3DXMATRIX out = sentinel;
+            EXPECT_EQ(form.fn(&out, &c.m), nullptr) << form.name << ": " << c.name;
+            EXPECT_TRUE(SameBytes(out, sentinel)) << form.name << ": " << c.name << ": out was written";
 
-        D3DXMATRIX in_place = c.m;
-        EXPECT_EQ(MatrixInverse(&in_place, &in_place), nullptr) << c.name;
-        EXPECT_TRUE(SameBytes(in_place, c.m)) << c.name << ": m was written in place";
+            D3DXMATRIX in_place = c.m;
+            EXPECT_EQ(form.fn(&in_place, &in_place), nullptr) << form.name << ": " << c.name;
+            EXPECT_TRUE(SameBytes(in_place, c.m)) << form.name << ": " << c.name << ": m was written in place";
+        }
     }
 }
 
@@ -316,10 +329,12 @@ TEST(MatrixInverse, SmallDeterminantWithFiniteReciprocalSucceeds) {
     // det = 1e-36 and 1/det = 1e36 fits in float32: the inverse is about
     // diag(1e9), within a few roundings.
     const D3DXMATRIX m = Diagonal(1e-9f);
-    D3DXMATRIX out;
-    ASSERT_EQ(MatrixInverse(&out, &m), &out);
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_NEAR(out.m[i][i], 1e9, 1e9 * 1e-6) << "_" << i + 1 << i + 1;
+    for (const auto& form : kInverseForms) {
+        D3DXMATRIX out;
+        ASSERT_EQ(form.fn(&out, &m), &out) << form.name;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(out.m[i][i], 1e9, 1e9 * 1e-6) << form.name << ": _" << i + 1 << i + 1;
+        }
     }
 }
 
@@ -328,15 +343,17 @@ TEST(MatrixInverse, SmallDeterminantWithFiniteReciprocalSucceeds) {
 // leaves out as it was.
 TEST(MatrixInverse, OverflowedDeterminantFails) {
     const D3DXMATRIX m = Diagonal(1e10f);  // cofactors 1e30, det 1e40 -> +inf
-    const D3DXMATRIX sentinel = Sentinel<D3DXMATRIX>();
-    D3DXMATRIX out = sentinel;
-    EXPECT_EQ(MatrixInverse(&out, &m), nullptr);
-    EXPECT_TRUE(SameBytes(out, sentinel));
     // Just inside the range: det = 1e36 for diag(1e9), whose inverse diag(1e-9) is found.
     const D3DXMATRIX n = Diagonal(1e9f);
-    ASSERT_EQ(MatrixInverse(&out, &n), &out);
-    EXPECT_GT(out._11, 0.0f);
-    EXPECT_EQ(out._12, 0.0f);
+    for (const auto& form : kInverseForms) {
+        const D3DXMATRIX sentinel = Sentinel<D3DXMATRIX>();
+        D3DXMATRIX out = sentinel;
+        EXPECT_EQ(form.fn(&out, &m), nullptr) << form.name;
+        EXPECT_TRUE(SameBytes(out, sentinel)) << form.name;
+        ASSERT_EQ(form.fn(&out, &n), &out) << form.name;
+        EXPECT_GT(out._11, 0.0f) << form.name;
+        EXPECT_EQ(out._12, 0.0f) << form.name;
+    }
 }
 
 }  // namespace

@@ -8,13 +8,10 @@
 #include <vector>
 
 #include "float_bits.h"
-#include "math/vector_math.h"
+#include "math_forms.h"
 
 namespace vop_test {
 namespace {
-
-using vop::PlaneDotCoord;
-using vop::PlaneIntersectLine;
 
 constexpr float k2p24 = 16777216.0f;  // 2^24
 
@@ -42,8 +39,10 @@ TEST(PlaneDotCoord, SumsCThenBThenAThenD) {
         // other orders of the four terms gives other bits.
         {"every other order differs", {-1.9f, 6.4f, 2.6f, -7.2f}, {8.8f, -5.2f, -4.4f}, FromBits(0xC28947ADu)},
     };
-    for (const DotCase& c : cases) {
-        EXPECT_FLOAT_BITS(PlaneDotCoord(&c.p, &c.v), c.expected) << c.name;
+    for (const auto& form : kPlaneDotForms) {
+        for (const DotCase& c : cases) {
+            EXPECT_FLOAT_BITS(form.fn(&c.p, &c.v), c.expected) << form.name << ": " << c.name;
+        }
     }
 }
 
@@ -90,22 +89,26 @@ std::vector<IntersectCase> HitCases() {
 }
 
 TEST(PlaneIntersectLine, FindsThePointOnTheUnboundedLine) {
-    for (const IntersectCase& c : HitCases()) {
-        D3DXVECTOR3 out = Sentinel<D3DXVECTOR3>();
-        EXPECT_EQ(PlaneIntersectLine(&out, &c.p, &c.start, &c.end), &out) << c.name;
-        EXPECT_VEC_BITS(out, c.expected) << c.name;
+    for (const auto& form : kIntersectForms) {
+        for (const IntersectCase& c : HitCases()) {
+            D3DXVECTOR3 out = Sentinel<D3DXVECTOR3>();
+            EXPECT_EQ(form.fn(&out, &c.p, &c.start, &c.end), &out) << form.name << ": " << c.name;
+            EXPECT_VEC_BITS(out, c.expected) << form.name << ": " << c.name;
+        }
     }
 }
 
 TEST(PlaneIntersectLine, OutMayBeStartOrEnd) {
-    for (const IntersectCase& c : HitCases()) {
-        D3DXVECTOR3 start = c.start;
-        EXPECT_EQ(PlaneIntersectLine(&start, &c.p, &start, &c.end), &start) << c.name;
-        EXPECT_VEC_BITS(start, c.expected) << c.name << " (out is start)";
+    for (const auto& form : kIntersectForms) {
+        for (const IntersectCase& c : HitCases()) {
+            D3DXVECTOR3 start = c.start;
+            EXPECT_EQ(form.fn(&start, &c.p, &start, &c.end), &start) << form.name << ": " << c.name;
+            EXPECT_VEC_BITS(start, c.expected) << form.name << ": " << c.name << " (out is start)";
 
-        D3DXVECTOR3 end = c.end;
-        EXPECT_EQ(PlaneIntersectLine(&end, &c.p, &c.start, &end), &end) << c.name;
-        EXPECT_VEC_BITS(end, c.expected) << c.name << " (out is end)";
+            D3DXVECTOR3 end = c.end;
+            EXPECT_EQ(form.fn(&end, &c.p, &c.start, &end), &end) << form.name << ": " << c.name;
+            EXPECT_VEC_BITS(end, c.expected) << form.name << ": " << c.name << " (out is end)";
+        }
     }
 }
 
@@ -138,23 +141,27 @@ std::vector<MissCase> MissCases() {
 }
 
 TEST(PlaneIntersectLine, FailsWithoutWritingOut) {
-    for (const MissCase& c : MissCases()) {
-        const D3DXVECTOR3 sentinel = Sentinel<D3DXVECTOR3>();
-        D3DXVECTOR3 out = sentinel;
-        EXPECT_EQ(PlaneIntersectLine(&out, &c.p, &c.start, &c.end), nullptr) << c.name;
-        EXPECT_TRUE(SameBytes(out, sentinel)) << c.name << ": out was written";
+    for (const auto& form : kIntersectForms) {
+        for (const MissCase& c : MissCases()) {
+            const D3DXVECTOR3 sentinel = Sentinel<D3DXVECTOR3>();
+            D3DXVECTOR3 out = sentinel;
+            EXPECT_EQ(form.fn(&out, &c.p, &c.start, &c.end), nullptr) << form.name << ": " << c.name;
+            EXPECT_TRUE(SameBytes(out, sentinel)) << form.name << ": " << c.name << ": out was written";
+        }
     }
 }
 
 TEST(PlaneIntersectLine, FailsWithoutWritingOutWhenOutIsStartOrEnd) {
-    for (const MissCase& c : MissCases()) {
-        D3DXVECTOR3 start = c.start;
-        EXPECT_EQ(PlaneIntersectLine(&start, &c.p, &start, &c.end), nullptr) << c.name;
-        EXPECT_TRUE(SameBytes(start, c.start)) << c.name << ": start was written";
+    for (const auto& form : kIntersectForms) {
+        for (const MissCase& c : MissCases()) {
+            D3DXVECTOR3 start = c.start;
+            EXPECT_EQ(form.fn(&start, &c.p, &start, &c.end), nullptr) << form.name << ": " << c.name;
+            EXPECT_TRUE(SameBytes(start, c.start)) << form.name << ": " << c.name << ": start was written";
 
-        D3DXVECTOR3 end = c.end;
-        EXPECT_EQ(PlaneIntersectLine(&end, &c.p, &c.start, &end), nullptr) << c.name;
-        EXPECT_TRUE(SameBytes(end, c.end)) << c.name << ": end was written";
+            D3DXVECTOR3 end = c.end;
+            EXPECT_EQ(form.fn(&end, &c.p, &c.start, &end), nullptr) << form.name << ": " << c.name;
+            EXPECT_TRUE(SameBytes(end, c.end)) << form.name << ": " << c.name << ": end was written";
+        }
     }
 }
 

@@ -1,4 +1,5 @@
-// Tests of Vec3TransformCoord and Vec3TransformNormal.
+// Tests of Vec3TransformCoord and Vec3TransformNormal, each table in every
+// form of the function (math_forms.h).
 //
 // Expected values are exact by hand unless a comment says "Python float32":
 // then they were computed with Python, rounding each single operation to
@@ -8,13 +9,10 @@
 #include <vector>
 
 #include "float_bits.h"
-#include "math/vector_math.h"
+#include "math_forms.h"
 
 namespace vop_test {
 namespace {
-
-using vop::Vec3TransformCoord;
-using vop::Vec3TransformNormal;
 
 constexpr float k2p24 = 16777216.0f;  // 2^24: above it, odd integers round
 
@@ -104,20 +102,30 @@ std::vector<TransformCase> CoordCases() {
     };
 }
 
-TEST(Vec3TransformCoord, TransformsThePointAndDividesByW) {
-    for (const TransformCase& c : CoordCases()) {
+// Out distinct from v.
+void ExpectTransforms(const Form<TransformFn>& form, const std::vector<TransformCase>& cases) {
+    for (const TransformCase& c : cases) {
         D3DXVECTOR3 out = Sentinel<D3DXVECTOR3>();
-        EXPECT_EQ(Vec3TransformCoord(&out, &c.v, &c.m), &out) << c.name;
-        EXPECT_VEC_BITS(out, c.expected) << c.name;
+        EXPECT_EQ(form.fn(&out, &c.v, &c.m), &out) << form.name << ": " << c.name;
+        EXPECT_VEC_BITS(out, c.expected) << form.name << ": " << c.name;
     }
 }
 
-TEST(Vec3TransformCoord, OutMayBeV) {
-    for (const TransformCase& c : CoordCases()) {
+// Out the same as v.
+void ExpectTransformsInPlace(const Form<TransformFn>& form, const std::vector<TransformCase>& cases) {
+    for (const TransformCase& c : cases) {
         D3DXVECTOR3 v = c.v;
-        EXPECT_EQ(Vec3TransformCoord(&v, &v, &c.m), &v) << c.name;
-        EXPECT_VEC_BITS(v, c.expected) << c.name;
+        EXPECT_EQ(form.fn(&v, &v, &c.m), &v) << form.name << ": " << c.name;
+        EXPECT_VEC_BITS(v, c.expected) << form.name << ": " << c.name;
     }
+}
+
+TEST(Vec3TransformCoord, TransformsThePointAndDividesByW) {
+    for (const auto& form : kTransformCoordForms) ExpectTransforms(form, CoordCases());
+}
+
+TEST(Vec3TransformCoord, OutMayBeV) {
+    for (const auto& form : kTransformCoordForms) ExpectTransformsInPlace(form, CoordCases());
 }
 
 std::vector<TransformCase> NormalCases() {
@@ -150,19 +158,11 @@ std::vector<TransformCase> NormalCases() {
 }
 
 TEST(Vec3TransformNormal, MultipliesByTheUpperLeft3x3) {
-    for (const TransformCase& c : NormalCases()) {
-        D3DXVECTOR3 out = Sentinel<D3DXVECTOR3>();
-        EXPECT_EQ(Vec3TransformNormal(&out, &c.v, &c.m), &out) << c.name;
-        EXPECT_VEC_BITS(out, c.expected) << c.name;
-    }
+    for (const auto& form : kTransformNormalForms) ExpectTransforms(form, NormalCases());
 }
 
 TEST(Vec3TransformNormal, OutMayBeV) {
-    for (const TransformCase& c : NormalCases()) {
-        D3DXVECTOR3 v = c.v;
-        EXPECT_EQ(Vec3TransformNormal(&v, &v, &c.m), &v) << c.name;
-        EXPECT_VEC_BITS(v, c.expected) << c.name;
-    }
+    for (const auto& form : kTransformNormalForms) ExpectTransformsInPlace(form, NormalCases());
 }
 
 }  // namespace

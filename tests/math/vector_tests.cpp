@@ -1,5 +1,6 @@
 // Tests of WithinEpsilon, Vec3LengthSq, Vec3Divide, Vec3DivideInPlace,
-// Vec3Lerp and Vec3Normalize.
+// Vec3Lerp and Vec3Normalize, each table in every form of the function
+// (math_forms.h).
 //
 // Expected values are exact by hand unless a comment says otherwise. Where a
 // comment says "Python float32", the value was computed with Python, rounding
@@ -9,17 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "float_bits.h"
-#include "math/vector_math.h"
+#include "math_forms.h"
 
 namespace vop_test {
 namespace {
-
-using vop::Vec3Divide;
-using vop::Vec3DivideInPlace;
-using vop::Vec3LengthSq;
-using vop::Vec3Lerp;
-using vop::Vec3Normalize;
-using vop::WithinEpsilon;
 
 // ---------------------------------------------------------------- WithinEpsilon
 
@@ -63,8 +57,10 @@ TEST(WithinEpsilon, BoundsAreInclusiveAndExactToTheBit) {
         {"+inf difference", kInf, 0.0f, false},
         {"-inf difference", 0.0f, kInf, false},
     };
-    for (const EpsilonCase& c : cases) {
-        EXPECT_EQ(WithinEpsilon(c.a, c.b), c.expected) << c.name;
+    for (const auto& form : kEpsilonForms) {
+        for (const EpsilonCase& c : cases) {
+            EXPECT_EQ(form.fn(c.a, c.b), c.expected) << form.name << ": " << c.name;
+        }
     }
 }
 
@@ -88,8 +84,10 @@ TEST(Vec3LengthSq, SumsXAndYFirstThenZ) {
         {"overflow to infinity", {2e19f, 0, 0}, kInf},
         {"NaN passes through", {0, kNaN, 0}, kNaN},
     };
-    for (const LengthSqCase& c : cases) {
-        EXPECT_FLOAT_BITS(Vec3LengthSq(&c.v), c.expected) << c.name;
+    for (const auto& form : kLengthSqForms) {
+        for (const LengthSqCase& c : cases) {
+            EXPECT_FLOAT_BITS(form.fn(&c.v), c.expected) << form.name << ": " << c.name;
+        }
     }
 }
 
@@ -115,27 +113,33 @@ const DivideCase kDivideCases[] = {
 };
 
 TEST(Vec3Divide, ScalesByTheReciprocalAndLeavesVUnchanged) {
-    for (const DivideCase& c : kDivideCases) {
-        const D3DXVECTOR3 v = c.v;
-        const D3DXVECTOR3 result = Vec3Divide(&v, c.s);
-        EXPECT_VEC_BITS(result, c.expected) << c.name;
-        EXPECT_TRUE(SameBytes(v, c.v)) << c.name;
+    for (const auto& form : kDivideForms) {
+        for (const DivideCase& c : kDivideCases) {
+            const D3DXVECTOR3 v = c.v;
+            const D3DXVECTOR3 result = form.fn(&v, c.s);
+            EXPECT_VEC_BITS(result, c.expected) << form.name << ": " << c.name;
+            EXPECT_TRUE(SameBytes(v, c.v)) << form.name << ": " << c.name;
+        }
     }
 }
 
 TEST(Vec3Divide, ResultMayBeStoredOverItsInput) {
-    for (const DivideCase& c : kDivideCases) {
-        D3DXVECTOR3 v = c.v;
-        v = Vec3Divide(&v, c.s);
-        EXPECT_VEC_BITS(v, c.expected) << c.name;
+    for (const auto& form : kDivideForms) {
+        for (const DivideCase& c : kDivideCases) {
+            D3DXVECTOR3 v = c.v;
+            v = form.fn(&v, c.s);
+            EXPECT_VEC_BITS(v, c.expected) << form.name << ": " << c.name;
+        }
     }
 }
 
 TEST(Vec3DivideInPlace, ScalesVItselfAndReturnsIt) {
-    for (const DivideCase& c : kDivideCases) {
-        D3DXVECTOR3 v = c.v;
-        EXPECT_EQ(Vec3DivideInPlace(&v, c.s), &v) << c.name;
-        EXPECT_VEC_BITS(v, c.expected) << c.name;
+    for (const auto& form : kDivideInPlaceForms) {
+        for (const DivideCase& c : kDivideCases) {
+            D3DXVECTOR3 v = c.v;
+            EXPECT_EQ(form.fn(&v, c.s), &v) << form.name << ": " << c.name;
+            EXPECT_VEC_BITS(v, c.expected) << form.name << ": " << c.name;
+        }
     }
 }
 
@@ -168,22 +172,26 @@ const LerpCase kLerpCases[] = {
 };
 
 TEST(Vec3Lerp, ComputesBMinusATimesSPlusA) {
-    for (const LerpCase& c : kLerpCases) {
-        D3DXVECTOR3 out = Sentinel<D3DXVECTOR3>();
-        EXPECT_EQ(Vec3Lerp(&out, &c.a, &c.b, c.s), &out) << c.name;
-        EXPECT_VEC_BITS(out, c.expected) << c.name;
+    for (const auto& form : kLerpForms) {
+        for (const LerpCase& c : kLerpCases) {
+            D3DXVECTOR3 out = Sentinel<D3DXVECTOR3>();
+            EXPECT_EQ(form.fn(&out, &c.a, &c.b, c.s), &out) << form.name << ": " << c.name;
+            EXPECT_VEC_BITS(out, c.expected) << form.name << ": " << c.name;
+        }
     }
 }
 
 TEST(Vec3Lerp, OutMayBeEitherInput) {
-    for (const LerpCase& c : kLerpCases) {
-        D3DXVECTOR3 a = c.a;
-        EXPECT_EQ(Vec3Lerp(&a, &a, &c.b, c.s), &a) << c.name;
-        EXPECT_VEC_BITS(a, c.expected) << c.name << " (out is a)";
+    for (const auto& form : kLerpForms) {
+        for (const LerpCase& c : kLerpCases) {
+            D3DXVECTOR3 a = c.a;
+            EXPECT_EQ(form.fn(&a, &a, &c.b, c.s), &a) << form.name << ": " << c.name;
+            EXPECT_VEC_BITS(a, c.expected) << form.name << ": " << c.name << " (out is a)";
 
-        D3DXVECTOR3 b = c.b;
-        EXPECT_EQ(Vec3Lerp(&b, &c.a, &b, c.s), &b) << c.name;
-        EXPECT_VEC_BITS(b, c.expected) << c.name << " (out is b)";
+            D3DXVECTOR3 b = c.b;
+            EXPECT_EQ(form.fn(&b, &c.a, &b, c.s), &b) << form.name << ": " << c.name;
+            EXPECT_VEC_BITS(b, c.expected) << form.name << ": " << c.name << " (out is b)";
+        }
     }
 }
 
@@ -239,18 +247,22 @@ const NormalizeCase kNormalizeCases[] = {
 };
 
 TEST(Vec3Normalize, ScalesToUnitLengthOrCopiesOrZeroes) {
-    for (const NormalizeCase& c : kNormalizeCases) {
-        D3DXVECTOR3 out = Sentinel<D3DXVECTOR3>();
-        EXPECT_EQ(Vec3Normalize(&out, &c.v), &out) << c.name;
-        EXPECT_VEC_BITS(out, c.expected) << c.name;
+    for (const auto& form : kNormalizeForms) {
+        for (const NormalizeCase& c : kNormalizeCases) {
+            D3DXVECTOR3 out = Sentinel<D3DXVECTOR3>();
+            EXPECT_EQ(form.fn(&out, &c.v), &out) << form.name << ": " << c.name;
+            EXPECT_VEC_BITS(out, c.expected) << form.name << ": " << c.name;
+        }
     }
 }
 
 TEST(Vec3Normalize, OutMayBeV) {
-    for (const NormalizeCase& c : kNormalizeCases) {
-        D3DXVECTOR3 v = c.v;
-        EXPECT_EQ(Vec3Normalize(&v, &v), &v) << c.name;
-        EXPECT_VEC_BITS(v, c.expected) << c.name;
+    for (const auto& form : kNormalizeForms) {
+        for (const NormalizeCase& c : kNormalizeCases) {
+            D3DXVECTOR3 v = c.v;
+            EXPECT_EQ(form.fn(&v, &v), &v) << form.name << ": " << c.name;
+            EXPECT_VEC_BITS(v, c.expected) << form.name << ": " << c.name;
+        }
     }
 }
 
