@@ -8,7 +8,7 @@
 #include "codes.h"
 #include "suggest.h"
 #include "kel/guids.h"
-#include "operator/vector_operator.h"
+#include "operator_settings.h"
 
 namespace demo {
 namespace {
@@ -19,10 +19,6 @@ bool Fail(std::string* error, const std::string& message) {
 }
 
 }  // namespace
-
-bool IsOperator(const Kel_Channel* channel) {
-    return channel != nullptr && channel->channelTypeGuid == vop::VectorOperatorGuid;
-}
 
 DemoSceneChannel* FindSettings(const Kel_Framework& framework) {
     for (Kel_Channel* channel : framework.Channels()) {
@@ -128,7 +124,8 @@ bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error
         return channel;
     };
 
-    framework.AdoptChannel(new DemoSceneChannel(scene.settings), SceneSettingsGuid);
+    auto* settings = new DemoSceneChannel(scene.settings);
+    framework.AdoptChannel(settings, SceneSettingsGuid);
     std::string message;
     if (scene.hasCamera) {
         auto* camera = new DemoCameraChannel();
@@ -144,7 +141,7 @@ bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error
             return Fail(error, "the cursor cannot be the shared cursor channel: " + message);
         }
     }
-    for (const ChannelSpec& c : scene.channels) {
+    for (const ChannelDecl& c : scene.channels) {
         switch (c.kind) {
             case ChannelKind::Vector: adopt(new DemoVectorChannel(c.value), AnimatedVectorGuid, c.name); break;
             case ChannelKind::Float: adopt(new DemoFloatChannel(c.value), AnimatedFloatGuid, c.name); break;
@@ -155,18 +152,24 @@ bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error
             default: return Fail(error, "channel '" + c.name + "' is of a kind the host cannot create");
         }
     }
-    for (const OperatorSpec& o : scene.operators) {
+    for (const OperatorDecl& o : scene.operators) {
         Kel_Channel* channel = framework.AddChannel(vop::VectorOperatorGuid);
         if (channel == nullptr) return Fail(error, "operator '" + o.name + "': the module's InitDLL created no channel");
-        channel->SetChannelName(o.name.c_str());
+        if (!ApplyOperatorSettings(channel, o.name, OperatorSettings{o.code, o.store}, &message)) {
+            return Fail(error, "operator '" + o.name + "' does not take its settings: " + message);
+        }
         byName[o.name] = channel;
-        auto* op = static_cast<Vop_VectorOperator*>(channel);
-        op->SetOperationType(o.code);
-        op->SetStoreCurrentValue(o.store);
-        if (o.hasInitial) op->SetVector(o.initial);
+        if (o.hasInitial) {
+            if (o.store) {
+                // Saved with the operator's own value.
+                static_cast<Vop_VectorChannel*>(channel)->SetVector(o.initial);
+            } else {
+                settings->SetInitialValue(channel, o.initial);
+            }
+        }
     }
-    for (const OperatorSpec& o : scene.operators) {
-        for (const OperandSpec& operand : o.operands) {
+    for (const OperatorDecl& o : scene.operators) {
+        for (const OperandDecl& operand : o.operands) {
             auto target = byName.find(operand.target);
             if (target == byName.end()) {
                 return Fail(error, "operator '" + o.name + "': operand " + operand.key + " links the unknown channel '" +
@@ -210,6 +213,7 @@ bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Pro
                                std::to_string(kMaxRunValues) +
                                " this host keeps: run fewer frames or show fewer channels (--frames, --show)");
     }
+    const OperatorSettingsReader operators(framework);
     for (std::size_t i = 0; i < shown.size(); ++i) {
         Kel_Channel* channel = shown[i];
         const std::string& name = settings.show[i];
@@ -218,12 +222,14 @@ bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Pro
         s.name = name;
         s.components = type == ChannelType::Vector ? 3 : 1;
         s.isOperator = IsOperator(channel);
-        if (s.isOperator) s.code = static_cast<Vop_VectorOperator*>(channel)->GetOperationType();
+        OperatorSettings op;
+        if (s.isOperator && operators.Read(channel, &op)) s.code = op.code;
         s.values.reserve(static_cast<std::size_t>(r.frames) * static_cast<std::size_t>(s.components));
         r.series.push_back(std::move(s));
     }
     for (Kel_Channel* channel : framework.Channels()) {
-        if (IsOperator(channel) && static_cast<Vop_VectorOperator*>(channel)->GetOperationType() == 19) r.picking = true;
+        OperatorSettings op;
+        if (IsOperator(channel) && operators.Read(channel, &op) && op.code == 19) r.picking = true;
     }
     Kel_Channel* cursor = framework.FindSharedChannel(vop::CursorChannelGuid);
     r.hasCursor = cursor != nullptr && cursor->channelTypeGuid == CursorPathGuid;

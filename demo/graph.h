@@ -11,6 +11,7 @@
 
 #include "demo_channels.h"
 #include "framework/kel_framework.h"
+#include "operator_settings.h"
 #include "scene.h"
 
 namespace demo {
@@ -45,9 +46,6 @@ bool CheckShown(const Kel_Framework& framework, const std::vector<std::string>& 
 // ("channel 5 (VectorOperator ...): offset 665: ..."), as a diagnostic at
 // its byte offset.
 Diagnostic ProjectLoadError(const std::string& file, const std::string& message);
-
-// Whether a channel was created by the vector operator module.
-bool IsOperator(const Kel_Channel* channel);
 
 // The values of one channel over the frames.
 struct Series {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "framework/kel_framework.h"
+#include "kel/module_entry.h"
 #include "kel/records.h"
-#include "operator/entry.h"
 
 namespace demo {
 
@@ -67,15 +67,11 @@ struct ModuleExpectation {
 // type name "VectorOperator".
 ModuleExpectation VectorOperatorExpectation();
 
-// The signatures of the module's exports (operator/entry.h).
-using GetTypeEntry = GetTypeFunction;
-using InitDllEntry = InitDllFunction;
-
 struct ChannelModule {
     std::string path;
     TypeRecord record;  // a copy, as GetType gave it
-    GetTypeEntry getType = nullptr;
-    InitDllEntry initDll = nullptr;
+    Kel_GetTypeFunction getType = nullptr;
+    Kel_InitDllFunction initDll = nullptr;
     std::unique_ptr<SharedLibrary> library;
 };
 

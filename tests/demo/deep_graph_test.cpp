@@ -20,7 +20,7 @@
 #include "framework/project_file.h"
 #include "graph.h"
 #include "kel/guids.h"
-#include "operator/vector_operator.h"
+#include "kel/vector_channel.h"
 #include "plugin_loader.h"
 #include "scene.h"
 #include "support.h"

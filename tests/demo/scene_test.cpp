@@ -95,7 +95,7 @@ TEST(SceneReader, ReadsAValidScene) {
     EXPECT_EQ(p.scene.settings.frames, 3);
     ASSERT_EQ(p.scene.channels.size(), 2u);
     ASSERT_EQ(p.scene.operators.size(), 1u);
-    const demo::OperatorSpec& op = p.scene.operators[0];
+    const demo::OperatorDecl& op = p.scene.operators[0];
     EXPECT_EQ(op.code, 5);
     ASSERT_EQ(op.operands.size(), 2u);
     ASSERT_NE(op.FindOperand('f', 0), nullptr);
