@@ -1,6 +1,7 @@
 #include "graph.h"
 
 #include <map>
+#include <new>
 
 #include "deep_stack.h"
 #include "escape.h"
@@ -236,6 +237,7 @@ bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Pro
 
     // The frames run on a thread whose stack holds the deepest nesting of
     // evaluations the graph allows.
+    bool stopped = false;
     auto frames = [&] {
         for (std::int64_t frame = 0; frame < r.frames; ++frame) {
             framework.BeginFrame();
@@ -260,10 +262,25 @@ bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Pro
                     out.push_back(static_cast<Kel_FloatChannel*>(shown[i])->GetFloat());
                 }
             }
-            if (progress) progress(frame + 1, r.frames);
+            if (progress && !progress(frame + 1, r.frames)) {
+                stopped = true;
+                return;
+            }
         }
     };
-    if (!RunWithStack(StackBytesFor(depth), frames, error)) return false;
+    // Running out of memory on the evaluation thread is told to the caller
+    // on its own thread.
+    bool outOfMemory = false;
+    const auto guarded = [&] {
+        try {
+            frames();
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
+    };
+    if (!RunWithStack(StackBytesFor(depth), guarded, error)) return false;
+    if (outOfMemory) throw std::bad_alloc();
+    if (stopped) return Fail(error, "interrupted");
     *result = std::move(r);
     return true;
 }
