@@ -356,9 +356,11 @@ bool OutputFile::Commit(std::string* error) {
     temporary_.clear();
     if (::lstat(path_.c_str(), &named) != 0 || !SameInode(written, named)) {
         // Swapped between the test above and the rename: what now has the
-        // target's name is another writer's.
-        return Fail(error, "cannot write " + what_ + " to " + path_ + ": another writer of the folder replaced its "
-                           "temporary file " + temporary + " while it was saved; " + path_ + " is not this run's");
+        // target's name is another writer's. A link is not left there.
+        struct stat now;
+        if (::lstat(path_.c_str(), &now) == 0 && S_ISLNK(now.st_mode)) ::unlink(path_.c_str());
+        return Fail(error, "cannot write " + what_ + " to " + path_ + ": its temporary file " + temporary +
+                               " was replaced by another writer of the folder while it was saved");
     }
     int code = 0;
     if (!SyncFolder(folder_, &code)) {
