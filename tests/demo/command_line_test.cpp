@@ -192,3 +192,46 @@ TEST(CommandLine, DashIsStandardInputAndOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// Colour on a terminal unless NO_COLOR or --color=never says otherwise,
+// never in a pipe unless --color=always asks.
+TEST(CommandLine, ColourOnATerminalOnly) {
+    demo_test::TempDir dir("colour");
+    const std::string scene = dir.Write("bad.toml", "frmes = 1\n");
+    const bool haveScript = std::system("command -v script >/dev/null 2>&1") == 0;
+    const struct {
+        const char* what;
+        bool terminal;
+        std::string environment;
+        std::string option;
+        bool coloured;
+    } cases[] = {
+        {"a pipe", false, "", "", false},
+        {"a pipe, always", false, "", "--color=always", true},
+        {"a pipe, always despite NO_COLOR", false, "NO_COLOR=1", "--color=always", true},
+        {"a terminal", true, "", "", true},
+        {"a terminal, NO_COLOR", true, "NO_COLOR=1", "", false},
+        {"a terminal, NO_COLOR empty", true, "NO_COLOR=", "", true},
+        {"a terminal, never", true, "", "--color=never", false},
+        {"a dumb terminal", true, "TERM=dumb", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.terminal && !haveScript) continue;
+        const std::string host = "env " + c.environment + " " + demo_test::ShellQuote(VOP_DEMO_EXE) + " check " +
+                                 demo_test::ShellQuote(scene) + " " + c.option;
+        const std::string command =
+            c.terminal ? "TERM=xterm script -qec " + demo_test::ShellQuote(host) + " /dev/null > " +
+                             demo_test::ShellQuote(dir / "shown") + " 2>&1 </dev/null"
+                       : host + " 2> " + demo_test::ShellQuote(dir / "shown");
+        std::system(command.c_str());
+        const std::string shown = demo_test::ReadFile(dir / "shown");
+        EXPECT_NE(shown.find("unknown key 'frmes'"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("\033[1;31merror:") != std::string::npos, c.coloured) << shown;
+        EXPECT_EQ(shown.find('\033') != std::string::npos, c.coloured) << shown;
+    }
+}
+
+}  // namespace

@@ -184,6 +184,38 @@ TEST(SceneReader, ReportsEachMistakeWithItsLine) {
     }
 }
 
+// A mistake is told once, where it is, with what was meant: a channel of
+// a wrong type still declares its name, so links to it are no errors of
+// their own.
+TEST(SceneReader, OneMistakeOneMessageWithWhatWasMeant) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string only;  // the one diagnostic, as shown
+    } cases[] = {
+        {"a misspelled channel type", Replace(kBase, "type = \"float\"", "type = \"flaot\""),
+         "scene.toml:9:8: error: unknown channel type 'flaot' (did you mean 'float'?)"},
+        {"an unknown channel type", Replace(kBase, "type = \"float\"", "type = \"colour\""),
+         "scene.toml:9:8: error: unknown channel type 'colour': use vector, float, matrix or object"},
+        {"a channel without a type", Replace(kBase, "type = \"float\"\n", ""),
+         "scene.toml:7:1: error: a channel needs a type: vector, float, matrix or object"},
+        {"a part of two operation names", Replace(kBase, "operationType = 5", "operationType = \"Smooth\""),
+         "scene.toml:14:17: error: unknown operation 'Smooth' (did you mean 'VectorSmooth' or 'VectorTimeSmooth'?)"},
+        {"an operation name in other case", Replace(kBase, "operationType = 5", "operationType = \"vectorsmooth\""),
+         "scene.toml:14:17: error: unknown operation 'vectorsmooth' (did you mean 'VectorSmooth'?)"},
+        {"a top-level key inside a table", Replace(kBase, "name = \"s\"\n", "name = \"s\"\nshow = [\"scaled\"]\n"),
+         "scene.toml:9:1: error: unknown key 'show' in a float channel (the keys are name, type and value); 'show' is "
+         "a key of the scene itself: write it above the first [table] or [[table]] header, since every key after a "
+         "header belongs to that table"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Parsed p = Parse(c.text);
+        EXPECT_FALSE(p.ok);
+        EXPECT_EQ(Lines(p.diagnostics), c.only + "\n");
+    }
+}
+
 TEST(SceneReader, ShowsOnlyVectorAndFloatChannels) {
     const std::string text = "show = [\"m\", \"nobody\"]\n" + std::string(kBase) +
                              "[[channel]]\nname = \"m\"\ntype = \"matrix\"\nscale = 2\n";
