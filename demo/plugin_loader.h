@@ -48,6 +48,12 @@ std::string ExecutableFolder();
 std::string DefaultPluginFolder();
 // The same, given the program's folder.
 std::string PluginFolderFor(const std::string& programFolder);
+// Where the reference of the codes and the examples are, as messages name
+// them: in an installed tree, share/doc/vop-demo/ and share/vop-demo/examples/
+// beside the program's folder; otherwise docs/ and examples/ of the source
+// tree, named from its top.
+std::string DocsFile(const std::string& name);
+std::string ExampleFile(const std::string& name);
 
 // A file of the plug-in folder named after a GUID.
 struct ModuleFile {
