@@ -936,6 +936,68 @@ std::string ParserMessage(const std::string& description) {
     return "syntax error in " + std::string(vowel ? "an " : "a ") + where + ": " + text;
 }
 
+std::string Trim(const std::string& text) {
+    const std::size_t begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string::npos) return "";
+    return text.substr(begin, text.find_last_not_of(" \t\r") - begin + 1);
+}
+
+// The dotted path of a [table] or [[table]] header line.
+std::string HeaderPath(const std::string& header) {
+    std::string path = header.substr(0, header.find(']') == std::string::npos ? header.size() : header.find(']'));
+    path.erase(0, path.find_first_not_of("[ \t"));
+    return Trim(path);
+}
+
+// Where a key or table that the parser found given twice at this line was
+// given first: the file before that line is read again (it read without
+// error), and the name looked up in the table that the line belongs to.
+bool FirstDefinition(const std::string& text, std::int64_t line, const std::string& name, SourcePos* out) {
+    std::size_t start = 0;
+    for (std::int64_t l = 1; l < line; ++l) {
+        start = text.find('\n', start);
+        if (start == std::string::npos) return false;
+        ++start;
+    }
+    toml::table before;
+    try {
+        before = toml::parse(std::string_view(text).substr(0, start));
+    } catch (const toml::parse_error&) {
+        return false;
+    }
+    const std::string here = Trim(text.substr(start, text.find('\n', start) - start));
+    if (!here.empty() && here[0] == '[') {
+        const toml::node_view<toml::node> first = before.at_path(HeaderPath(here));
+        if (!first) return false;
+        *out = PosOf(*first.node());
+        return true;
+    }
+    // The last header before the line names its table.
+    const toml::table* table = &before;
+    for (std::size_t end = start; end > 0;) {
+        const std::size_t begin = text.rfind('\n', end - 1 > 0 ? end - 2 : 0);
+        const std::size_t from = begin == std::string::npos || end < 2 ? 0 : begin + 1;
+        const std::string candidate = Trim(text.substr(from, end - from));
+        if (!candidate.empty() && candidate[0] == '[') {
+            toml::node* node = before.at_path(HeaderPath(candidate)).node();
+            if (node != nullptr && node->is_array() && !node->as_array()->empty()) node = &node->as_array()->back();
+            table = node != nullptr ? node->as_table() : nullptr;
+            break;
+        }
+        if (from == 0) break;
+        end = from;
+    }
+    if (table == nullptr) return false;
+    for (auto&& [key, value] : *table) {
+        if (key.str() == name) {
+            *out = PosOf(key.source());
+            (void)value;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ParseScene(const std::string& text, const std::string& file, Scene* scene, std::vector<Diagnostic>* diagnostics) {
@@ -946,7 +1008,19 @@ bool ParseScene(const std::string& text, const std::string& file, Scene* scene, 
     try {
         root = toml::parse(text, file);
     } catch (const toml::parse_error& e) {
-        reader.Error(PosOf(e.source()), ParserMessage(std::string(e.description())));
+        const std::string description(e.description());
+        std::vector<Note> notes;
+        const std::size_t quote = description.rfind('\'');
+        const std::size_t open = quote == std::string::npos || quote == 0 ? std::string::npos
+                                                                           : description.rfind('\'', quote - 1);
+        SourcePos first;
+        if (description.find("cannot redefine existing") != std::string::npos && open != std::string::npos) {
+            const std::string name = description.substr(open + 1, quote - open - 1);
+            if (FirstDefinition(text, PosOf(e.source()).line, name, &first)) {
+                notes.push_back(Note{first, Quote(name) + " is first given here"});
+            }
+        }
+        reader.Error(PosOf(e.source()), ParserMessage(description), 1, std::move(notes));
         return false;
     }
     SceneParser parser(root, reader, scene);

@@ -216,6 +216,31 @@ TEST(SceneReader, OneMistakeOneMessageWithWhatWasMeant) {
     }
 }
 
+// A key or table given twice: the error at the second place, a note at
+// the first.
+TEST(SceneReader, AKeyGivenTwiceIsNotedWhereItWasFirstGiven) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::int64_t line, firstLine;
+    } cases[] = {
+        {"a key of the scene", "frames = 2\ntitle = \"a\"\nframes = 3\n", 3, 1},
+        {"a table", "[camera]\neye = [0, 0, -5]\n[camera]\nat = [0, 0, 0]\n", 3, 1},
+        {"a key of the second of two channels",
+         "[[channel]]\nname = \"a\"\n[[channel]]\nname = \"b\"\ntype = \"float\"\nname = \"c\"\n", 6, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Parsed p = Parse(c.text);
+        EXPECT_FALSE(p.ok);
+        ASSERT_EQ(p.diagnostics.size(), 1u) << Lines(p.diagnostics);
+        EXPECT_EQ(p.diagnostics[0].pos.line, c.line);
+        ASSERT_EQ(p.diagnostics[0].notes.size(), 1u);
+        EXPECT_EQ(p.diagnostics[0].notes[0].pos.line, c.firstLine);
+        EXPECT_NE(p.diagnostics[0].notes[0].message.find("is first given here"), std::string::npos);
+    }
+}
+
 TEST(SceneReader, ShowsOnlyVectorAndFloatChannels) {
     const std::string text = "show = [\"m\", \"nobody\"]\n" + std::string(kBase) +
                              "[[channel]]\nname = \"m\"\ntype = \"matrix\"\nscale = 2\n";
