@@ -69,7 +69,7 @@ awk '
   /^calls=/ { skip = 1; next }
   /^[0-9+*-]/ {
     if (skip) { skip = 0; next }
-    if (cur ~ /(KelFramework|9D045960-EAC2-4C40-9BBF-10F32F7FA305|libvop_floor_host)\.so$/) host += $2
+    if (cur ~ /(KelFramework|9D045960-EAC2-4C40-9BBF-10F32F7FA305)\.so$/) host += $2
     next
   }
   END { if (name != "") print name, total, host }' "$work"/cg.* >"$work/counts"

@@ -5,6 +5,7 @@
 #include <sstream>
 
 
+#include "interface_floor.h"
 #include "kel/guids.h"
 #include "operations/operation_list.h"
 #include "operator/entry.h"
@@ -274,9 +275,16 @@ BenchFramework::BenchFramework() {
                             [] { return static_cast<Kel_Channel*>(new Vop_VectorChannel()); });
     framework_.RegisterType(vop::VectorOperatorGuid, vop::VectorChannelGuid, "VectorOperator",
                             [] { return static_cast<Kel_Channel*>(InitDLL()); });
+    framework_.RegisterType(kInterfaceFloorGuid, vop::VectorChannelGuid, "InterfaceFloor",
+                            [] { return static_cast<Kel_Channel*>(NewInterfaceFloorOperator()); });
 }
 
-Vop_VectorChannel* BenchFramework::AddOperator(int code) {
+Vop_VectorChannel* BenchFramework::AddOperator(int code, Subject subject) {
+    if (subject == Subject::InterfaceFloor) {
+        auto* op = static_cast<Vop_VectorChannel*>(framework_.AddChannel(kInterfaceFloorGuid));
+        SetInterfaceFloorCode(op, code);
+        return op;
+    }
     auto* op = static_cast<Vop_VectorOperator*>(framework_.AddChannel(vop::VectorOperatorGuid));
     op->SetOperationType(code);
     return op;
@@ -288,7 +296,8 @@ Vop_VectorChannel* BenchFramework::AddVector(const D3DXVECTOR3& value) {
     return channel;
 }
 
-CodeScene::CodeScene(int code) : inputs_(StandardInputs()), window_(inputs_.originX, inputs_.originY), op_(nullptr) {
+CodeScene::CodeScene(int code, Subject subject)
+    : inputs_(StandardInputs()), window_(inputs_.originX, inputs_.originY), op_(nullptr) {
     Kel_Framework& fw = framework_.framework();
     const D3DMATRIX view = ToDevice(inputs_.view);
     const D3DMATRIX projection = ToDevice(inputs_.projection);
@@ -304,7 +313,7 @@ CodeScene::CodeScene(int code) : inputs_(StandardInputs()), window_(inputs_.orig
     cursor->SetCursorPoint(CursorPoint{inputs_.cursorX, inputs_.cursorY});
     fw.SetTimeStep(inputs_.time);
 
-    op_ = framework_.AddOperator(code);
+    op_ = framework_.AddOperator(code, subject);
     // Only the operands that the code reads, in its lookup order.
     std::istringstream operands(kCodes[code].operands);
     std::string token;
@@ -339,7 +348,7 @@ FloorScene::FloorScene(int code) : inputs_(StandardInputs()), floor_(FloorFor(co
 
 const char* ShapeName(Shape shape) { return shape == Shape::Chain ? "chain" : "fan"; }
 
-OperatorGraph::OperatorGraph(Shape shape, int size) {
+OperatorGraph::OperatorGraph(Shape shape, int size, Subject subject) : subject_(subject) {
     Vop_VectorChannel* a = framework_.AddVector(kLeafA);
     Vop_VectorChannel* b = framework_.AddVector(kLeafB);
     ops_.reserve(static_cast<std::size_t>(size));
@@ -348,7 +357,7 @@ OperatorGraph::OperatorGraph(Shape shape, int size) {
     // building a graph of 100,000 operators quadratic. The wiring is the same.
     Vop_VectorChannel* previous = a;
     for (int i = 0; i < size; ++i) {
-        Vop_VectorChannel* op = framework_.AddOperator(1);
+        Vop_VectorChannel* op = framework_.AddOperator(1, subject);
         op->LinkChild(vop::VectorChannelGuid, 0, previous);
         op->LinkChild(vop::VectorChannelGuid, 1, b);
         ops_.push_back(op);
@@ -357,7 +366,13 @@ OperatorGraph::OperatorGraph(Shape shape, int size) {
 }
 
 void OperatorGraph::SetCode(int code) {
-    for (Vop_VectorChannel* op : ops_) AsOperator(op)->SetOperationType(code);
+    for (Vop_VectorChannel* op : ops_) {
+        if (subject_ == Subject::InterfaceFloor) {
+            SetInterfaceFloorCode(op, code);
+        } else {
+            AsOperator(op)->SetOperationType(code);
+        }
+    }
 }
 
 FloorGraph::FloorGraph(Shape shape, int size) : leafA_(kLeafA), leafB_(kLeafB), floor_(FloorGraphAdd) {

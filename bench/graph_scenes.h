@@ -1,7 +1,9 @@
 // The operator where a host runs it: in a graph of the stand-in host
 // framework, one BeginFrame per pass opening every operator's evaluation
 // gate once, each operator asked for its vector through the vector channel
-// interface. Beside each, the floor: a hand-written function doing the same
+// interface. The same scenes and graphs are built of the interface floor's
+// operators (interface_floor.h), on the same host with the same channels.
+// Beside each, the plain floor: a hand-written function doing the same
 // arithmetic on plain structs, the operands reached through one pointer.
 #ifndef BENCH_GRAPH_SCENES_H
 #define BENCH_GRAPH_SCENES_H
@@ -61,12 +63,20 @@ using FloorFunction = void (*)(PlainNode& node);
 // The floor of a code: not inlined into its caller, as an operator is not.
 FloorFunction FloorFor(int code);
 
-// A framework with the operator types registered.
+// What a scene or graph is made of: the module's operators, or the
+// interface floor's (interface_floor.h).
+enum class Subject {
+    Operator,
+    InterfaceFloor,
+};
+
+// A framework with the operator types registered: the module's operator,
+// the interface floor's operator and the vector channel.
 class BenchFramework {
 public:
     BenchFramework();
     Kel_Framework& framework() { return framework_; }
-    Vop_VectorChannel* AddOperator(int code);
+    Vop_VectorChannel* AddOperator(int code, Subject subject = Subject::Operator);
     Vop_VectorChannel* AddVector(const D3DXVECTOR3& value);
 
 private:
@@ -77,7 +87,7 @@ private:
 // under their link GUIDs, and the host's device, cursor and time channels.
 class CodeScene {
 public:
-    explicit CodeScene(int code);
+    explicit CodeScene(int code, Subject subject = Subject::Operator);
     // One pass: BeginFrame, then GetVector with the gate open.
     D3DXVECTOR3 Evaluate() {
         framework_.framework().BeginFrame();
@@ -124,7 +134,7 @@ const char* ShapeName(Shape shape);
 // finds its gate closed.
 class OperatorGraph {
 public:
-    OperatorGraph(Shape shape, int size);
+    OperatorGraph(Shape shape, int size, Subject subject = Subject::Operator);
     void SetCode(int code);
     D3DXVECTOR3 Pass() {
         framework_.framework().BeginFrame();
@@ -136,6 +146,7 @@ public:
 
 private:
     BenchFramework framework_;
+    Subject subject_;
     std::vector<Vop_VectorChannel*> ops_;
 };
 

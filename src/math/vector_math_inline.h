@@ -83,6 +83,17 @@ inline bool NearOne(float w) {
     return bits - kNearOneLow <= kNearOneHigh - kNearOneLow;
 }
 
+// The float32 square root of q. With SSE2 the instruction itself: the
+// library's sqrtf also tests for a negative q to set errno, which a caller
+// that has ruled it out (q above the length threshold) need not pay for.
+inline float SquareRoot(float q) {
+#if VOP_MATH_SSE2
+    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set1_ps(q)));
+#else
+    return std::sqrt(q);
+#endif
+}
+
 // f is finite and not subnormal or zero: one unsigned range test on the
 // bits of |f|, 0x00800000 (FLT_MIN) to 0x7F7FFFFF (FLT_MAX).
 inline bool IsNormal(float f) {
@@ -389,18 +400,27 @@ inline D3DXVECTOR3* Vec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, 
 // returned) is computed one component at a time, as the scalar form does:
 // the same operations in the same order, without packing the components
 // into one register first, which would lengthen the evaluation's chain of
-// dependent steps.
+// dependent steps. Each outcome sets the three components, which are
+// returned once, so that the compiler keeps them in the registers they are
+// returned in.
 inline D3DXVECTOR3 Vec3Normalized(const D3DXVECTOR3& v) {
-    const float x = v.x;
-    const float y = v.y;
-    const float z = v.z;
+    float x = v.x;
+    float y = v.y;
+    float z = v.z;
     const float lengthSq = (x * x + y * y) + z * z;
     // The two tests in either order, as in Vec3Normalize: their ranges do
     // not meet.
-    if (!(lengthSq > detail::LengthSqThreshold())) return D3DXVECTOR3{0.0f, 0.0f, 0.0f};
-    if (WithinEpsilon(lengthSq, 1.0f)) return D3DXVECTOR3{x, y, z};
-    const float reciprocal = 1.0f / std::sqrt(lengthSq);  // Vec3Divide(v, len)
-    return D3DXVECTOR3{x * reciprocal, y * reciprocal, z * reciprocal};
+    if (!(lengthSq > detail::LengthSqThreshold())) {
+        x = 0.0f;
+        y = 0.0f;
+        z = 0.0f;
+    } else if (!WithinEpsilon(lengthSq, 1.0f)) {
+        const float reciprocal = 1.0f / detail::SquareRoot(lengthSq);  // Vec3Divide(v, len)
+        x = x * reciprocal;
+        y = y * reciprocal;
+        z = z * reciprocal;
+    }
+    return D3DXVECTOR3{x, y, z};
 }
 
 inline D3DXVECTOR3 Vec3TransformedCoord(const D3DXVECTOR3& v, const D3DXMATRIX& m) {

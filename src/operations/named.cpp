@@ -34,10 +34,13 @@ D3DXVECTOR3 Vop_VectorOperator::GetCrossProduct() {
     return D3DXVECTOR3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
+// A missing operand is normalised as (0, 0, 0), which gives (0, 0, 0), the
+// getter's outcome without it: one way out, which keeps the result in the
+// registers it is returned in. The operand is read only when found.
 D3DXVECTOR3 Vop_VectorOperator::GetVectorNormalize() {
     Vop_VectorChannel* const vector = vop::FindVectorOperand(*this, 0);
-    if (!vop::AllFound(vector)) return vop::Zero();
-    return vop::inlined::Vec3Normalized(vector->GetVector());
+    const D3DXVECTOR3 v = vop::AllFound(vector) ? vector->GetVector() : vop::Zero();
+    return vop::inlined::Vec3Normalized(v);
 }
 
 // Component by component.
