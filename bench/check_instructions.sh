@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
-# Instruction counts, which stay the same from run to run on a shared
-# machine: runs the driver bench/instructions_driver.cpp under callgrind and
-# prints instructions per call of every math function (ours, called and
-# inline, and each peer's where there is one) and per operator evaluation,
-# for each code and
-# each graph, against the interface floor and the plain floor, with the
-# host's share apart (the instructions spent in the host's libraries: the
-# stand-in host framework and vector channel module for the operator, the
-# floor's host library for the interface floor).
+# Instruction counts, which are exact and the same from run to run: runs the
+# driver bench/instructions_driver.cpp under callgrind and prints
+# instructions per call of every math function (ours, called and inline, and
+# each peer's where there is one) and per evaluation of each code and graph,
+# for the operator and the interface floor, each with the host's share apart
+# (the instructions spent in the stand-in host's libraries, the framework
+# and the vector channel module) and its own part (the rest).
 #
-# It fails when, against bench/instructions_baseline.txt,
-# - an absolute figure grew: instructions per call of one of our math
-#   functions (called or inline), or per evaluation of an operator code or
-#   graph, by more than 1% + 2 instructions (so a 2x slowdown of any
-#   function and 10 extra instructions on any code fail it);
-# - a ratio grew more than 10%: ours inline / the better peer per math
-#   function, operator / interface floor per code and graph;
-# - a recorded figure is no longer measured.
+# Each figure is a kernel's count with the count of its baseline kernel (the
+# same loop doing nothing, or only the frame) subtracted: an integer, which
+# is recorded in bench/instructions_baseline.txt with the toolchain that made
+# it. The check fails when
+# - any recorded figure of ours (math out of line and inline, the operator
+#   per code and graph) grew by a single instruction;
+# - the record was made with another toolchain (compiler, flags, peers'
+#   versions, valgrind): record on this one (--record), since the figures are
+#   exact only for the toolchain that made them;
+# - a figure is recorded and no longer measured, or measured and not recorded;
+# - a goal is missed, whatever the record says: the inline form of a math
+#   function above 1.0 x the better of GLM and Eigen; for any code or graph,
+#   the operator above 1.10 x the interface floor, or the module's own part
+#   above 1.10 x the floor's own part.
 #
 #   bench/check_instructions.sh            build (bench preset), count, compare
 #   bench/check_instructions.sh --record   ... and write the figures as the new record
@@ -52,6 +56,11 @@ LD_BIND_NOW=1 valgrind --tool=callgrind --callgrind-out-file="$work/cg" "$driver
   exit 1
 }
 
+# What the counts depend on: the compiler that built the driver, its flags
+# and the peers' versions (from the driver), and valgrind.
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' build/bench/CMakeCache.txt)
+toolchain="$("$compiler" --version | head -1); $(sed -n 's/^toolchain //p' "$work/manifest"); $(valgrind --version)"
+
 # One line per dump: its name, its total and the instructions spent in the
 # host libraries. Object names are compressed ("ob=(7) path" once, "ob=(7)"
 # after, in ob= and cob= lines alike); a cost line right after calls= is the
@@ -74,21 +83,23 @@ awk '
   }
   END { if (name != "") print name, total, host }' "$work"/cg.* >"$work/counts"
 
-# name -> instructions per call and the host share of them, the baseline
-# kernel (the same loop doing nothing, or only the frame) subtracted.
+# name, calls, the net count and the net host share (integers), the baseline
+# kernel's counts subtracted.
 awk '
   FNR == NR { ir[$1] = $2; hs[$1] = $3; next }
   $1 == "measure" {
     name = $2; calls = $3; base = $4
     v = ir[name]; h = hs[name]
     if (base != "-") { v -= ir[base]; h -= hs[base] }
-    printf "%s %.2f %.2f\n", name, v / calls, h / calls
-  }' "$work/counts" "$work/manifest" >"$work/per_call"
+    print name, calls, v, h
+  }' "$work/counts" "$work/manifest" >"$work/net"
 
-# The tables, and the figures that are recorded and checked (to stderr).
-awk -v goal_math=1.0 -v goal_code=1.15 '
-  { v[$1] = $2; h[$1] = $3; order[++n] = $1 }
-  function fig(key, value) { printf "%s %.4f\n", key, value > "/dev/stderr" }
+# The tables (stdout); the figures of ours ("figure NAME NET CALLS") and the
+# goals ("goal NAME VALUE LIMIT") to $work/figures.
+awk -v goal_math=1.0 -v goal_code=1.10 -v out="$work/figures" '
+  { calls[$1] = $2; net[$1] = $3; hnet[$1] = $4; v[$1] = $3 / $2; h[$1] = $4 / $2; order[++n] = $1 }
+  function fig(key, name) { printf "figure %s %d %d\n", key, net[name], calls[name] > out }
+  function goal(key, value, limit) { printf "goal %s %.4f %.2f\n", key, value, limit > out; return value <= limit + 1e-9 ? "met" : "MISSED" }
   END {
     printf "Instructions per call (callgrind; loop and frame costs subtracted)\n\n"
     printf "The math: ours called out of line and inline (vector_math_inline.h), and the peers, which\n"
@@ -98,70 +109,83 @@ awk -v goal_math=1.0 -v goal_code=1.15 '
       split(order[i], p, ".")
       if (p[1] != "math" || p[3] != "ours") continue
       k = p[2]; o = v[order[i]]
-      fig("abs.math." k, o)
+      fig("abs.math." k, order[i])
       if (("math." k ".GLM") in v) {
         il = v["math." k ".inline"]; g = v["math." k ".GLM"]; e = v["math." k ".Eigen"]; best = g < e ? g : e; r = il / best
-        printf "  %-22s %8.1f %8.1f %8.1f %8.1f %9.2f %9.2f %s\n", k, o, il, g, e, o / best, r, (r <= goal_math + 1e-9 ? "met" : "MISSED")
-        fig("abs.math." k ".inline", il); fig("ratio.math." k, r)
+        fig("abs.math." k ".inline", "math." k ".inline")
+        printf "  %-22s %8.1f %8.1f %8.1f %8.1f %9.2f %9.2f %s\n", k, o, il, g, e, o / best, r, goal("ratio.math." k, r, goal_math)
       } else {
         printf "  %-22s %8.1f %8s %8s %8s %9s %9s\n", k, o, "-", "-", "-", "-", "-"
       }
     }
-    printf "\nOne evaluation per code (the frame subtracted): the operator and, apart, the share of the\n"
-    printf "stand-in host in it; the interface floor (the same calls through a minimal host, the math inline)\n"
-    printf "with its host share; the plain floor (the arithmetic alone) (goal: operator / interface <= %.2f)\n", goal_code
-    printf "  %4s %9s %6s %9s %6s %7s %8s %8s %7s\n", "code", "operator", "host", "interface", "host", "plain", "above if", "/iface", "/plain"
+    printf "\nOne evaluation per code (the frame subtracted): the operator and the interface floor (the same\n"
+    printf "calls on the same host, the module'"'"'s math inline), each with the host'"'"'s share and its own part,\n"
+    printf "and the plain floor (the arithmetic alone) (goals: operator / floor <= %.2f, own / floor'"'"'s own <= %.2f)\n", goal_code, goal_code
+    printf "  %4s %9s %6s %7s %9s %6s %7s %7s %8s %8s %7s\n", "code", "operator", "host", "own", "interface", "host", "own", "plain", "/iface", "own/own", "/plain"
     for (c = 0; c < 30; c++) {
       k = sprintf("code.%02d", c); o = v[k ".operator"]; f = v[k ".interface"]; pf = v[k ".floor"]
-      if (o == "" || f == "") continue
-      r = o / f
-      printf "  %4d %9.1f %6.1f %9.1f %6.1f %7.1f %8.1f %8.2f %7.2f %s\n", c, o, h[k ".operator"], f, h[k ".interface"], pf, o - f, r, o / pf,
-             (r <= goal_code + 1e-9 ? "met" : "MISSED")
-      fig("abs." k, o); fig("ratio." k, r)
+      if (!((k ".operator") in v) || !((k ".interface") in v)) continue
+      oo = o - h[k ".operator"]; fo = f - h[k ".interface"]
+      fig("abs." k, k ".operator")
+      r = goal("ratio." k, o / f, goal_code); ro = goal("own." k, oo / fo, goal_code)
+      printf "  %4d %9.1f %6.1f %7.1f %9.1f %6.1f %7.1f %7.1f %8.2f %8.2f %7.2f %s\n", c, o, h[k ".operator"], oo, f, h[k ".interface"], fo, pf,
+             o / f, oo / fo, o / pf, (r == "met" && ro == "met") ? "met" : "MISSED"
     }
     printf "\nGraphs, per operator evaluation (one frame per pass); code 3 reads one child, code 1 two\n"
-    printf "  %-6s %-5s %7s %9s %6s %9s %6s %7s %8s %8s\n", "shape", "code", "size", "operator", "host", "interface", "host", "plain", "above if", "/iface"
+    printf "  %-6s %-5s %7s %9s %6s %7s %9s %6s %7s %7s %8s %8s\n", "shape", "code", "size", "operator", "host", "own", "interface", "host", "own", "plain", "/iface", "own/own"
     for (i = 1; i <= n; i++) {
       split(order[i], p, ".")
       if (p[1] != "graph" || p[5] != "operator") continue
       k = p[1] "." p[2] "." p[3] "." p[4]; o = v[order[i]]; f = v[k ".interface"]; pf = v[k ".floor"]
-      r = o / f
-      printf "  %-6s %-5s %7s %9.1f %6.1f %9.1f %6.1f %7.1f %8.1f %8.2f %s\n", p[2], substr(p[3], 5), p[4], o, h[order[i]], f, h[k ".interface"], pf, o - f, r,
-             (r <= goal_code + 1e-9 ? "met" : "MISSED")
-      fig("abs." k, o); fig("ratio." k, r)
+      oo = o - h[order[i]]; fo = f - h[k ".interface"]
+      fig("abs." k, order[i])
+      r = goal("ratio." k, o / f, goal_code); ro = goal("own." k, oo / fo, goal_code)
+      printf "  %-6s %-5s %7s %9.1f %6.1f %7.1f %9.1f %6.1f %7.1f %7.1f %8.2f %8.2f %s\n", p[2], substr(p[3], 5), p[4], o, h[order[i]], oo, f,
+             h[k ".interface"], fo, pf, o / f, oo / fo, (r == "met" && ro == "met") ? "met" : "MISSED"
     }
-  }' "$work/per_call" 2>"$work/figures"
+  }' "$work/net"
 
 if [[ $record -eq 1 ]]; then
   {
-    echo "# Instruction figures recorded by bench/check_instructions.sh --record:"
-    echo "# abs.* instructions per call (math) or per evaluation (codes, graphs),"
-    echo "# ratio.* ours inline / the better peer (math) or operator / interface floor."
-    echo "# $(g++ --version | head -1), bench preset."
-    cat "$work/figures"
+    echo "# Instruction figures recorded by bench/check_instructions.sh --record: per figure the"
+    echo "# kernel's count with its baseline kernel's subtracted (an integer), and the calls or"
+    echo "# evaluations it made. Exact for the toolchain below; on another, record again."
+    echo "toolchain: $toolchain"
+    awk '$1 == "figure" { print $2, $3, $4 }' "$work/figures"
   } >"$baseline"
   echo
-  echo "recorded $(wc -l <"$work/figures") figures in $baseline"
+  echo "recorded $(grep -c '^figure' "$work/figures") figures in $baseline"
   exit 0
 fi
 
 [[ -f $baseline ]] || { echo "check_instructions.sh: no $baseline (run with --record)" >&2; exit 1; }
 echo
-awk '
-  FNR == NR { if ($1 !~ /^#/ && NF >= 2) rec[$1] = $2; next }
-  {
-    seen[$1] = 1
-    if (!($1 in rec)) { printf "  new, not recorded: %s %.4f\n", $1, $2; next }
-    r = rec[$1]; checked++
-    if ($1 ~ /^abs\./) {
-      if ($2 > r * 1.01 + 2) { printf "  SLOWER %s: %.2f instructions against %.2f recorded (+%.2f)\n", $1, $2, r, $2 - r; bad++ }
-      else if ($2 < r * 0.99 - 2) printf "  faster %s: %.2f instructions against %.2f recorded (record again)\n", $1, $2, r
-    } else if ($2 > r * 1.10 + 1e-9) {
-      printf "  REGRESSION %s: %.4f against %.4f recorded (+%.1f%%)\n", $1, $2, r, ($2 / r - 1) * 100; bad++
-    }
+awk -v toolchain="$toolchain" '
+  FNR == NR {
+    if ($0 ~ /^toolchain: /) { recorded = substr($0, 12); next }
+    if ($1 !~ /^#/ && NF == 3) { rec[$1] = $2; reccalls[$1] = $3 }
+    next
   }
+  $1 == "figure" {
+    name = $2; seen[name] = 1
+    if (!(name in rec)) { printf "  NOT RECORDED %s: %d instructions in %d calls (record)\n", name, $3, $4; bad++; next }
+    checked++
+    if ($4 != reccalls[name]) { printf "  CHANGED %s: %d calls against %d recorded (record)\n", name, $4, reccalls[name]; bad++ }
+    else if ($3 > rec[name]) { printf "  MORE %s: %d instructions against %d recorded (+%d, %+.2f per call)\n", name, $3, rec[name], $3 - rec[name], ($3 - rec[name]) / $4; bad++ }
+    else if ($3 < rec[name]) printf "  fewer %s: %d instructions against %d recorded (%.2f per call; record again)\n", name, $3, rec[name], ($3 - rec[name]) / $4
+    next
+  }
+  $1 == "goal" && $3 > $4 + 1e-9 { printf "  GOAL MISSED %s: %.4f, above %.2f\n", $2, $3, $4; missed++ }
   END {
     for (k in rec) if (!(k in seen)) { printf "  MISSING %s: recorded, no longer measured\n", k; bad++ }
-    if (bad > 0) { printf "check_instructions.sh: %d of %d figures failed against the record\n", bad, checked; exit 1 }
-    printf "check_instructions.sh: all %d figures within the record (absolute +1%% + 2, ratios +10%%)\n", checked
+    if (recorded != toolchain) {
+      printf "check_instructions.sh: the record was made with\n    %s\n  and this is\n    %s\n", recorded, toolchain
+      printf "  the figures are exact for the toolchain that recorded them: record on this one (--record)\n"
+      exit 1
+    }
+    if (bad > 0 || missed > 0) {
+      printf "check_instructions.sh: %d of %d figures against the record failed, %d goals missed\n", bad, checked, missed
+      exit 1
+    }
+    printf "check_instructions.sh: all %d figures within the record to the instruction, every goal met\n", checked
   }' "$baseline" "$work/figures"

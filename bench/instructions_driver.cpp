@@ -7,9 +7,16 @@
 //     measure <name> <calls> <baseline>
 //
 // where <baseline> names the kernel whose count is subtracted first (the
-// same loop doing nothing, or only the frame), or "-" for none. Run
-// natively, the requests cost a few instructions and count nothing.
+// same loop doing nothing, or only the frame), or "-" for none, after
+//
+//     toolchain <what counts depend on>
+//
+// (the compiler, the flags and the peers' versions). Run natively, the
+// requests cost a few instructions and count nothing.
 #include <valgrind/callgrind.h>
+
+#include <Eigen/Core>
+#include <glm/glm.hpp>
 
 #include <cstdio>
 #include <string>
@@ -187,6 +194,8 @@ void MeasureGraphs() {
 int main(int argc, char** argv) {
     using namespace bench;
     const std::string only = argc > 1 ? argv[1] : "";
+    std::printf("toolchain built %s; Eigen %d.%d.%d; GLM %d\n", BENCH_BUILD_FLAGS, EIGEN_WORLD_VERSION, EIGEN_MAJOR_VERSION,
+                EIGEN_MINOR_VERSION, GLM_VERSION);
     if (!InterfaceFloorAgrees()) return 1;
     if (only.empty() || only == "math") {
         MeasureMath<PointTransform>();
