@@ -22,18 +22,29 @@
 #   the operator above 1.10 x the interface floor, or the module's own part
 #   above 1.10 x the floor's own part.
 #
+#
+# With --cache it runs the graphs under callgrind's cache simulation instead
+# (the first level as this machine's, 48 KiB, 12 ways, 64-byte lines; the
+# last level 32 MiB, 16 ways) and prints the cache lines each evaluation
+# reads that the first level misses, for the operator and the interface
+# floor, and the share of them read by the host's code; it fails when the
+# operator reads more lines than the floor.
+#
 #   bench/check_instructions.sh            build (bench preset), count, compare
 #   bench/check_instructions.sh --record   ... and write the figures as the new record
 #   bench/check_instructions.sh --no-build use the driver already built
+#   bench/check_instructions.sh --cache    the cache lines read per evaluation of the graphs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 record=0
 build=1
+cache=0
 for arg in "$@"; do
   case "$arg" in
     --record) record=1 ;;
     --no-build) build=0 ;;
+    --cache) cache=1 ;;
     *) echo "check_instructions.sh: unknown option $arg" >&2; exit 2 ;;
   esac
 done
@@ -49,6 +60,52 @@ driver=build/bench/bin/vop_bench_instructions
 baseline=bench/instructions_baseline.txt
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+if [[ $cache -eq 1 ]]; then
+  LD_BIND_NOW=1 valgrind --tool=callgrind --cache-sim=yes --D1=49152,12,64 --LL=33554432,16,64 \
+    --callgrind-out-file="$work/cg" "$driver" graphs >"$work/manifest" 2>"$work/valgrind.log" || {
+    cat "$work/valgrind.log" >&2
+    exit 1
+  }
+  # Per dump: its name, first-level read misses in all and in the host's libraries.
+  awk '
+    FNR == 1 { if (name != "") print name, total, host; name = ""; total = 0; host = 0; cur = ""; skip = 0; col = 0; delete path }
+    /^desc: Trigger: Client Request: / { name = $5; next }
+    /^events:/ { for (i = 2; i <= NF; i++) if ($i == "D1mr") col = i; next }
+    /^summary:/ { total = $col; next }
+    /^c?ob=/ {
+      id = $1; sub(/^c?ob=/, "", id)
+      if (NF > 1) { p = $0; sub(/^c?ob=\([0-9]+\) /, "", p); path[id] = p }
+      if ($0 ~ /^ob=/) cur = path[id]
+      next
+    }
+    /^calls=/ { skip = 1; next }
+    /^[0-9+*-]/ {
+      if (skip) { skip = 0; next }
+      if (cur ~ /(KelFramework|9D045960-EAC2-4C40-9BBF-10F32F7FA305)\.so$/) host += $col
+      next
+    }
+    END { if (name != "") print name, total, host }' "$work"/cg.* >"$work/misses"
+  awk '
+    FNR == NR { m[$1] = $2; hm[$1] = $3; next }
+    $1 == "measure" { calls[$2] = $3; order[++n] = $2 }
+    END {
+      printf "Cache lines read per evaluation that the first level misses (callgrind cache simulation),\n"
+      printf "with the host'"'"'s share (the lookup reading the links in the framework'"'"'s arena)\n"
+      printf "  %-6s %-5s %7s %9s %6s %9s %6s\n", "shape", "code", "size", "operator", "host", "interface", "host"
+      for (i = 1; i <= n; i++) {
+        split(order[i], p, ".")
+        if (p[5] != "operator") continue
+        k = p[1] "." p[2] "." p[3] "." p[4]; c = calls[order[i]]
+        o = m[order[i]] / c; f = m[k ".interface"] / c
+        printf "  %-6s %-5s %7s %9.3f %6.3f %9.3f %6.3f %s\n", p[2], substr(p[3], 5), p[4], o, hm[order[i]] / c, f,
+               hm[k ".interface"] / c, (o <= f + 0.005 ? "" : "MORE")
+        if (o > f + 0.005) more++
+      }
+      if (more > 0) { printf "check_instructions.sh: the operator reads more lines than the floor in %d graphs\n", more; exit 1 }
+    }' "$work/misses" "$work/manifest"
+  exit 0
+fi
 
 # Every PLT slot bound at load, so that no lazy binding lands in a count.
 LD_BIND_NOW=1 valgrind --tool=callgrind --callgrind-out-file="$work/cg" "$driver" >"$work/manifest" 2>"$work/valgrind.log" || {

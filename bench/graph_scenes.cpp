@@ -296,22 +296,28 @@ Vop_VectorChannel* BenchFramework::AddVector(const D3DXVECTOR3& value) {
     return channel;
 }
 
+// The camera on the device, the device and window on the framework's device
+// channel, the cursor inside the window and the time step.
+void SetUpHost(Kel_Framework& fw, const PlainInputs& inputs, Kel_SoftwareDevice& device, Kel_SoftwareWindow& window) {
+    const D3DMATRIX view = ToDevice(inputs.view);
+    const D3DMATRIX projection = ToDevice(inputs.projection);
+    device.SetTransform(D3DTS_VIEW, &view);
+    device.SetTransform(D3DTS_PROJECTION, &projection);
+    const D3DVIEWPORT8 viewport{0, 0, inputs.width, inputs.height, 0.0f, 1.0f};
+    device.SetViewport(&viewport);
+    auto* deviceChannel = static_cast<Kel_DeviceChannel*>(fw.GetChannelFromGuid(vop::DeviceChannelGuid, 0));
+    deviceChannel->SetDevice(&device);
+    deviceChannel->SetWindowHandle(&window);
+    deviceChannel->SetScreenMatrix(inputs.screen);
+    auto* cursor = static_cast<Kel_CursorChannel*>(fw.GetChannelFromGuid(vop::CursorChannelGuid, 0));
+    cursor->SetCursorPoint(CursorPoint{inputs.cursorX, inputs.cursorY});
+    fw.SetTimeStep(inputs.time);
+}
+
 CodeScene::CodeScene(int code, Subject subject)
     : inputs_(StandardInputs()), window_(inputs_.originX, inputs_.originY), op_(nullptr) {
     Kel_Framework& fw = framework_.framework();
-    const D3DMATRIX view = ToDevice(inputs_.view);
-    const D3DMATRIX projection = ToDevice(inputs_.projection);
-    device_.SetTransform(D3DTS_VIEW, &view);
-    device_.SetTransform(D3DTS_PROJECTION, &projection);
-    const D3DVIEWPORT8 viewport{0, 0, inputs_.width, inputs_.height, 0.0f, 1.0f};
-    device_.SetViewport(&viewport);
-    auto* deviceChannel = static_cast<Kel_DeviceChannel*>(fw.GetChannelFromGuid(vop::DeviceChannelGuid, 0));
-    deviceChannel->SetDevice(&device_);
-    deviceChannel->SetWindowHandle(&window_);
-    deviceChannel->SetScreenMatrix(inputs_.screen);
-    auto* cursor = static_cast<Kel_CursorChannel*>(fw.GetChannelFromGuid(vop::CursorChannelGuid, 0));
-    cursor->SetCursorPoint(CursorPoint{inputs_.cursorX, inputs_.cursorY});
-    fw.SetTimeStep(inputs_.time);
+    SetUpHost(fw, inputs_, device_, window_);
 
     op_ = framework_.AddOperator(code, subject);
     // Only the operands that the code reads, in its lookup order.
@@ -348,9 +354,14 @@ FloorScene::FloorScene(int code) : inputs_(StandardInputs()), floor_(FloorFor(co
 
 const char* ShapeName(Shape shape) { return shape == Shape::Chain ? "chain" : "fan"; }
 
-OperatorGraph::OperatorGraph(Shape shape, int size, Subject subject) : subject_(subject) {
+OperatorGraph::OperatorGraph(Shape shape, int size, Subject subject)
+    : inputs_(StandardInputs()), window_(inputs_.originX, inputs_.originY), subject_(subject) {
+    Kel_Framework& fw = framework_.framework();
+    SetUpHost(fw, inputs_, device_, window_);
     Vop_VectorChannel* a = framework_.AddVector(kLeafA);
     Vop_VectorChannel* b = framework_.AddVector(kLeafB);
+    auto* f = static_cast<Kel_FloatChannel*>(fw.AddChannel(vop::FloatChannelGuid));
+    f->SetValue(inputs_.f0);
     ops_.reserve(static_cast<std::size_t>(size));
     // Linked with the channels' own LinkChild: the framework's Link checks
     // membership with a linear search of the graph, which would make
@@ -360,6 +371,7 @@ OperatorGraph::OperatorGraph(Shape shape, int size, Subject subject) : subject_(
         Vop_VectorChannel* op = framework_.AddOperator(1, subject);
         op->LinkChild(vop::VectorChannelGuid, 0, previous);
         op->LinkChild(vop::VectorChannelGuid, 1, b);
+        op->LinkChild(vop::FloatChannelGuid, 0, f);
         ops_.push_back(op);
         if (shape == Shape::Chain || i == 0) previous = op;
     }

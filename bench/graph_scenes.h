@@ -128,7 +128,10 @@ const char* ShapeName(Shape shape);
 
 // size operators of code 1 (AddVectors: operand 0 the previous operator or
 // the root, operand 1 a shared vector channel: two child reads) or of code
-// 3 (VectorNormalize: operand 0 only, one child read). The pass evaluates
+// 3 (VectorNormalize: operand 0 only, one child read), or of another code
+// whose operands are among these: each operator has a shared float channel
+// as float operand 0 too (code 11 reads operand 0 and it), and the host the
+// camera and cursor of CodeScene (code 19 reads them). The pass evaluates
 // every operator once, in graph order, as a host does: each operator's
 // operator operand has already been evaluated in the pass, so reading it
 // finds its gate closed.
@@ -146,6 +149,9 @@ public:
 
 private:
     BenchFramework framework_;
+    PlainInputs inputs_;
+    Kel_SoftwareDevice device_;
+    Kel_SoftwareWindow window_;
     Subject subject_;
     std::vector<Vop_VectorChannel*> ops_;
 };

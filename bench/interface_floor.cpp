@@ -598,7 +598,7 @@ bool InterfaceFloorAgrees() {
     for (Shape shape : {Shape::Chain, Shape::Fan}) {
         OperatorGraph op(shape, 10);
         InterfaceGraph floor(shape, 10);
-        for (int code : {3, 1}) {
+        for (int code : {3, 1, 11, 19}) {
             op.SetCode(code);
             floor.SetCode(code);
             for (int i = 0; i < kEvaluations; ++i) {

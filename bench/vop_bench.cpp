@@ -26,6 +26,31 @@ namespace {
 constexpr int kMathSizes[] = {256, 4096};
 constexpr int kGraphSizes[] = {10, 100, 1000, 10000, 100000};
 constexpr int kGraphCodes[] = {3, 1};
+// The codes of the figure to plan with, operators per frame: in chains of
+// 1,000 (in the cache) and 100,000 (beyond it).
+constexpr int kPlanCodes[] = {1, 3, 11, 19};
+constexpr int kPlanSizes[] = {1000, 100000};
+constexpr double kFrameNs = 16.7e6;
+
+// ---- the clock -----------------------------------------------------------------
+
+// A chain of dependent integer additions, one cycle each on every x86-64
+// processor: its time per addition is the length of a cycle, so that times
+// can be told in cycles.
+constexpr int kClockAdds = 1 << 16;
+
+void ClockChain(benchmark::State& state) {
+    long x = 0;
+    for (auto _ : state) {
+        for (long i = 0; i < kClockAdds; i += 8) {
+            asm volatile("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
+                         "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0"
+                         : "+r"(x));
+        }
+    }
+    benchmark::DoNotOptimize(x);
+    state.SetItemsProcessed(state.iterations() * kClockAdds);
+}
 
 // ---- math ------------------------------------------------------------------
 
@@ -144,6 +169,16 @@ void GraphPasses(benchmark::State& state, Shape shape, int code, int size) {
 }
 
 void RegisterGraphs() {
+    // The codes of the figure to plan with that the growth does not already
+    // measure: the operator in chains only.
+    for (int code : kPlanCodes) {
+        if (code == 1 || code == 3) continue;
+        for (int size : kPlanSizes) {
+            benchmark::RegisterBenchmark(GraphBenchName(Shape::Chain, code, "operator", size).c_str(),
+                                         [=](benchmark::State& s) { GraphPasses<OperatorGraph>(s, Shape::Chain, code, size); })
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
     for (Shape shape : {Shape::Chain, Shape::Fan}) {
         for (int code : kGraphCodes) {
             for (int size : kGraphSizes) {
@@ -201,9 +236,22 @@ private:
     std::map<std::string, double> medians_;
 };
 
+// The inverse and the interpolation: ours inline at most 1.0 x the better
+// peer; the rest at most 1.1 x.
+double MathTimeGoal(const std::string& key) { return key == "inverse" || key == "lerp" ? 1.00 : 1.10; }
+
+// Nanoseconds per cycle, from the chain of additions; negative when not run.
+double CycleNs(const MedianReporter& r) {
+    const double chain = r.Median("clock/add-chain");
+    return chain < 0 ? -1.0 : chain / kClockAdds;
+}
+
 void PrintMathTables(const MedianReporter& r) {
+    const double cycle = CycleNs(r);
+    if (cycle > 0) std::printf("\nclock: %.3f ns per dependent addition, %.2f GHz\n", cycle, 1.0 / cycle);
     std::printf("\nThe math against the peers: median ns per call, ours called out of line and inline, and the\n"
-                "ratio of each to the better peer (goal: ours inline / better <= 1.10)\n");
+                "ratio of each to the better peer (goal: ours inline / better <= 1.00 for the inverse and the\n"
+                "interpolation, <= 1.10 for the others); the inverse in cycles too\n");
     for (const MathEntry& e : MathEntries()) std::printf("  %-22s %s\n", e.key.c_str(), e.title.c_str());
     for (const char* mode : {"throughput", "latency"}) {
         std::printf("\n%s (%s)\n", mode,
@@ -219,8 +267,12 @@ void PrintMathTables(const MedianReporter& r) {
                 if (ours < 0 || inl < 0 || glm < 0 || eig < 0) continue;
                 const double best = std::min(glm, eig);
                 const double ratio = inl / best;
-                std::printf("  %-22s %5d %8.2f %8.2f %8.2f %8.2f %9.2f %9.2f %s\n", e.key.c_str(), n, ours, inl, glm, eig,
-                            ours / best, ratio, ratio <= 1.10 ? "met" : "MISSED");
+                std::printf("  %-22s %5d %8.2f %8.2f %8.2f %8.2f %9.2f %9.2f %s", e.key.c_str(), n, ours, inl, glm, eig,
+                            ours / best, ratio, ratio <= MathTimeGoal(e.key) + 1e-9 ? "met" : "MISSED");
+                if (e.key == "inverse" && cycle > 0) {
+                    std::printf("  (inline %.1f cycles, Eigen %.1f)", inl / cycle, eig / cycle);
+                }
+                std::printf("\n");
             }
         }
     }
@@ -245,15 +297,16 @@ void PrintCodeTable(const MedianReporter& r) {
 
 void PrintGraphTable(const MedianReporter& r, const HeapUse& heap) {
     std::printf("\nGraphs: ns per operator evaluation, one new frame per pass, against the interface floor and the\n"
-                "plain floor; growth = per-evaluation cost / its cost at 1,000 (goal: at 100,000 <= 1.30)\n");
+                "plain floor; growth = per-evaluation cost / its cost at 1,000, and the operator's growth over the\n"
+                "interface floor's in the same run (goal: at 100,000 <= 1.10)\n");
     std::printf("(each operator takes a %zu-byte slot of the module's pool (the pool grew by %.0f bytes per operator\n"
                 " for this graph), %.2f %zu-byte slots of the framework's arena for its links (the arena grew by %.0f\n"
                 " bytes per operator), and holds %.0f bytes of the host's heap besides in %.2f blocks: %s;\n"
-                " an interface floor operator takes %zu bytes with its links, a plain floor node %zu, each in one array)\n",
+                " an interface floor operator a %zu-byte slot of its own and a slot of the arena, as an operator; a plain floor node %zu bytes of one array)\n",
                 heap.slotBytes, heap.operatorBytes, heap.dataSlots, heap.dataSlotBytes, heap.dataBytes, heap.hostBytes,
                 heap.hostBlocks, heap.sizes.c_str(), InterfaceGraph::OperatorBytes(), sizeof(FloorGraphNode));
-    std::printf("  %-6s %-5s %8s %9s %9s %8s %7s %7s %8s %8s\n", "shape", "code", "size", "operator", "interface",
-                "plain", "/iface", "/plain", "op grow", "if grow");
+    std::printf("  %-6s %-5s %8s %9s %9s %8s %7s %7s %8s %8s %8s\n", "shape", "code", "size", "operator", "interface",
+                "plain", "/iface", "/plain", "op grow", "if grow", "op/if");
     for (Shape shape : {Shape::Chain, Shape::Fan}) {
         for (int code : kGraphCodes) {
             const double opBase = r.Median(GraphBenchName(shape, code, "operator", 1000)) / 1000;
@@ -265,11 +318,30 @@ void PrintGraphTable(const MedianReporter& r, const HeapUse& heap) {
                 if (op < 0 || iface < 0 || floor < 0) continue;
                 const double grow = opBase > 0 ? op / opBase : 0.0;
                 const double ifGrow = ifBase > 0 ? iface / ifBase : 0.0;
-                std::printf("  %-6s %-5d %8d %9.2f %9.2f %8.2f %7.2f %7.2f %8.2f %8.2f %s\n", ShapeName(shape), code, size,
-                            op, iface, floor, op / iface, op / floor, grow, ifGrow,
-                            size == 100000 && opBase > 0 ? (grow <= 1.30 ? "met" : "MISSED") : "");
+                const double relative = ifGrow > 0 ? grow / ifGrow : 0.0;
+                std::printf("  %-6s %-5d %8d %9.2f %9.2f %8.2f %7.2f %7.2f %8.2f %8.2f %8.2f %s\n", ShapeName(shape), code,
+                            size, op, iface, floor, op / iface, op / floor, grow, ifGrow, relative,
+                            size == 100000 && opBase > 0 ? (relative <= 1.10 ? "met" : "MISSED") : "");
             }
         }
+    }
+}
+
+// Operators of one code evaluated in a 16.7 ms frame on one core: one
+// operator evaluated again and again (everything in the cache), and chains
+// of 1,000 and 100,000 operators, each evaluated once per pass.
+void PrintPlanTable(const MedianReporter& r) {
+    std::printf("\nOperators evaluated per 16.7 ms frame on one core (median ns per evaluation; the frame's time\n"
+                "divided by it): one operator of the code again and again, and chains of operators of the code\n");
+    std::printf("  %4s %-30s %10s %12s %10s %12s %10s %12s\n", "code", "operation", "one ns", "per frame", "1,000 ns",
+                "per frame", "100,000 ns", "per frame");
+    for (int code : kPlanCodes) {
+        const double one = r.Median(CodeBenchName(code, "operator"));
+        const double small = r.Median(GraphBenchName(Shape::Chain, code, "operator", kPlanSizes[0])) / kPlanSizes[0];
+        const double large = r.Median(GraphBenchName(Shape::Chain, code, "operator", kPlanSizes[1])) / kPlanSizes[1];
+        if (one < 0 || small < 0 || large < 0) continue;
+        std::printf("  %4d %-30s %10.2f %12.0f %10.2f %12.0f %10.2f %12.0f\n", code, CodeName(code), one, kFrameNs / one, small,
+                    kFrameNs / small, large, kFrameNs / large);
     }
 }
 
@@ -306,6 +378,7 @@ int main(int argc, char** argv) {
     RegisterMath<Unprojection>();
     RegisterCodes();
     RegisterGraphs();
+    benchmark::RegisterBenchmark("clock/add-chain", ClockChain)->Unit(benchmark::kNanosecond);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -314,6 +387,7 @@ int main(int argc, char** argv) {
     PrintMathTables(reporter);
     PrintCodeTable(reporter);
     PrintGraphTable(reporter, heap);
+    PrintPlanTable(reporter);
     benchmark::Shutdown();
     return 0;
 }
