@@ -11,6 +11,7 @@
 
 #include "framework/kel_framework.h"
 #include "framework/project_file.h"
+#include "framework/tagged_blocks.h"
 #include "kel/guids.h"
 #include "kel/kel_file.h"
 #include "kel/vector_channel.h"
@@ -122,7 +123,7 @@ TEST(ProjectFile, WholeGraphEvaluatesTheSameAfterLoading) {
     std::string error;
     ASSERT_TRUE(Kel_LoadProject(loaded, bytes.data(), bytes.size(), &error)) << error;
     ASSERT_EQ(loaded.Channels().size(), saved.Channels().size());
-    EXPECT_EQ(loaded.Channels()[1]->GetChannelName(), "a");
+    EXPECT_STREQ(loaded.Channels()[1]->GetChannelName(), "a");
     // The same file again: nothing lost, nothing added.
     EXPECT_EQ(Save(loaded), bytes);
 
@@ -149,7 +150,7 @@ TEST(ProjectFile, SharedChannelsAreInstalledBeforeAnyOperatorOfTheLoadIsCreated)
     Kel_Framework loaded;
     RegisterModuleTypes(loaded);
     ASSERT_TRUE(Kel_LoadProject(loaded, bytes.data(), bytes.size(), &error)) << error;
-    const std::vector<Kel_Channel*>& graph = loaded.Channels();
+    const auto graph = loaded.Channels();
     ASSERT_EQ(graph.size(), 4u);
     EXPECT_EQ(loaded.FindSharedChannel(vop::DeviceChannelGuid), graph[1]);
     EXPECT_EQ(loaded.FindSharedChannel(vop::CursorChannelGuid), graph[2]);
@@ -199,7 +200,9 @@ TEST(ProjectFile, ShareChannelTakesOnlyGraphChannelsOfTheRightKind) {
     EXPECT_THAT(error, HasSubstr("must be a device channel"));
     EXPECT_EQ(fw.FindSharedChannel(vop::DeviceChannelGuid), nullptr);
     EXPECT_TRUE(fw.ShareChannel(f, vop::TimeChannelGuid, &error)) << error;
-    EXPECT_EQ(fw.SharedTypesOf(f), std::vector<GUID>{vop::TimeChannelGuid});
+    const Kel_List shared = fw.SharedTypesOf(f);
+    ASSERT_EQ(shared.Count(), 1u);
+    EXPECT_EQ(shared.At(0), vop::TimeChannelGuid);
 }
 
 // A channel that writes its block twice.
@@ -452,11 +455,11 @@ protected:
         LinkOrFail(fw, op, vop::VectorChannelGuid, 0, v);
         LinkOrFail(fw, op, vop::VectorChannelGuid, 1, v);
         before = Save(fw);
-        channels = fw.Channels();
+        channels.assign(fw.Channels().begin(), fw.Channels().end());
     }
 
     void ExpectUntouched() {
-        EXPECT_EQ(fw.Channels(), channels);
+        EXPECT_THAT(fw.Channels(), ::testing::ElementsAreArray(channels));
         EXPECT_EQ(Save(fw), before);
         EXPECT_EQ(fw.FindSharedChannel(vop::DeviceChannelGuid), device);
         fw.BeginFrame();
@@ -475,7 +478,7 @@ TEST_F(LoadedGraph, TheGoodFileLoads) {
     ASSERT_TRUE(Kel_LoadProject(fw, file.data(), file.size(), &error)) << error;
     ASSERT_EQ(fw.Channels().size(), 4u);
     auto* op = static_cast<Vop_VectorOperator*>(fw.Channels()[1]);
-    EXPECT_EQ(op->GetChannelName(), "op");
+    EXPECT_STREQ(op->GetChannelName(), "op");
     EXPECT_EQ(op->FindLinkedChild(vop::VectorChannelGuid, 0), fw.Channels()[0]);
     EXPECT_EQ(static_cast<Kel_Channel*>(op->deviceChannel), fw.Channels()[3]);
     EXPECT_THAT(op->GetVector(), BitsEq(Vec(4, 5, 6)));
