@@ -160,6 +160,26 @@ TEST(BlockLoader, FindsBlocksByTagAndCopiesExactlyTheirSize) {
     EXPECT_EQ(buffer[0], 0x55);
 }
 
+// A channel that goes on after a refused block fails again; the message
+// kept is the first, which names the block that failed where it lies.
+TEST(BlockErrors, TheFirstOfTwoFailuresIsTheOneKept) {
+    const Bytes blocks = Concat({Block("AAAA", {1, 2, 3}), Block("BBBB", {4, 5})});
+    KelFileLoader loader;
+    std::string error;
+    ASSERT_TRUE(loader.Open(blocks.data(), blocks.size(), 40, &error)) << error;
+    unsigned char four[4] = {};
+    EXPECT_EQ(Kel_ReadFixedBlock(loader, "AAAA", four, 4), -1);
+    EXPECT_EQ(Kel_ReadFixedBlock(loader, "BBBB", four, 4), -1);
+    EXPECT_TRUE(loader.Failed());
+    EXPECT_STREQ(loader.Error(), "offset 40: block \"AAAA\": holds 3 bytes, expected 4");
+
+    KelFileSaver saver;
+    EXPECT_EQ(saver.SaveTag("VEO"), -1);
+    saver.Fail("a link refers to a channel outside the saved graph");
+    EXPECT_TRUE(saver.Failed());
+    EXPECT_STREQ(saver.Error(), "a block tag must be four printable ASCII characters, got \"VEO\"");
+}
+
 TEST(BasePart, NameAndLinksRoundTripByPositionInTheGroup) {
     NiceMock<MockHost> host;
     Kel_HostScope scope(&host);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,38 @@ TEST(ProjectFile, ShareChannelTakesOnlyGraphChannelsOfTheRightKind) {
     const Kel_List shared = fw.SharedTypesOf(f);
     ASSERT_EQ(shared.Count(), 1u);
     EXPECT_EQ(shared.At(0), vop::TimeChannelGuid);
+}
+
+// The registry keeps one entry a type, in GUID order, with the name it was
+// given; a factory with captures lives exactly as long as its type does:
+// released once when the type is registered again, once when the
+// framework goes.
+TEST(FrameworkRegistry, ATypeRegisteredAgainTakesThePlaceOfTheFirstAndReleasesItsFactory) {
+    const auto token = std::make_shared<int>(0);
+    const auto live = [&] { return token.use_count() - 1; };  // copies held by factories
+    {
+        Kel_Framework fw;
+        const std::size_t own = fw.TypeCount();
+        fw.RegisterType(kUnknownGuid, vop::FloatChannelGuid, "First", [token] { return new Kel_FloatChannel(); });
+        EXPECT_EQ(live(), 1);
+        std::string name = "Second";
+        fw.RegisterType(kUnknownGuid, vop::VectorChannelGuid, name, [token] { return new Vop_VectorChannel(); });
+        name = "Changed";  // the framework holds a copy of its own
+        EXPECT_EQ(live(), 1);
+        ASSERT_EQ(fw.TypeCount(), own + 1);
+        for (std::size_t i = 1; i < fw.TypeCount(); ++i) {
+            EXPECT_TRUE(Kel_GuidLess(fw.TypeAt(i - 1)->type, fw.TypeAt(i)->type)) << i;
+        }
+        EXPECT_EQ(fw.TypeAt(fw.TypeCount()), nullptr);
+        const Kel_ChannelTypeInfo* info = fw.FindType(kUnknownGuid);
+        ASSERT_NE(info, nullptr);
+        EXPECT_STREQ(info->name, "Second");
+        EXPECT_EQ(info->baseType, vop::VectorChannelGuid);
+        Kel_Channel* made = fw.AddChannel(kUnknownGuid);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetChannelType(), ChannelType::Vector);
+    }
+    EXPECT_EQ(live(), 0);
 }
 
 // A channel that writes its block twice.
