@@ -1,15 +1,16 @@
 // The plain types that carry text, bytes and lists across the interfaces of
 // the libraries. No C++ library type crosses them: a host built with another
 // compiler or another C++ library than the framework's links the same
-// functions and shares the same objects. These types are the SDK's own, a
-// pointer and a size each; none of them is exported, and what they do beyond
+// functions and shares the same objects. These types are the SDK's own, two
+// plain members each; none of them is exported, and what they do beyond
 // holding their members is written inline here, so it is compiled into the
 // code that uses them.
 //
 //   Kel_TextView   text handed in: a pointer and a size. Made from a C
 //                  string or, in the caller's code, from any string class
 //                  with data() and size() (a std::string among them).
-//   Kel_Span<T>    a run of T the callee holds, valid as long as it says.
+//   Kel_Span<T>    a run of T held elsewhere: a pointer and a count, valid
+//                  as long as whoever holds the items says.
 //   Kel_Output<T>  where a callee writes a result of T (Kel_TextOut for
 //                  text, Kel_BytesOut for bytes): a writer function of the
 //                  caller's and its target. The callee calls it at most
