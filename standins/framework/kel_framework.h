@@ -38,6 +38,7 @@ inline std::string Kel_GuidToString(const GUID& guid) { return Kel_GuidToText(gu
 struct KEL_API Kel_GuidOrder {
     bool operator()(const GUID& a, const GUID& b) const { return Kel_GuidLess(a, b); }
 };
+static_assert(sizeof(Kel_GuidOrder) == 1, "Kel_GuidOrder holds nothing");
 
 // A hash of all sixteen bytes of a GUID, for hashed containers.
 struct Kel_GuidHash {
