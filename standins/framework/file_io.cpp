@@ -90,6 +90,7 @@ bool DescriptorKindOk(int fd, const std::string& name, std::size_t* sizeHint, Ke
 
 bool Kel_ReadDescriptorLimited(int fd, Kel_TextView nameText, std::size_t limit, Kel_BytesOut out, Kel_TextOut error) {
     const std::string name(nameText.data, nameText.size);
+    if (!out) return Fail(error, name + ": no output buffer");
     std::size_t hint = 0;
     if (!DescriptorKindOk(fd, name, &hint, error)) return false;
     auto tooLarge = [&] {

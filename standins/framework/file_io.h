@@ -11,8 +11,9 @@
 // Reads a file once, from start to end: a regular file or a pipe (a named
 // one too; reading it waits for its writer, as reading any pipe does).
 // Directories, devices and sockets are refused, and so is anything longer
-// than limit bytes (a pipe is read up to limit + 1 bytes, no further).
-// False with a message that starts with the path otherwise.
+// than limit bytes (a pipe is read up to limit + 1 bytes, no further), and
+// a read with no output. False with a message that starts with the path
+// otherwise; out is written only on success.
 KEL_API bool Kel_ReadFileLimited(Kel_TextView path, std::size_t limit, Kel_BytesOut out, Kel_TextOut error);
 // The same for a descriptor that is already open (standard input is 0);
 // name stands for it in messages.
