@@ -506,7 +506,8 @@ D3DXVECTOR3 Operator::CalculateVector() {
         case 27: return ProjectToScreen(*this);
         case 28: return Accumulate(*this);
         case 29: return Scale(*this);
-        default: return Unchanged(*this);
+        // An unknown code keeps the value, as code 18 does.
+        default: return NoOperation(*this);
     }
 }
 
