@@ -61,17 +61,18 @@ baseline=bench/instructions_baseline.txt
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if [[ $cache -eq 1 ]]; then
-  LD_BIND_NOW=1 valgrind --tool=callgrind --cache-sim=yes --D1=49152,12,64 --LL=33554432,16,64 \
-    --callgrind-out-file="$work/cg" "$driver" graphs >"$work/manifest" 2>"$work/valgrind.log" || {
-    cat "$work/valgrind.log" >&2
-    exit 1
-  }
-  # Per dump: its name, first-level read misses in all and in the host's libraries.
-  awk '
-    FNR == 1 { if (name != "") print name, total, host; name = ""; total = 0; host = 0; cur = ""; skip = 0; col = 0; delete path }
+# One line per dump of callgrind's output files: the dump's name, its total of
+# an event (Ir, instructions; D1mr, first-level read misses) and the part of
+# it spent in the host's libraries. Object names are compressed ("ob=(7)
+# path" once, "ob=(7)" after, in ob= and cob= lines alike); a cost line right
+# after calls= is the call's inclusive cost and not the caller's own.
+by_object() {
+  local event=$1
+  shift
+  awk -v event="$event" '
+    FNR == 1 { if (name != "") print name, total, host; name = ""; total = 0; host = 0; cur = ""; skip = 0; col = 2; delete path }
     /^desc: Trigger: Client Request: / { name = $5; next }
-    /^events:/ { for (i = 2; i <= NF; i++) if ($i == "D1mr") col = i; next }
+    /^events:/ { for (i = 2; i <= NF; i++) if ($i == event) col = i; next }
     /^summary:/ { total = $col; next }
     /^c?ob=/ {
       id = $1; sub(/^c?ob=/, "", id)
@@ -85,7 +86,17 @@ if [[ $cache -eq 1 ]]; then
       if (cur ~ /(KelFramework|9D045960-EAC2-4C40-9BBF-10F32F7FA305)\.so$/) host += $col
       next
     }
-    END { if (name != "") print name, total, host }' "$work"/cg.* >"$work/misses"
+    END { if (name != "") print name, total, host }' "$@"
+}
+
+if [[ $cache -eq 1 ]]; then
+  LD_BIND_NOW=1 valgrind --tool=callgrind --cache-sim=yes --D1=49152,12,64 --LL=33554432,16,64 \
+    --callgrind-out-file="$work/cg" "$driver" graphs >"$work/manifest" 2>"$work/valgrind.log" || {
+    cat "$work/valgrind.log" >&2
+    exit 1
+  }
+  # Per dump: its name, first-level read misses in all and in the host's libraries.
+  by_object D1mr "$work"/cg.* >"$work/misses"
   awk '
     FNR == NR { m[$1] = $2; hm[$1] = $3; next }
     $1 == "measure" { calls[$2] = $3; order[++n] = $2 }
@@ -118,27 +129,7 @@ LD_BIND_NOW=1 valgrind --tool=callgrind --callgrind-out-file="$work/cg" "$driver
 compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' build/bench/CMakeCache.txt)
 toolchain="$("$compiler" --version | head -1); $(sed -n 's/^toolchain //p' "$work/manifest"); $(valgrind --version)"
 
-# One line per dump: its name, its total and the instructions spent in the
-# host libraries. Object names are compressed ("ob=(7) path" once, "ob=(7)"
-# after, in ob= and cob= lines alike); a cost line right after calls= is the
-# call's inclusive cost and not the caller's own.
-awk '
-  FNR == 1 { if (name != "") print name, total, host; name = ""; total = 0; host = 0; cur = ""; skip = 0; delete path }
-  /^desc: Trigger: Client Request: / { name = $5; next }
-  /^summary:/ { total = $2; next }
-  /^c?ob=/ {
-    id = $1; sub(/^c?ob=/, "", id)
-    if (NF > 1) { p = $0; sub(/^c?ob=\([0-9]+\) /, "", p); path[id] = p }
-    if ($0 ~ /^ob=/) cur = path[id]
-    next
-  }
-  /^calls=/ { skip = 1; next }
-  /^[0-9+*-]/ {
-    if (skip) { skip = 0; next }
-    if (cur ~ /(KelFramework|9D045960-EAC2-4C40-9BBF-10F32F7FA305)\.so$/) host += $2
-    next
-  }
-  END { if (name != "") print name, total, host }' "$work"/cg.* >"$work/counts"
+by_object Ir "$work"/cg.* >"$work/counts"
 
 # name, calls, the net count and the net host share (integers), the baseline
 # kernel's counts subtracted.
