@@ -1,4 +1,5 @@
-// CalculateVector: the list of operation_list.h selects what runs a code.
+// CalculateVector: a switch over the list of operation_list.h selects what
+// runs a code.
 #include <cstdint>
 
 #include "operations/operands.h"
@@ -7,24 +8,6 @@
 
 namespace vop {
 namespace {
-
-using NamedGetter = D3DXVECTOR3 (Vop_VectorOperator::*)();
-
-// Codes 0 to 5: the named getters, member pointers to virtual members, so
-// that each call goes through the operator's virtual table.
-constexpr NamedGetter kGetters[] = {
-#define VOP_GETTER_ENTRY(code, name, getter, operands, missing) &Vop_VectorOperator::getter,
-    VOP_GETTER_OPERATIONS(VOP_GETTER_ENTRY)
-#undef VOP_GETTER_ENTRY
-};
-constexpr std::uint32_t kGetterCount = sizeof kGetters / sizeof kGetters[0];
-
-// Codes 6 to 29.
-constexpr OperationFunction kFunctions[] = {
-#define VOP_FUNCTION_ENTRY(code, name, run, operands, missing) run,
-    VOP_FUNCTION_OPERATIONS(VOP_FUNCTION_ENTRY)
-#undef VOP_FUNCTION_ENTRY
-};
 
 // The list holds every code once, in order: entry i is code i.
 constexpr std::int32_t kListed[] = {
@@ -40,21 +23,35 @@ constexpr bool ListedInOrder() {
 }
 static_assert(sizeof kListed / sizeof kListed[0] == kOperationCount && ListedInOrder(),
               "the operation list holds codes 0 to 29 in order");
-static_assert(kGetterCount == 6, "codes 0 to 5 are the named getters");
 
 }  // namespace
 
-// Code 18 names no operation: the channel keeps its stored value.
+// Code 18 names no operation: the channel keeps its stored value. So does
+// every code the list does not hold.
 D3DXVECTOR3 RunNoOperation(Vop_VectorOperator& op) { return Unchanged(op); }
 
 }  // namespace vop
 
-// Every evaluation's result starts as (0, 0, 0): the named getters give it
-// when an operand is missing, and the operation functions start from it.
+// One switch over the codes of the list: codes 0 to 5 call the named getters
+// through the virtual table (a class derived from the operator may replace
+// them) and store what they give, the others run their operation function,
+// which ends the evaluation; a code the list does not hold (compared
+// unsigned, so a negative one too) ends as code 18 does. Every evaluation's
+// result starts as (0, 0, 0): the named getters give it when an operand is
+// missing, and the operation functions start from it.
 D3DXVECTOR3 Vop_VectorOperator::CalculateVector() {
-    // Compared unsigned, so every negative code is out of range too.
-    const auto code = static_cast<std::uint32_t>(operationType);
-    if (code > 29U) return vop::Unchanged(*this);
-    if (code < vop::kGetterCount) return vop::Stored(*this, (this->*vop::kGetters[code])());
-    return vop::kFunctions[code - vop::kGetterCount](*this);
+    switch (static_cast<std::uint32_t>(operationType)) {
+#define VOP_GETTER_CASE(code, name, getter, operands, missing) \
+    case code:                                                  \
+        return vop::Stored(*this, getter());
+        VOP_GETTER_OPERATIONS(VOP_GETTER_CASE)
+#undef VOP_GETTER_CASE
+#define VOP_FUNCTION_CASE(code, name, run, operands, missing) \
+    case code:                                                 \
+        return vop::run(*this);
+        VOP_FUNCTION_OPERATIONS(VOP_FUNCTION_CASE)
+#undef VOP_FUNCTION_CASE
+        default:
+            return vop::RunNoOperation(*this);
+    }
 }
