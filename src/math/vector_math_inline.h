@@ -247,16 +247,19 @@ inline D3DXVECTOR3* Vec3DivideInPlace(D3DXVECTOR3* v, float s) {
 // (b - a) * s + a, not a*(1 - s) + b*s: s = 1 need not give b exactly.
 inline D3DXVECTOR3* Vec3Lerp(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b, float s) {
 #if VOP_MATH_SSE2
-    // x and y in two lanes, then z in lane 0, each with s spread to every
-    // lane, and stored in that order (lower address first).
+    // x and y in two lanes, with s spread to every lane of a register of its
+    // own (lanes 2 and 3 of the others are zero), then z alone, which takes
+    // s as it comes; stored in that order, the lower address first. z is read
+    // after x and y are written: out may be a or b, whose z that does not
+    // touch, and the compiler then keeps the two stores in that order.
     using namespace detail;
     const __m128 axy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&a->x)));
     const __m128 bxy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&b->x)));
-    const __m128 az = _mm_load_ss(&a->z);
-    const __m128 bz = _mm_load_ss(&b->z);
-    const __m128 sv = _mm_set1_ps(s);
+    const __m128 sv = Splat<0>(_mm_move_ss(_mm_undefined_ps(), _mm_set_ss(s)));
     _mm_storel_pi(reinterpret_cast<__m64*>(&out->x), _mm_add_ps(_mm_mul_ps(_mm_sub_ps(bxy, axy), sv), axy));
-    _mm_store_ss(&out->z, _mm_add_ss(_mm_mul_ss(_mm_sub_ss(bz, az), sv), az));
+    const float az = a->z;
+    const float bz = b->z;
+    out->z = (bz - az) * s + az;
     return out;
 #else
     const float ax = a->x;
