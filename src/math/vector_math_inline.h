@@ -6,7 +6,8 @@
 // for its math and keeps its values in registers.
 //
 // Every function reads its inputs into locals, computes, then writes its
-// output, so that the output may be any of the inputs. The order of every
+// output, so that the output may be any of the inputs (the SSE2 Vec3Lerp
+// writes x and y before it reads z, which writing them does not touch). The order of every
 // float32 operation is part of the contract and is written out term by
 // term; callers must build with -ffp-contract=off, as the module does, so
 // that no multiply-add is fused.
