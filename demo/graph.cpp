@@ -223,7 +223,7 @@ bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Pro
         r.series.push_back(std::move(s));
     }
     for (Kel_Channel* channel : framework.Channels()) {
-        if (IsOperator(channel) && static_cast<Vop_VectorOperator*>(channel)->GetOperationType() == 19) r.picking = true;
+        if (IsOperator(channel) && static_cast<Vop_VectorOperator*>(channel)->GetOperationType() == vop::CursorPlanePick) r.picking = true;
     }
     Kel_Channel* cursor = framework.FindSharedChannel(vop::CursorChannelGuid);
     r.hasCursor = cursor != nullptr && cursor->channelTypeGuid == CursorPathGuid;
