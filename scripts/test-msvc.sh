@@ -31,7 +31,13 @@ leg_need_files /usr/include/wine/wine/windows/windows.h /usr/lib/i386-linux-gnu/
 leg_check_needs "scripts/deps.sh --windows --msvc installs them"
 
 step "configuring and building $msvc_dir"
-cmake --preset msvc -B "$msvc_dir" >/dev/null
+# The toolchain file's flags reach a new cache only: a folder configured
+# before the file last changed is configured afresh.
+fresh=()
+if [[ -f $msvc_dir/CMakeCache.txt && cmake/clang-msvc-i686.cmake -nt $msvc_dir/CMakeCache.txt ]]; then
+  fresh=(--fresh)
+fi
+cmake --preset msvc -B "$msvc_dir" "${fresh[@]}" >/dev/null
 cmake --build "$msvc_dir"
 
 step "running the host tests under Wine"
