@@ -46,9 +46,15 @@ struct OperandWords {
     int index;
 };
 constexpr OperandWords kOperandWords[] = {
-    {vop::kV0, "v0", 'v', 0},     {vop::kV1, "v1", 'v', 1},         {vop::kF0, "f0", 'f', 0},
-    {vop::kM0, "m0", 'm', 0},     {vop::kO0, "o0", 'o', 0},         {vop::kTime, "time", 0, 0},
-    {vop::kDevice, "device", 0, 0}, {vop::kCursor, "cursor", 0, 0}, {vop::kM0Optional, "m0", 'm', 0},
+    {vop::kV0, "v0", 'v', 0},
+    {vop::kV1, "v1", 'v', 1},
+    {vop::kF0, "f0", 'f', 0},
+    {vop::kM0, "m0", 'm', 0},
+    {vop::kO0, "o0", 'o', 0},
+    {vop::kTime, "time", 0, 0},
+    {vop::kDevice, "device", 0, 0},
+    {vop::kCursor, "cursor", 0, 0},
+    {vop::kM0Optional, "m0", 'm', 0},
 };
 
 constexpr bool EveryFlagInBitOrder() {
