@@ -39,7 +39,8 @@ ALL_TESTS = ["math_tests", "math_scalar_tests", "operator_tests", "operations_te
 # its own ("demo_tests:DeepGraphs.*"): together they take longer than the
 # rest of their programs, and only the mutants aimed at them need them.
 SLOW_CASES = {
-    "demo_tests": "DeepGraphs.EachLevelOfNestingFitsTheStackTheHostReserves:DeepGraphs.AMillionOperatorChainRunsInTheHost",
+    "demo_tests": "DeepGraphs.EachLevelOfNestingFitsTheStackTheHostReserves:DeepGraphs.AMillionOperatorChainRunsInTheHost:"
+                  "DeepGraphs.TheDeepestChainRunsAndOneLevelMoreIsRefused",
 }
 TEST_TIMEOUT = 120  # seconds per program; a mutant that hangs is killed
 # Each mutant relinks its test programs; gold (binutils) links them faster.
