@@ -212,7 +212,7 @@ std::string TitleText(const std::string& sceneTitle, const std::string& error, d
     std::string text = "vop-view";
     if (!error.empty()) text += " - error: " + error;
     if (!sceneTitle.empty()) text += " - " + sceneTitle;
-    text += " - " + Number(fps, "%.0f") + " fps";
+    if (fps > 0.0) text += " - " + Number(fps, "%.0f") + " fps";
     if (paused) text += " (paused)";
     for (const viewer::ShownValue& v : host.Shown()) {
         text += " - " + v.name + " " + Number(v.value.x, "%.3g");
@@ -255,7 +255,7 @@ int Run(const Options& options) {
     double last = clock.Now();
     double trackSeconds = 0.0;
     double lastWatch = last, lastTitle = -1.0;
-    double evaluationSeconds = 0.0, presentSeconds = 0.0;
+    double presentSeconds = 0.0;
     long frames = 0;
     long framesSinceTitle = 0;
     bool paused = false;
@@ -302,10 +302,8 @@ int Run(const Options& options) {
         if (paused) {
             host.SampleCursor();
         } else {
-            const double before = clock.Now();
             host.Step(static_cast<float>(step),
                       static_cast<std::int64_t>(std::floor(trackSeconds * kTrackFramesPerSecond)));
-            evaluationSeconds += clock.Now() - before;
             trackSeconds += step;
         }
 
@@ -355,6 +353,7 @@ int Run(const Options& options) {
     }
 
     const double seconds = clock.Now();
+    const double evaluationSeconds = host.EvaluationSeconds();
     const double withPresent = seconds > 0.0 ? frames / seconds : 0.0;
     const double withoutPresent = seconds - presentSeconds > 0.0 ? frames / (seconds - presentSeconds) : 0.0;
     Line("timing channels " + std::to_string(host.ChannelCount()) + " fps " + Number(withPresent, "%.1f") +

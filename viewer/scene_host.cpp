@@ -160,7 +160,17 @@ void SceneHost::Step(float timeStep, std::int64_t trackFrame) {
     cursor_->Sample();
     framework_->SetTimeStep(timeStep);
     framework_->BeginFrame();
+    AdvanceTracks(trackFrame);
+    EvaluateShown();
+}
+
+void SceneHost::AdvanceTracks(std::int64_t trackFrame) {
     for (Kel_Channel* channel : animated_) demo::AdvanceChannel(channel, trackFrame);
+}
+
+void SceneHost::EvaluateShown() {
+    LARGE_INTEGER before, after;
+    QueryPerformanceCounter(&before);
     for (ShownValue& shown : shown_) {
         if (shown.components == 3) {
             shown.value = static_cast<Vop_VectorChannel*>(shown.channel)->GetVector();
@@ -172,6 +182,14 @@ void SceneHost::Step(float timeStep, std::int64_t trackFrame) {
         if (shown.trail.size() == kTrailFrames) shown.trail.erase(shown.trail.begin());
         shown.trail.push_back(shown.value);
     }
+    QueryPerformanceCounter(&after);
+    evaluationTicks_ += after.QuadPart - before.QuadPart;
+}
+
+double SceneHost::EvaluationSeconds() const {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return double(evaluationTicks_) / double(frequency.QuadPart);
 }
 
 const LiveCursorChannel& SceneHost::Cursor() const { return *cursor_; }

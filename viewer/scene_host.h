@@ -79,11 +79,15 @@ public:
     Kel_DeviceChannel& Device() const;
     const std::string& Title() const { return title_; }
     std::size_t ChannelCount() const;
+    // The time spent in evaluating the shown channels, over every frame.
+    double EvaluationSeconds() const;
 
 private:
     std::unique_ptr<Kel_Framework> MakeFramework();
     void Adopt(std::unique_ptr<Kel_Framework> framework);
     void FollowClientArea(demo::DemoCameraChannel* camera) const;
+    void AdvanceTracks(std::int64_t trackFrame);
+    void EvaluateShown();
 
     HWND window_;
     IDirect3DDevice8* device_;
@@ -103,6 +107,7 @@ private:
     std::vector<Kel_Channel*> animated_;
     std::vector<ShownValue> shown_;
     std::string title_;
+    long long evaluationTicks_ = 0;
 };
 
 }  // namespace viewer
