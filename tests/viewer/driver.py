@@ -439,6 +439,8 @@ def reload_row(args, viewer, scene, checks):
         other_bytes = f.read()
 
     def probe_is(f, sign):
+        if "pick" not in f["values"] or "probe" not in f["values"]:
+            return False
         p, q = f["values"]["pick"], f["values"]["probe"]
         return abs(q[0] - (p[0] + sign * 1.0)) < 1e-4 and abs(q[1] - (p[1] + sign * 2.0)) < 1e-4
 
