@@ -245,7 +245,7 @@ int Run(const Options& options) {
     }
     viewer::SceneHost host(display.Window(), display.Device(), module.initDll, options.pickScreenCoordinates);
     host.SetClientSize(display.Width(), display.Height());
-    if (!host.Load(bytes, &error)) {
+    if (!host.LoadFile(file.path, bytes, &error)) {
         std::fprintf(stderr, "vop-view: %s: %s\n", file.path.c_str(), error.c_str());
         return 1;
     }
@@ -283,7 +283,7 @@ int Run(const Options& options) {
             std::vector<unsigned char> latest;
             if (file.Changed() && file.Read(&latest, &error) && latest != bytes) {
                 bytes.swap(latest);
-                if (host.Load(bytes, &error)) {
+                if (host.LoadFile(file.path, bytes, &error)) {
                     loadError.clear();
                     Line("reload ok");
                     Line(ColoursLine(host));

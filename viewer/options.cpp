@@ -30,10 +30,11 @@ bool Pair(const char* text, char separator, long low, long high, long* a, long* 
 }  // namespace
 
 const char* Usage() {
-    return "usage: vop-view [options] SCENE.vop\n"
+    return "usage: vop-view [options] SCENE\n"
            "\n"
-           "Shows a project file saved by vop-demo (vop-demo run scene.toml --save scene.vop) live in a\n"
-           "Direct3D 8 window, the real mouse as the cursor channel; reloads it when the file changes.\n"
+           "Shows a scene live in a Direct3D 8 window, the real mouse as the cursor channel, and reloads\n"
+           "it when the file changes. SCENE is a project file saved by vop-demo (vop-demo run scene.toml\n"
+           "--save scene.vop), or, on the mingw-w64 build, a TOML scene.\n"
            "\n"
            "Keys: space pauses, R restarts the scene (filters primed anew), Esc quits.\n"
            "The left mouse button held is cursor state 1 (a pick keeps its value).\n"
@@ -41,7 +42,7 @@ const char* Usage() {
            "Options:\n"
            "  --frames N        stop after N frames\n"
            "  --seconds S       stop after S seconds\n"
-           "  --size WxH        the client area (default: the scene's viewport)\n"
+           "  --size WxH        the client area (default 800x600); the camera's viewport follows it\n"
            "  --position X,Y    where the window starts on the screen (default 60,40)\n"
            "  --report-every N  a frame line every N frames besides every change of the cursor (default 30)\n"
            "  --self-check N    read the back buffer of frame N before Present, check its pixels, print\n"

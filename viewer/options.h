@@ -11,7 +11,7 @@ struct Options {
     std::string plugins;  // the plug-in folder; empty: the program's own
     long frames = 0;      // stop after this many frames; 0: run until closed
     double seconds = 0;   // stop after this many seconds; 0: run until closed
-    int width = 0;        // the client area; 0: the scene's viewport
+    int width = 0;        // the client area; 0: 800 x 600
     int height = 0;
     int x = 60;  // where the window's frame starts on the screen
     int y = 40;

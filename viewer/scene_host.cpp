@@ -1,9 +1,12 @@
 #include "scene_host.h"
 
+#include <cstring>
+
 #include "kel/guids.h"
 #include "kel/host_channels.h"
 #include "framework/project_file.h"
 #include "operator/vector_operator.h"
+#include "toml_scene.h"
 
 namespace viewer {
 
@@ -73,6 +76,16 @@ bool SceneHost::Load(const std::vector<unsigned char>& bytes, std::string* error
     bytes_ = bytes;
     Adopt(std::move(framework));
     return true;
+}
+
+bool SceneHost::LoadFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string* error) {
+    const bool project = bytes.size() >= sizeof kKelProjectMagic &&
+                         std::memcmp(bytes.data(), kKelProjectMagic, sizeof kKelProjectMagic) == 0;
+    if (project) return Load(bytes, error);
+    std::vector<unsigned char> built;
+    std::unique_ptr<Kel_Framework> scratch = MakeFramework();
+    if (!TomlSceneToProject(path, bytes, *scratch, &built, error)) return false;
+    return Load(built, error);
 }
 
 bool SceneHost::Restart(std::string* error) {

@@ -8,6 +8,7 @@ where the scene's matrices put things, computed here on their own.
   driver.py negative-control  a viewer whose pick reads screen coordinates must fail the pixel checks
   driver.py examples          every example opens and runs live for a few seconds
   driver.py picture --out PNG the picking example, the pointer off-centre, captured and checked
+  driver.py toml              TOML scenes opened directly (or refused clearly: --reads-toml 0)
 
 Common options: --viewer EXE --wine-run SCRIPT --demo VOP_DEMO --work DIR
 (the scenes are TOML files made into project files by the native vop-demo).
@@ -546,6 +547,48 @@ def command_examples(args):
     return checks
 
 
+def command_toml(args):
+    """TOML scenes opened directly, where the leg reads them: the picks as
+    from the project file, a rewrite with another operation reloaded, a
+    mistake reported with its line and column and the last good graph kept.
+    A leg that does not read them refuses a TOML scene with a clear error."""
+    checks = Checks("toml")
+    scene = os.path.join(args.work, "pick_view.toml")
+    with open(PICK_SCENE, encoding="utf-8") as f:
+        text = f.read()
+    replace_file(scene, text.encode())
+    if not args.reads_toml:
+        r = subprocess.run([args.wine_run, args.viewer, "--frames", "5", scene], capture_output=True, text=True,
+                           stdin=subprocess.DEVNULL, timeout=60)
+        checks.check(r.returncode == 1 and "project files only" in r.stderr and "--save" in r.stderr,
+                     f"a TOML scene is refused with a clear error: exit {r.returncode}, {r.stderr.strip()}")
+        return checks
+    viewer = Viewer(args, scene)
+    try:
+        camera = Camera(PICK_SCENE, *viewer.size)
+        client = (333, 244)
+        _, last = viewer.at_point(client)
+        check_frame(checks, viewer.capture(), camera, viewer.colours, last, client, screen_value="back",
+                    path=viewer.path())
+        replace_file(scene, text.replace('"AddVectors"', '"SubtractVectors"').encode())
+        line = viewer.wait(lambda l: l.startswith("reload"), "a reload line")
+        checks.check(line == "reload ok", f"the rewritten scene reloads: {line}")
+        f = viewer.wait_frame(lambda f: True, "a frame line after the reload")
+        p, q = f["values"]["pick"], f["values"]["probe"]
+        checks.check(abs(q[0] - (p[0] - 1)) < 1e-4 and abs(q[1] - (p[1] - 2)) < 1e-4,
+                     f"the probe is the difference after the reload: {f['values']}")
+        replace_file(scene, text.replace('operationType = "ProjectVectorToScreen"', 'operationType = "Project').encode())
+        line = viewer.wait(lambda l: l.startswith("reload"), "a reload line for the broken scene")
+        checks.check(line.startswith("reload failed ") and "pick_view.toml:" in line,
+                     f"the mistake is reported with its place: {line}")
+        f = viewer.wait_frame(lambda f: True, "a frame line after the broken rewrite")
+        p, q = f["values"]["pick"], f["values"]["probe"]
+        checks.check(abs(q[0] - (p[0] - 1)) < 1e-4, f"the last good graph keeps running: {f['values']}")
+    finally:
+        viewer.stop()
+    return checks
+
+
 def command_picture(args):
     """The picking example with the pointer off-centre: captured, checked, and
     written (the window with its title bar) to --out."""
@@ -583,7 +626,8 @@ def command_picture(args):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("command", choices=["rows", "negative-control", "examples", "picture"])
+    parser.add_argument("command", choices=["rows", "negative-control", "examples", "picture", "toml"])
+    parser.add_argument("--reads-toml", type=int, default=1, help="toml: whether the leg reads TOML scenes")
     parser.add_argument("--viewer", required=True)
     parser.add_argument("--wine-run", required=True)
     parser.add_argument("--demo", required=True, help="the native vop-demo, which saves the project files")
@@ -596,7 +640,8 @@ def main():
             raise Failure(f"{args.demo}: no native vop-demo (cmake --build --preset ci --target vop-demo)")
         prepare(args)
         checks = {"rows": command_rows, "negative-control": command_negative_control,
-                  "examples": command_examples, "picture": command_picture}[args.command](args)
+                  "examples": command_examples, "picture": command_picture,
+                  "toml": command_toml}[args.command](args)
     except Failure as e:
         print(f"driver: {e}", flush=True)
         print("0 passed, 1 failed")
