@@ -27,6 +27,9 @@ DWORD Opaque(DWORD rgb) { return 0xFF000000u | rgb; }
 // Half as bright: the trails.
 DWORD Dim(DWORD rgb) { return (rgb >> 1) & 0x7F7F7F; }
 
+// Three quarters as bright: the bands under the axes.
+DWORD Shade(DWORD rgb) { return Dim(rgb) + ((rgb >> 2) & 0x3F3F3F); }
+
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* events = reinterpret_cast<WindowEvents*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (events != nullptr) {
@@ -202,8 +205,9 @@ void Display::Draw(const SceneHost& host, const Projection& projection, Sketch* 
     identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
     device_->SetTransform(D3DTS_WORLD, &identity);
 
-    // The grid, in world space through the device's transforms; the lines
-    // x = 0 and y = 0 are the axes'.
+    // The grid and the axes in world space, through the device's
+    // transforms (the checks of the pixels compare them with the places
+    // the matrices give); the lines x = 0 and y = 0 are the axes'.
     std::vector<WorldVertex> grid;
     const float e = static_cast<float>(kGridExtent);
     for (int i = -kGridExtent; i <= kGridExtent; ++i) {
@@ -218,21 +222,37 @@ void Display::Draw(const SceneHost& host, const Projection& projection, Sketch* 
         if (projection.Segment(D3DXVECTOR3{f, -e, 0.0f}, D3DXVECTOR3{f, e, 0.0f}, &s.a, &s.b)) sketch->lines.push_back(s);
         if (projection.Segment(D3DXVECTOR3{-e, f, 0.0f}, D3DXVECTOR3{e, f, 0.0f}, &s.a, &s.b)) sketch->lines.push_back(s);
     }
+    std::vector<WorldVertex> axes;
+    for (const WorldVertex& v : {WorldVertex{-e, 0.0f, 0.0f, Opaque(kXAxisColour)},
+                                 WorldVertex{e, 0.0f, 0.0f, Opaque(kXAxisColour)},
+                                 WorldVertex{0.0f, -e, 0.0f, Opaque(kYAxisColour)},
+                                 WorldVertex{0.0f, e, 0.0f, Opaque(kYAxisColour)}}) {
+        axes.push_back(v);
+    }
     device_->SetVertexShader(kWorldFvf);
     device_->DrawPrimitiveUP(D3DPT_LINELIST, static_cast<UINT>(grid.size() / 2), grid.data(), sizeof(WorldVertex));
 
     // The rest in screen space, at the places the matrices give.
     std::vector<ScreenVertex> triangles;
     std::vector<ScreenVertex> lines;
+    // Each axis as a band of three pixels in a darker shade under the line.
     const D3DXVECTOR3 axisEnds[2][2] = {{{-e, 0.0f, 0.0f}, {e, 0.0f, 0.0f}}, {{0.0f, -e, 0.0f}, {0.0f, e, 0.0f}}};
     const DWORD axisColours[2] = {kXAxisColour, kYAxisColour};
     for (int axis = 0; axis < 2; ++axis) {
         Sketch::Segment& s = sketch->axes[axis];
         sketch->axisShown[axis] = projection.Segment(axisEnds[axis][0], axisEnds[axis][1], &s.a, &s.b);
         if (!sketch->axisShown[axis]) continue;
-        Band(&triangles, s.a, s.b, Opaque(axisColours[axis]));
+        Band(&triangles, s.a, s.b, Opaque(Shade(axisColours[axis])));
         sketch->lines.push_back(s);
     }
+    device_->SetVertexShader(kScreenFvf);
+    if (!triangles.empty()) {
+        device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(triangles.size() / 3), triangles.data(),
+                                 sizeof(ScreenVertex));
+        triangles.clear();
+    }
+    device_->SetVertexShader(kWorldFvf);
+    device_->DrawPrimitiveUP(D3DPT_LINELIST, 2, axes.data(), sizeof(WorldVertex));
 
     const std::vector<ShownValue>& shown = host.Shown();
     for (std::size_t i = 0; i < shown.size(); ++i) {

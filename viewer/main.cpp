@@ -269,7 +269,16 @@ int Run(const Options& options) {
     for (;;) {
         const viewer::WindowEvents events = display.Pump();
         if (events.quit) break;
-        if (events.resized && display.FollowClientSize()) host.SetClientSize(display.Width(), display.Height());
+        if (events.resized) {
+            const int width = display.Width(), height = display.Height();
+            if (display.FollowClientSize() && (display.Width() != width || display.Height() != height)) {
+                host.SetClientSize(display.Width(), display.Height());
+                const POINT origin = display.ClientOrigin();
+                Line("resized origin " + std::to_string(origin.x) + " " + std::to_string(origin.y) + " size " +
+                     std::to_string(display.Width()) + " " + std::to_string(display.Height()));
+                reportNext = true;
+            }
+        }
         paused = events.pause;
         if (events.restart) {
             loadError = host.Restart(&error) ? std::string() : error;

@@ -142,17 +142,24 @@ CheckCount SelfCheck(IDirect3DDevice8* device, const SceneHost& host, const Proj
     }
     if (clearPlaces == 0) counter.Fail("no place of the frame is clear of what is drawn");
 
-    // Each pick's marker under its projected value.
+    // Each pick's marker under its projected value (a pick under a cursor
+    // in the window lies in the frame).
     for (const ShownValue& v : host.Shown()) {
         if (v.code != 19) continue;
         const ScreenPoint p = projection.OfValue(v.code, v.value);
         const int x = Round(p.x), y = Round(p.y);
-        if (!p.visible || !pixels.Inside(x, y)) continue;
+        if (!p.visible || !pixels.Inside(x, y)) {
+            counter.Fail("the marker of " + v.name + " lies off the frame");
+            continue;
+        }
         counter.Check(pixels.At(x, y) == kPickColour, ("the marker of " + v.name).c_str(), p.x, p.y, pixels.At(x, y));
     }
 
     // The axes where the matrices put them: points of each axis, away from
-    // markers and from the other lines, within a pixel of their place.
+    // markers and from the other lines, within a pixel of their place. The
+    // device draws the axes, so this holds its transforms against the
+    // matrices; an axis out of sight fails too (the check is for scenes
+    // that show the plane).
     const DWORD axisColours[2] = {kXAxisColour, kYAxisColour};
     for (int axis = 0; axis < 2; ++axis) {
         int checked = 0;
@@ -175,7 +182,7 @@ CheckCount SelfCheck(IDirect3DDevice8* device, const SceneHost& host, const Proj
                           pixels.At(x, y));
             ++checked;
         }
-        if (checked == 0 && sketch.axisShown[axis]) {
+        if (checked == 0) {
             counter.Fail(std::string(axis == 0 ? "the x axis" : "the y axis") + " has no place to check");
         }
     }

@@ -203,6 +203,19 @@ class Viewer:
             last = self.wait_frame(lambda f: f["frame"] > last["frame"], "a later frame line")
         return first, last
 
+    def title(self, wanted, timeout=5.0):
+        """The window's title once it holds wanted (or the last seen)."""
+        deadline, text = time.monotonic() + timeout, ""
+        while time.monotonic() < deadline:
+            ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^vop-view"], capture_output=True,
+                                 text=True).stdout.split()
+            if ids:
+                text = subprocess.run(["xdotool", "getwindowname", ids[0]], capture_output=True, text=True).stdout
+                if wanted in text:
+                    break
+            time.sleep(0.1)
+        return text.strip()
+
     def capture(self):
         """The client area as an array of 0xRRGGBB."""
         ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], check=True,
@@ -461,6 +474,9 @@ def reload_row(args, viewer, scene, checks):
                  f"the broken rewrite is reported: {failed}")
     f = viewer.wait_frame(lambda f: True, "a frame line after the broken rewrite")
     checks.check(probe_is(f, -1.0), f"the last good graph keeps running: {f['values']}")
+    message = failed[len("reload failed "):]
+    title = viewer.title(message)
+    checks.check("error: " + message in title, f"the window's title shows the error: {title}")
 
 
 def self_check_row(args, scene, checks):
@@ -502,6 +518,19 @@ def command_rows(args):
         button_row(viewer, camera, checks)
         smoothing_row(viewer, checks)
         reload_row(args, viewer, scene, checks)
+    finally:
+        viewer.stop()
+    # Another client area, of another aspect: the viewport, the projection's
+    # aspect and the screen matrix follow it.
+    _, scene = make_project(args, PICK_SCENE, "pick_size")
+    viewer = Viewer(args, scene, "--size", "720x400")
+    try:
+        checks.check(viewer.size == (720, 400), f"the client area is 720 x 400: {viewer.size}")
+        camera = Camera(PICK_SCENE, *viewer.size)
+        for client in ((360, 200), (611, 77)):
+            _, last = viewer.at_point(client)
+            check_frame(checks, viewer.capture(), camera, viewer.colours, last, client, screen_value="back",
+                        path=viewer.path())
     finally:
         viewer.stop()
     _, scene = make_project(args, PICK_SCENE, "pick_self_check")
