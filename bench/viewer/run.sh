@@ -14,9 +14,9 @@ source scripts/lib/windows-leg.sh
 demo=$(leg_native_demo "${VOP_NATIVE_BUILD_DIR:-build/ci}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$demo" run examples/picking.toml --frames 1 --save "$work/picking.vop" >/dev/null
+"$demo" run examples/picking.toml --frames 1 --save "$work/picking.vop" >/dev/null 2>&1
 python3 bench/viewer/chain_scene.py 10000 >"$work/chain.toml"
-"$demo" run "$work/chain.toml" --frames 1 --save "$work/chain.vop" >/dev/null
+"$demo" run "$work/chain.toml" --frames 1 --save "$work/chain.vop" >/dev/null 2>&1
 
 for leg in msvc windows; do
   viewer=build/$leg/bin/vop-view.exe
@@ -24,7 +24,7 @@ for leg in msvc windows; do
   for scene in picking chain; do
     for present in "" --no-present; do
       line=$(xvfb-run -a -s '-screen 0 1024x768x24' cmake/wine-run.sh "$viewer" --seconds "$seconds" \
-               --report-every 1000000000 $present "$work/$scene.vop" | grep '^timing ')
+               --report-every 1000000000 $present "$work/$scene.vop" 2>/dev/null | grep "^timing ")
       echo "$leg $scene ${present:-(with Present)}: $line"
     done
   done
