@@ -133,13 +133,7 @@ bool Display::Open(int x, int y, int width, int height, std::string* error) {
         return false;
     }
     format_ = mode.Format;
-    D3DPRESENT_PARAMETERS parameters{};
-    parameters.Windowed = TRUE;
-    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    parameters.BackBufferFormat = format_;
-    parameters.BackBufferWidth = static_cast<UINT>(width_);
-    parameters.BackBufferHeight = static_cast<UINT>(height_);
-    parameters.hDeviceWindow = window_;
+    const D3DPRESENT_PARAMETERS parameters = PresentParameters();
     for (D3DDEVTYPE type : {D3DDEVTYPE_HAL, D3DDEVTYPE_REF}) {
         D3DPRESENT_PARAMETERS attempt = parameters;
         if (SUCCEEDED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, type, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
@@ -182,7 +176,8 @@ bool Display::FollowClientSize() {
     return ResetDevice();
 }
 
-bool Display::ResetDevice() {
+// A windowed back buffer of the client area's size, in the display's format.
+D3DPRESENT_PARAMETERS Display::PresentParameters() const {
     D3DPRESENT_PARAMETERS parameters{};
     parameters.Windowed = TRUE;
     parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
@@ -190,6 +185,11 @@ bool Display::ResetDevice() {
     parameters.BackBufferWidth = static_cast<UINT>(width_);
     parameters.BackBufferHeight = static_cast<UINT>(height_);
     parameters.hDeviceWindow = window_;
+    return parameters;
+}
+
+bool Display::ResetDevice() {
+    D3DPRESENT_PARAMETERS parameters = PresentParameters();
     return SUCCEEDED(device_->Reset(&parameters));
 }
 

@@ -87,6 +87,7 @@ public:
     void SetTitle(const std::string& text);
 
 private:
+    D3DPRESENT_PARAMETERS PresentParameters() const;
     bool ResetDevice();
 
     HWND window_ = nullptr;
