@@ -11,13 +11,18 @@
 #   headers, and two small headers of msvc_runtime/compat that fill gaps of
 #   the former (long double maths, struct timespec).
 # - Libraries: Wine's import libraries of the system DLLs; the C runtime is
-#   the Universal C runtime (ucrtbase.dll). No C++ runtime library exists for
-#   this target here, so everything is built without exceptions, RTTI and
-#   thread-safe statics, and msvc_runtime/ supplies what the platform's
-#   static runtime gives each module: the global operator new and delete on
-#   malloc and free, start-up code that runs the C++ initialisers, and a
-#   table of exit functions per DLL. The project links it into every DLL and
-#   program (VOP_MSVC_RUNTIME).
+#   the Universal C runtime (ucrtbase.dll). No C++ runtime library is linked
+#   into the DLLs (the platform's, vcruntime140.dll, is no part of Windows
+#   itself), so everything is built without exceptions and thread-safe
+#   statics, and msvc_runtime/ supplies what the platform's static runtime
+#   gives each module: the global operator new and delete on malloc and
+#   free, start-up code that runs the C++ initialisers, a table of exit
+#   functions per DLL, and type_info's virtual table. The project links it
+#   into every DLL and program (VOP_MSVC_RUNTIME).
+# - RTTI is on, as in the platform's own builds: every virtual table has the
+#   class's type data before it, so a host's dynamic_cast and typeid work on
+#   the channels the module makes. The casts are run by the host's C++
+#   runtime; the DLLs make none and import nothing for them.
 #
 # add_test() runs the .exe files through CMAKE_CROSSCOMPILING_EMULATOR,
 # cmake/wine-run.sh next to this file.
@@ -67,7 +72,7 @@ endforeach()
 # own headers (intrinsics, stddef.h, ...) come last, as always.
 get_filename_component(_vop_compat ${CMAKE_CURRENT_LIST_DIR}/../msvc_runtime/compat ABSOLUTE)
 set(_vop_flags
-    "-fno-exceptions -fno-rtti -fno-threadsafe-statics"
+    "-fno-exceptions -frtti -fno-threadsafe-statics"
     "-msse2 -mfpmath=sse -ffp-contract=off"
     "-nostdinc++ -nostdlibinc -Wno-unused-command-line-argument"
     "-isystem ${VOP_LIBCXX_INCLUDE} -isystem ${_vop_compat}"
@@ -85,9 +90,10 @@ unset(_vop_compat)
 # CMake names libraries as user32.lib; Wine's import libraries are
 # libuser32.a. A folder of links under the build folder gives them the
 # names the linker looks for, so target_link_libraries(... user32) works.
+# vcruntime140 is for host test programs only, as a host's C++ runtime.
 set(_vop_libs ${CMAKE_BINARY_DIR}/msvc-import-libs)
 file(MAKE_DIRECTORY ${_vop_libs})
-foreach(lib kernel32 user32 gdi32 d3d8 ucrtbase ntdll)
+foreach(lib kernel32 user32 gdi32 d3d8 ucrtbase ntdll vcruntime140)
   if(NOT EXISTS ${_vop_libs}/${lib}.lib)
     file(CREATE_LINK ${VOP_WINE_IMPORT_LIBS}/lib${lib}.a ${_vop_libs}/${lib}.lib SYMBOLIC)
   endif()

@@ -7,6 +7,7 @@
 #include "kel/guids.h"
 #include "code_notes.h"
 #include "operations/operation_list.h"
+#include "plugin_loader.h"
 #include "suggest.h"
 
 namespace demo {
@@ -186,7 +187,8 @@ void PrintCodes(std::ostream& out) {
            "When one is missing:\n";
     for (const auto& outcome : kOutcomes) out << "  " << Pad(outcome[0], 30) << outcome[1] << "\n";
     out << "Codes outside 0 to 29 do no operation either: the operator keeps its value.\n"
-           "'vop-demo codes 19' (or a name) tells one code in full; docs/codes.md tells them all.\n";
+           "'vop-demo codes 19' (or a name) tells one code in full; "
+        << DocsFile("codes.md") << " tells them all.\n";
 }
 
 bool PrintCode(std::ostream& out, const std::string& query, std::string* error) {
@@ -221,7 +223,7 @@ bool PrintCode(std::ostream& out, const std::string& query, std::string* error) 
         }
         out << "  without one:   " << OutcomeWithoutOperand(*info) << "\n";
     }
-    out << "  example:       " << (info->example[0] ? std::string("examples/") + info->example : "none") << "\n";
+    out << "  example:       " << (info->example[0] ? ExampleFile(info->example) : std::string("none")) << "\n";
     return true;
 }
 

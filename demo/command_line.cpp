@@ -20,14 +20,17 @@ const CommandInfo kCommands[] = {
     {Command::Check, "check", "SOURCE", "check a scene or a project file without running it"},
     {Command::Codes, "codes", "[CODE]", "the thirty operation codes; one in full with CODE (a number or a name)"},
     {Command::Plugins, "plugins", "", "the channel modules of the plug-in folder"},
+    {Command::Help, "help", "[COMMAND]", "this help, or one command's in full"},
 };
 
 // The commands an option belongs to, as bits of 1 << Command.
 constexpr unsigned Bit(Command c) { return 1u << static_cast<unsigned>(c); }
 constexpr unsigned kAny = Bit(Command::None) | Bit(Command::Run) | Bit(Command::Check) | Bit(Command::Codes) |
-                          Bit(Command::Plugins);
+                          Bit(Command::Plugins) | Bit(Command::Help);
 
-enum class Id { Help, Version, Plugins, Frames, Show, Csv, Svg, Save, NoTable, NoProgress, Werror, Markdown };
+enum class Id {
+    Help, Version, Plugins, Frames, Show, Csv, Svg, Save, NoTable, NoProgress, Werror, Markdown, Color, AllDiagnostics
+};
 
 struct OptionInfo {
     Id id;
@@ -51,10 +54,34 @@ const OptionInfo kOptions[] = {
      "treat warnings as errors (and do not run)"},
     {Id::Plugins, "--plugins", "", "DIR", Bit(Command::Run) | Bit(Command::Check) | Bit(Command::Plugins),
      "the plug-in folder (default: see below)"},
+    {Id::AllDiagnostics, "--all-diagnostics", "", "", Bit(Command::Run) | Bit(Command::Check),
+     "show every error and warning, not only the first 100"},
+    {Id::Color, "--color", "", "WHEN", kAny, "colour the messages: auto (on a terminal), always or never"},
     {Id::Markdown, "--markdown", "", "", Bit(Command::Codes), "write the codes as a Markdown reference"},
     {Id::Help, "--help", "-h", "", kAny, "print this help and exit"},
     {Id::Version, "--version", "", "", kAny, "print the program's version and exit"},
 };
+
+const OptionInfo* FindOption(const std::string& arg) {
+    const std::string name = arg.compare(0, 2, "--") == 0 ? arg.substr(0, arg.find('=')) : arg;
+    for (const OptionInfo& o : kOptions) {
+        if (name == o.name || (o.shortName[0] != '\0' && name == o.shortName)) return &o;
+    }
+    return nullptr;
+}
+
+Command CommandNamed(const std::string& word) {
+    for (const CommandInfo& info : kCommands) {
+        if (word == info.name) return info.command;
+    }
+    return Command::None;
+}
+
+std::vector<std::string> CommandNames() {
+    std::vector<std::string> names;
+    for (const CommandInfo& info : kCommands) names.push_back(info.name);
+    return names;
+}
 
 const CommandInfo* FindCommand(Command c) {
     for (const CommandInfo& info : kCommands) {
@@ -103,13 +130,25 @@ std::vector<std::string> SplitList(const std::string& text) {
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, std::string* error) {
     CommandLine line;
-    // Help and version answer whatever else the line holds.
-    for (const std::string& arg : args) {
+    // Help and version answer whatever else the line holds; help tells
+    // of the command it is given with.
+    Command first = Command::None;
+    bool sawWord = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (arg == "--") break;
         if (arg == "--help" || arg == "-h") line.help = true;
         if (arg == "--version") line.version = true;
+        const OptionInfo* option = FindOption(arg);
+        if (option != nullptr && option->value[0] != '\0' && arg.find('=') == std::string::npos) {
+            ++i;  // its value
+        } else if (!sawWord && !arg.empty() && arg[0] != '-') {
+            sawWord = true;
+            first = CommandNamed(arg);
+        }
     }
     if (line.help || line.version) {
+        line.command = first == Command::Help ? Command::None : first;
         *out = line;
         return true;
     }
@@ -140,10 +179,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
             value = arg.substr(equals + 1);
             hasValue = true;
         }
-        const OptionInfo* option = nullptr;
-        for (const OptionInfo& o : kOptions) {
-            if (name == o.name || (o.shortName[0] != '\0' && name == o.shortName)) option = &o;
-        }
+        const OptionInfo* option = FindOption(name);
         if (option == nullptr) {
             std::vector<std::string> names;
             for (const OptionInfo& o : kOptions) names.push_back(o.name);
@@ -175,6 +211,19 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
             case Id::NoProgress: line.noProgress = true; break;
             case Id::Werror: line.werror = true; break;
             case Id::Markdown: line.markdown = true; break;
+            case Id::AllDiagnostics: line.allDiagnostics = true; break;
+            case Id::Color:
+                if (value == "auto") {
+                    line.color = ColorChoice::Auto;
+                } else if (value == "always") {
+                    line.color = ColorChoice::Always;
+                } else if (value == "never") {
+                    line.color = ColorChoice::Never;
+                } else {
+                    return Fail(error, "option '--color' takes auto, always or never, not '" + value + "'" +
+                                           DidYouMean(value, {"auto", "always", "never"}));
+                }
+                break;
             case Id::Frames:
                 if (!ParseFrames(value, &line.frames)) {
                     return Fail(error, "option '--frames' needs a whole number of frames from 1 to " +
@@ -197,12 +246,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
     }
     if (positionals.empty()) return Fail(error, "no command given");
     const std::string& word = positionals.front();
-    for (const CommandInfo& info : kCommands) {
-        if (word == info.name) line.command = info.command;
-    }
+    line.command = CommandNamed(word);
     if (line.command == Command::None) {
-        std::vector<std::string> names;
-        for (const CommandInfo& info : kCommands) names.push_back(info.name);
+        const std::vector<std::string> names = CommandNames();
         std::string hint = DidYouMean(word, names);
         if (hint.empty() && (word.size() > 5 && (word.compare(word.size() - 5, 5, ".toml") == 0 ||
                                                  word.compare(word.size() - 4, 4, ".vop") == 0))) {
@@ -213,8 +259,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
     const CommandInfo& command = *FindCommand(line.command);
     for (const Given& g : given) {
         if ((g.option->commands & Bit(line.command)) == 0) {
-            return Fail(error, "option '" + std::string(g.option->name) + "' is not an option of " + command.name +
-                                   " (it is one of " + CommandsOf(g.option->commands) + ")");
+            return Fail(error, "option '" + std::string(g.option->name) + "' does not apply to " + command.name +
+                                   ", which has no use for it (it is an option of " + CommandsOf(g.option->commands) +
+                                   "); 'vop-demo help " + command.name + "' lists the options of " + command.name);
         }
     }
     if (emptyShow) return Fail(error, "option '--show' names an empty channel name");
@@ -242,12 +289,27 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
         case Command::Plugins:
             if (!rest.empty()) return Fail(error, "plugins takes no argument, not '" + rest[0] + "'");
             break;
+        case Command::Help: {
+            // help COMMAND is COMMAND --help.
+            if (rest.size() > 1) return Fail(error, "help takes at most one COMMAND, not also '" + rest[1] + "'");
+            line.help = true;
+            line.command = Command::None;
+            if (!rest.empty()) {
+                line.command = CommandNamed(rest[0]);
+                if (line.command == Command::None || line.command == Command::Help) {
+                    const std::vector<std::string> names = CommandNames();
+                    return Fail(error, "help: unknown command '" + rest[0] + "'" + DidYouMean(rest[0], names) +
+                                           "; the commands are " + JoinChoices(names, " and "));
+                }
+            }
+            break;
+        }
         case Command::None: break;
     }
     if (line.command == Command::Run) {
         // Standard output holds the table unless an output takes it.
         int toStdout = 0;
-        for (const std::string* path : {&line.csv, &line.svg, &line.save}) toStdout += *path == "-";
+        for (const std::string* path : {&line.csv, &line.svg, &line.save}) toStdout += *path == "-" || *path == "/dev/stdout";
         if (toStdout > 1) return Fail(error, "only one of --csv, --svg and --save can write to standard output (-)");
     }
     *out = line;
@@ -260,41 +322,85 @@ std::string UsageText() {
         std::string head = std::string(info.name) + (info.arguments[0] ? " " : "") + info.arguments;
         text += "  " + head + std::string(head.size() < 16 ? 16 - head.size() : 1, ' ') + info.summary + "\n";
     }
-    text += "\n'vop-demo --help' tells more: the options, examples and exit codes.\n";
+    text += "\n'vop-demo --help' tells more: the options, examples and exit codes; 'vop-demo help COMMAND'\n"
+            "tells one command's.\n";
     return text;
 }
 
-std::string HelpText() {
+namespace {
+
+struct Example {
+    Command command;
+    const char* line;
+};
+
+const Example kExamples[] = {
+    {Command::Run, "  vop-demo run examples/picking.toml --svg picking.svg     run a scene, draw its values\n"},
+    {Command::Run, "  vop-demo run scene.toml --frames 10 --show pick --csv -   ten frames of one channel as CSV\n"},
+    {Command::Check, "  vop-demo check --werror scene.toml                        errors and warnings, no run\n"},
+    {Command::Run, "  vop-demo run scene.toml --save scene.vop                  save the graph as a project file\n"},
+    {Command::Run, "  cat scene.toml | vop-demo run -                           a scene from standard input\n"},
+    {Command::Codes, "  vop-demo codes 19                                         what code 19 does and reads\n"},
+    {Command::Plugins, "  vop-demo plugins --plugins build/bin                      the modules of another folder\n"},
+};
+
+std::string OptionsText(Command command) {
+    std::string text;
+    for (const OptionInfo& o : kOptions) {
+        if (command != Command::None && (o.commands & Bit(command)) == 0) continue;
+        std::string head = std::string(o.shortName[0] ? std::string(o.shortName) + ", " : "") + o.name +
+                           (o.value[0] ? " " : "") + o.value;
+        std::string where = o.commands == kAny || command != Command::None ? "" : " [" + CommandsOf(o.commands) + "]";
+        text += "  " + head + std::string(head.size() < 20 ? 20 - head.size() : 1, ' ') + o.help + where + "\n";
+    }
+    return text;
+}
+
+const char kExitCodes[] =
+    "\nExit codes:\n"
+    "  0    done (warnings may have been printed)\n"
+    "  1    an error in the scene, the project file, the plug-in or an output (or a warning,\n"
+    "       with --werror), or not enough memory\n"
+    "  2    the command line is wrong\n"
+    "  130  interrupted (Ctrl-C; 143 for SIGTERM): the outputs' old files are left as they were\n";
+
+}  // namespace
+
+std::string HelpText(Command command) {
+    if (command != Command::None) {
+        const CommandInfo& info = *FindCommand(command);
+        std::string text = "Usage: vop-demo " + std::string(info.name) + (info.arguments[0] ? " " : "") +
+                           info.arguments + " [OPTIONS]\n\n" + info.summary + ".\n";
+        text += "\nOptions (before or after the command):\n" + OptionsText(command);
+        if (command == Command::Run || command == Command::Check) {
+            text += "\nSOURCE is a scene (.toml), a project file (.vop, or any file that starts with KELP), or - for\n"
+                    "standard input.";
+            text += command == Command::Run ? " FILE may be - for standard output (then no table is printed).\n"
+                                            : "\n";
+        }
+        std::string examples;
+        for (const Example& e : kExamples) {
+            if (e.command == command) examples += e.line;
+        }
+        if (!examples.empty()) text += "\nExamples:\n" + examples;
+        return text + kExitCodes;
+    }
     std::string text =
         "vop-demo: the demo host of the vector operator channel module. It loads the module from its\n"
         "plug-in folder, builds a graph of channels from a scene (TOML) or a saved project file, runs it\n"
         "frame by frame and shows the values of the channels asked for: a table, CSV, an SVG picture.\n\n";
     text += UsageText().substr(0, UsageText().find("\n'vop-demo --help'"));
-    text += "\nOptions (before or after the command):\n";
-    for (const OptionInfo& o : kOptions) {
-        std::string head = std::string(o.shortName[0] ? std::string(o.shortName) + ", " : "") + o.name +
-                           (o.value[0] ? " " : "") + o.value;
-        std::string where = o.commands == kAny ? "" : " [" + CommandsOf(o.commands) + "]";
-        text += "  " + head + std::string(head.size() < 18 ? 18 - head.size() : 1, ' ') + o.help + where + "\n";
-    }
+    text += "\nOptions (before or after the command):\n" + OptionsText(Command::None);
     text +=
         "\nSOURCE is a scene (.toml), a project file (.vop, or any file that starts with KELP), or - for\n"
         "standard input. FILE may be - for standard output (then no table is printed). The default\n"
         "plug-in folder is ../lib/vop-demo beside the program when it exists (an installed program),\n"
-        "otherwise the program's own folder (a build).\n"
-        "\nExamples:\n"
-        "  vop-demo run examples/picking.toml --svg picking.svg     run a scene, draw its values\n"
-        "  vop-demo run scene.toml --frames 10 --show pick --csv -   ten frames of one channel as CSV\n"
-        "  vop-demo check --werror scene.toml                        errors and warnings, no run\n"
-        "  vop-demo run scene.toml --save scene.vop                  save the graph as a project file\n"
-        "  cat scene.toml | vop-demo run -                           a scene from standard input\n"
-        "  vop-demo codes 19                                         what code 19 does and reads\n"
-        "\nExit codes:\n"
-        "  0  done (warnings may have been printed)\n"
-        "  1  an error in the scene, the project file, the plug-in or an output (or a warning,\n"
-        "     with --werror)\n"
-        "  2  the command line is wrong\n";
-    return text;
+        "otherwise the program's own folder (a build). Messages are coloured on a terminal unless\n"
+        "NO_COLOR is set (--color changes that).\n"
+        "\nExamples:\n";
+    for (const Example& e : kExamples) text += e.line;
+    text += "  vop-demo help run                                         the options of run\n";
+    return text + kExitCodes;
 }
 
 }  // namespace demo

@@ -12,7 +12,11 @@
 
 namespace demo {
 
-enum class Command { None, Run, Check, Codes, Plugins };
+enum class Command { None, Run, Check, Codes, Plugins, Help };
+
+// When diagnostics are coloured: on a terminal (and without NO_COLOR),
+// always, or never.
+enum class ColorChoice { Auto, Always, Never };
 
 struct CommandLine {
     Command command = Command::None;
@@ -30,6 +34,8 @@ struct CommandLine {
     bool noProgress = false;
     bool werror = false;
     bool markdown = false;
+    ColorChoice color = ColorChoice::Auto;
+    bool allDiagnostics = false;  // show every error and warning, not only the first kMaxShownDiagnostics
 };
 
 // Exit codes of the program.
@@ -43,9 +49,10 @@ inline constexpr int kExitUsage = 2;
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, std::string* error);
 
 // The usage in brief (printed when there are no arguments) and the whole
-// help (--help), each line at most 100 columns.
+// help (--help, help), or one command's (run --help, help run), each line
+// at most 100 columns.
 std::string UsageText();
-std::string HelpText();
+std::string HelpText(Command command = Command::None);
 
 }  // namespace demo
 

@@ -46,14 +46,18 @@ void* Start(void* argument) {
 
 std::size_t StackBytesPerLevel() { return kBytesPerLevel; }
 
-std::size_t StackBytesFor(std::size_t depth) { return kBaseStack + depth * kBytesPerLevel; }
+// Each level and the channel at the bottom of the chain.
+std::size_t StackBytesFor(std::size_t depth) { return kBaseStack + (depth + 1) * kBytesPerLevel; }
 
 bool CheckLinkDepth(const Kel_Framework& framework, std::size_t* depth, std::string* error, std::size_t limit) {
-    *depth = framework.LinkDepth();
+    // The framework counts the channels of the longest chain; the first
+    // of them is no level of nesting.
+    const std::size_t channels = framework.LinkDepth();
+    *depth = channels > 0 ? channels - 1 : 0;
     if (*depth <= limit) return true;
     if (error != nullptr) {
-        *error = "the graph's links nest " + std::to_string(*depth) + " channels deep, more than the " +
-                 std::to_string(limit) + " levels this host evaluates";
+        *error = "the graph's links nest " + std::to_string(*depth) + " levels deep, more than the " +
+                 std::to_string(limit) + " this host evaluates";
     }
     return false;
 }

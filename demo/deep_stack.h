@@ -15,18 +15,20 @@
 
 namespace demo {
 
-// The deepest graph the host evaluates.
+// The deepest graph the host evaluates, in levels of links: a chain of
+// n operators over a value channel is n levels deep (n + 1 channels).
 inline constexpr std::size_t kMaxLinkDepth = 2000000;
 
 // The stack one level of nesting may take, with room to spare: an
 // operator's GetVector, CalculateVector and operation, and the operand's
 // GetVector. The sanitizers' builds take several times the plain one's.
 std::size_t StackBytesPerLevel();
-// The stack for a graph of this depth.
+// The stack for a graph of this depth in levels.
 std::size_t StackBytesFor(std::size_t depth);
 
-// False with a message naming the limit when the graph is too deep; the
-// graph's depth in *depth either way.
+// False with a message naming the limit when the graph's links nest more
+// levels deep than limit; the graph's depth in levels in *depth either way
+// (the channels on its longest chain of links, less one).
 bool CheckLinkDepth(const Kel_Framework& framework, std::size_t* depth, std::string* error,
                     std::size_t limit = kMaxLinkDepth);
 

@@ -1,13 +1,15 @@
 #include "demo_channels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "camera_helpers/camera.h"
+#include "framework/le_bytes.h"
 #include "framework/project_file.h"
 #include "kel/guids.h"
 #include "kel/kel_file.h"
-#include "operator/vector_operator.h"
+#include "operator_settings.h"
 #include "scene.h"
 
 namespace demo {
@@ -84,8 +86,8 @@ public:
         }
         return TrackShape(*out, components, steps, what, error);
     }
-    bool U32(std::uint32_t* out) { return GetU32(bytes_.data(), bytes_.size(), &at_, out); }
-    bool F32(float* out) { return GetF32(bytes_.data(), bytes_.size(), &at_, out); }
+    bool U32(std::uint32_t* out) { return kel::ReadU32(bytes_.data(), bytes_.size(), &at_, out); }
+    bool F32(float* out) { return kel::ReadF32(bytes_.data(), bytes_.size(), &at_, out); }
     bool String(std::string* out) { return GetString(bytes_.data(), bytes_.size(), &at_, out); }
     bool AtEnd() const { return at_ == bytes_.size(); }
     std::size_t Left() const { return bytes_.size() - at_; }
@@ -270,7 +272,7 @@ void DemoMatrixChannel::Advance(std::int64_t frame) { SetValue(ComposeMatrix(con
 
 bool DemoMatrixChannel::SaveChannel(KelFileSaver& saver) {
     std::vector<unsigned char> bytes;
-    PutU32(&bytes, config_.useElements ? 1u : 0u);
+    kel::PutU32(bytes, config_.useElements ? 1u : 0u);
     if (!AppendTrack(saver, config_.elements, "elements", &bytes) ||
         !AppendTrack(saver, config_.translation, "translation", &bytes) ||
         !AppendTrack(saver, config_.rotation, "rotation", &bytes) ||
@@ -402,17 +404,17 @@ bool DemoCameraChannel::SaveChannel(KelFileSaver& saver) {
         !AppendTrack(saver, config_.up, "up", &bytes)) {
         return false;
     }
-    PutU32(&bytes, config_.orthographic ? 1u : 0u);
+    kel::PutU32(bytes, config_.orthographic ? 1u : 0u);
     for (float f : {config_.fovDegrees, config_.aspect, config_.width, config_.height, config_.nearZ, config_.farZ}) {
-        PutF32(&bytes, f);
+        kel::PutF32(bytes, f);
     }
     for (std::uint32_t u : {config_.viewport.X, config_.viewport.Y, config_.viewport.Width, config_.viewport.Height}) {
-        PutU32(&bytes, u);
+        kel::PutU32(bytes, u);
     }
-    PutF32(&bytes, config_.viewport.MinZ);
-    PutF32(&bytes, config_.viewport.MaxZ);
-    PutU32(&bytes, static_cast<std::uint32_t>(config_.windowX));
-    PutU32(&bytes, static_cast<std::uint32_t>(config_.windowY));
+    kel::PutF32(bytes, config_.viewport.MinZ);
+    kel::PutF32(bytes, config_.viewport.MaxZ);
+    kel::PutU32(bytes, static_cast<std::uint32_t>(config_.windowX));
+    kel::PutU32(bytes, static_cast<std::uint32_t>(config_.windowY));
     return Kel_DeviceChannel::SaveChannel(saver) && SaveBytes(saver, "DCAM", bytes);
 }
 
@@ -533,34 +535,34 @@ bool DemoSceneChannel::SaveChannel(KelFileSaver& saver) {
         return false;
     }
     if (!AppendText(saver, settings_.title, "a title", &bytes)) return false;
-    PutU32(&bytes, static_cast<std::uint32_t>(settings_.frames));
+    kel::PutU32(bytes, static_cast<std::uint32_t>(settings_.frames));
     if (!AppendTrack(saver, settings_.timeStep, "time step", &bytes)) return false;
-    PutU32(&bytes, static_cast<std::uint32_t>(settings_.show.size()));
+    kel::PutU32(bytes, static_cast<std::uint32_t>(settings_.show.size()));
     for (const std::string& name : settings_.show) {
         if (!AppendText(saver, name, "a name to show", &bytes)) return false;
     }
 
     // An operator's value before its first evaluation (a scene's initial)
     // is the operator's own only when it saves its value; the others' are
-    // kept here. Only values other than (+0, +0, +0) are written.
-    std::vector<unsigned char> initial;
-    std::uint32_t entries = 0;
+    // kept here, in the order of the file.
+    std::vector<std::pair<long, D3DXVECTOR3>> entries;
     const Kel_ChannelGroup* group = saver.Group();
-    PutU32(&initial, 0);
-    for (std::size_t i = 0; group != nullptr && i < group->Count(); ++i) {
-        Kel_Channel* channel = group->At(i);
-        if (channel == nullptr || !(channel->channelTypeGuid == vop::VectorOperatorGuid)) continue;
-        auto* op = static_cast<Vop_VectorOperator*>(channel);
-        if (op->GetStoreCurrentValue() || IsZeroBits(op->currentValue)) continue;
-        PutU32(&initial, static_cast<std::uint32_t>(i));
-        PutF32(&initial, op->currentValue.x);
-        PutF32(&initial, op->currentValue.y);
-        PutF32(&initial, op->currentValue.z);
-        ++entries;
+    for (const auto& [op, value] : initial_) {
+        const long position = group != nullptr ? group->PositionOf(op) : -1;
+        if (position >= 0) entries.emplace_back(position, value);
     }
-    for (int k = 0; k < 4; ++k) initial[static_cast<std::size_t>(k)] = static_cast<unsigned char>(entries >> (8 * k));
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<unsigned char> initial;
+    kel::PutU32(initial, static_cast<std::uint32_t>(entries.size()));
+    for (const auto& [position, value] : entries) {
+        kel::PutU32(initial, static_cast<std::uint32_t>(position));
+        kel::PutF32(initial, value.x);
+        kel::PutF32(initial, value.y);
+        kel::PutF32(initial, value.z);
+    }
     if (!Kel_Channel::SaveChannel(saver) || !SaveBytes(saver, "DSCN", bytes)) return false;
-    return entries == 0 || SaveBytes(saver, "DINI", initial);
+    return entries.empty() || SaveBytes(saver, "DINI", initial);
 }
 
 bool DemoSceneChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
@@ -592,7 +594,7 @@ bool DemoSceneChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* grou
     }
 
     // The initial values, checked whole before any operator is given one.
-    std::vector<std::pair<Vop_VectorOperator*, D3DXVECTOR3>> initial;
+    std::vector<std::pair<Kel_Channel*, D3DXVECTOR3>> initial;
     const int hasInitial = LoadBytes(loader, "DINI", &bytes);
     if (hasInitial < 0) return false;
     if (hasInitial > 0) {
@@ -616,16 +618,24 @@ bool DemoSceneChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* grou
             }
             previous = position;
             Kel_Channel* channel = group != nullptr ? group->At(position) : nullptr;
-            if (channel == nullptr || !(channel->channelTypeGuid == vop::VectorOperatorGuid)) {
+            if (!IsOperator(channel)) {
                 return FailLoad(loader, "an initial value for channel " + std::to_string(position) +
                                             ", which is not a vector operator of the file");
             }
-            initial.emplace_back(static_cast<Vop_VectorOperator*>(channel), v);
+            initial.emplace_back(channel, v);
         }
     }
     settings_ = std::move(s);
-    for (const auto& entry : initial) entry.first->SetVector(entry.second);
+    initial_.clear();
+    for (const auto& [op, value] : initial) SetInitialValue(op, value);
     return true;
+}
+
+void DemoSceneChannel::SetInitialValue(Kel_Channel* op, const D3DXVECTOR3& value) {
+    // An operator is a vector channel: its type record names the vector
+    // channel as its base type.
+    static_cast<Vop_VectorChannel*>(op)->SetVector(value);
+    if (!IsZeroBits(value)) initial_.emplace_back(op, value);
 }
 
 }  // namespace demo

@@ -189,11 +189,16 @@ public:
     explicit DemoSceneChannel(SceneSettings settings = SceneSettings());
     const SceneSettings& Settings() const { return settings_; }
     void SetSettings(SceneSettings settings) { settings_ = std::move(settings); }
+    // Gives an operator the value it starts from and keeps it with the
+    // settings, for operators that do not save their value themselves
+    // (storeCurrentValue off). Values of (+0, +0, +0) are an operator's own.
+    void SetInitialValue(Kel_Channel* op, const D3DXVECTOR3& value);
     bool SaveChannel(KelFileSaver& saver) override;
     bool LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) override;
 
 private:
     SceneSettings settings_;
+    std::vector<std::pair<Kel_Channel*, D3DXVECTOR3>> initial_;
 };
 
 }  // namespace demo

@@ -1,13 +1,38 @@
 #include "diagnostics.h"
 
 #include <algorithm>
+#include <clocale>
+#include <cwchar>
 #include <cstdio>
 #include <sstream>
+
+#include <locale.h>
+#include <wchar.h>
 
 #include "escape.h"
 
 namespace demo {
 namespace {
+
+// The escape sequences of a coloured message, or none.
+struct Style {
+    const char* bold = "";
+    const char* level = "";
+    const char* caret = "";
+    const char* reset = "";
+};
+
+Style StyleOf(bool color, Diagnostic::Level level) {
+    Style style;
+    if (!color) return style;
+    style.bold = "\033[1m";
+    style.level = level == Diagnostic::Level::Error     ? "\033[1;31m"
+                  : level == Diagnostic::Level::Warning ? "\033[1;35m"
+                                                        : "\033[1;36m";
+    style.caret = "\033[1;32m";
+    style.reset = "\033[0m";
+    return style;
+}
 
 const char* LevelText(Diagnostic::Level level) {
     switch (level) {
@@ -27,13 +52,6 @@ std::string Where(const std::string& file, const SourcePos& pos) {
         if (pos.column > 0) out += ":" + std::to_string(pos.column);
     }
     return out;
-}
-
-// The characters of a UTF-8 text, counted by their first bytes.
-std::size_t Characters(const std::string& text) {
-    std::size_t n = 0;
-    for (unsigned char c : text) n += (c & 0xC0u) != 0x80u;
-    return n;
 }
 
 // The lines of a text, found once for all the diagnostics of a file.
@@ -61,51 +79,118 @@ private:
     std::vector<std::size_t> starts_;
 };
 
-// The byte offset in a line of the character at a column (from 1).
-std::size_t ByteOfColumn(const std::string& line, std::int64_t column) {
-    std::int64_t seen = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if ((static_cast<unsigned char>(line[i]) & 0xC0u) != 0x80u && ++seen == column) return i;
-    }
-    return line.size();
+// Terminal columns of a character: two for East Asian wide ones, none for
+// combining marks, as the C library's UTF-8 locale tells them.
+int ColumnsOfCharacter(char32_t c) {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (utf8 == static_cast<locale_t>(nullptr)) return 1;
+    const locale_t previous = uselocale(utf8);
+    const int columns = wcwidth(static_cast<wchar_t>(c));
+    uselocale(previous);
+    return columns < 0 ? 1 : columns;
 }
 
-// The longest part of a line shown; longer lines are cut around the place.
-constexpr std::size_t kShownCharacters = 90;
+// One character of a line as the excerpt shows it: its text (escaped, a tab
+// as spaces to the next stop) and the terminal column it starts at.
+struct Cell {
+    std::string text;
+    std::size_t column;
+};
 
-void TextExcerpt(std::ostringstream& out, const Lines& lines, const SourcePos& pos, std::int64_t length) {
+constexpr std::size_t kTabStop = 8;
+
+// The characters of a line, decoded from UTF-8 (a malformed byte is a
+// character of its own, shown escaped), each in its cell; the columns of
+// the whole line in *width.
+std::vector<Cell> CellsOf(const std::string& line, std::size_t* width) {
+    std::vector<Cell> cells;
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        const auto lead = static_cast<unsigned char>(line[i]);
+        std::size_t n = 1;
+        if (lead >= 0xC0) {
+            n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            if (i + n > line.size()) n = 1;
+            for (std::size_t k = 1; k < n; ++k) {
+                if ((static_cast<unsigned char>(line[i + k]) & 0xC0u) != 0x80u) n = 1;
+            }
+        }
+        Cell cell{std::string(), column};
+        if (lead == '\t') {
+            cell.text.assign(kTabStop - column % kTabStop, ' ');
+            column += cell.text.size();
+        } else {
+            cell.text = TerminalText(line.substr(i, n));
+            if (cell.text.size() != n || n == 1) {
+                // ASCII, or escaped: a column a byte of it.
+                column += cell.text.size();
+            } else {
+                char32_t c = static_cast<char32_t>(lead & (0xFFu >> (n + 1)));
+                for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3Fu);
+                column += static_cast<std::size_t>(ColumnsOfCharacter(c));
+            }
+        }
+        cells.push_back(std::move(cell));
+        i += n;
+    }
+    *width = column;
+    return cells;
+}
+
+// The longest part of a line shown, in columns; longer lines are cut
+// around the place.
+constexpr std::size_t kShownColumns = 90;
+
+// The terminal column (from 1) of a character column of a line.
+std::int64_t DisplayColumn(const Lines& lines, const SourcePos& pos) {
+    std::string line;
+    if (pos.line <= 0 || pos.column <= 0 || !lines.Get(pos.line, &line)) return pos.column;
+    std::size_t width = 0;
+    const std::vector<Cell> cells = CellsOf(line, &width);
+    const auto at = static_cast<std::size_t>(pos.column - 1);
+    return static_cast<std::int64_t>(at < cells.size() ? cells[at].column : width + (at - cells.size())) + 1;
+}
+
+void TextExcerpt(std::ostringstream& out, const Lines& lines, const SourcePos& pos, std::int64_t length,
+                 const Style& style) {
     std::string line;
     if (pos.line <= 0 || !lines.Get(pos.line, &line)) return;
-    std::size_t at = ByteOfColumn(line, pos.column > 0 ? pos.column : 1);
-    std::size_t from = 0;
-    std::string lead, tail;
+    std::size_t width = 0;
+    const std::vector<Cell> cells = CellsOf(line, &width);
+    // The marked characters [first, end), in columns [from, to).
+    const std::size_t first = std::min(cells.size(), static_cast<std::size_t>(std::max<std::int64_t>(1, pos.column) - 1));
+    const std::size_t end = std::min(cells.size(), first + static_cast<std::size_t>(std::max<std::int64_t>(1, length)));
+    auto columnOf = [&](std::size_t cell) { return cell < cells.size() ? cells[cell].column : width; };
+    const std::size_t from = columnOf(first);
+    std::size_t to = std::max(from + 1, columnOf(end));
     // Cut long lines so that the place stays in sight.
-    if (Characters(line) > kShownCharacters) {
-        const std::size_t before = Characters(line.substr(0, at));
-        if (before > kShownCharacters / 2) {
-            from = ByteOfColumn(line, static_cast<std::int64_t>(before - kShownCharacters / 2) + 1);
+    std::size_t shownFrom = 0, shownTo = width;
+    std::string lead, tail;
+    if (width > kShownColumns) {
+        if (from > kShownColumns / 2) {
+            shownFrom = from - kShownColumns / 2;
             lead = "...";
         }
-        const std::size_t to = ByteOfColumn(line, static_cast<std::int64_t>(Characters(line.substr(0, from)) +
-                                                                             kShownCharacters) + 1);
-        if (to < line.size()) tail = "...";
-        line = line.substr(from, to - from);
-        at -= std::min(at, from);
+        shownTo = std::min(width, shownFrom + kShownColumns);
+        if (shownTo < width) tail = "...";
     }
-    // A tab is shown as a space (each terminal has its own tab stops), so
-    // that the caret lines up.
-    for (char& c : line) {
-        if (c == '\t') c = ' ';
+    std::string shown;
+    std::size_t shownStart = shownFrom;  // the column of the first cell shown
+    bool started = false;
+    for (const Cell& cell : cells) {
+        if (cell.column < shownFrom) continue;
+        if (cell.column >= shownTo) break;
+        if (!started) shownStart = cell.column;
+        started = true;
+        shown += cell.text;
     }
-    const std::string shown = TerminalText(line);
-    const std::string marker(Characters(TerminalText(line.substr(0, at))), ' ');
-    const std::int64_t rest = static_cast<std::int64_t>(Characters(shown)) - static_cast<std::int64_t>(Characters(marker));
-    const std::int64_t marked = std::max<std::int64_t>(1, std::min<std::int64_t>(length, std::max<std::int64_t>(1, rest)));
+    to = std::min(to, std::max(from + 1, shownTo));
     const std::string number = std::to_string(pos.line);
     const std::string gutter(number.size(), ' ');
+    const std::size_t caret = from >= shownStart ? from - shownStart : 0;
     out << " " << number << " | " << lead << shown << tail << "\n";
-    out << " " << gutter << " | " << std::string(lead.size(), ' ') << marker << "^"
-        << std::string(static_cast<std::size_t>(marked - 1), '~') << "\n";
+    out << " " << gutter << " | " << std::string(lead.size(), ' ') << std::string(caret, ' ') << style.caret << "^"
+        << std::string(to - from - 1, '~') << style.reset << "\n";
 }
 
 void BinaryExcerpt(std::ostringstream& out, const std::string& bytes, const SourcePos& pos, std::int64_t length) {
@@ -165,25 +250,49 @@ void SortDiagnostics(std::vector<Diagnostic>* diagnostics) {
                      [](const Diagnostic& a, const Diagnostic& b) { return Before(a.pos, b.pos); });
 }
 
-std::string RenderDiagnostics(const std::vector<Diagnostic>& diagnostics, const std::string& source, bool binary) {
+std::string RenderDiagnostics(const std::vector<Diagnostic>& diagnostics, const std::string& source, bool binary,
+                              const RenderOptions& options) {
     std::ostringstream out;
     static const std::string kNoText;
     const Lines text(binary ? kNoText : source);
-    auto excerpt = [&](const SourcePos& pos, std::int64_t length) {
+    // Places in a text are shown in terminal columns, as the excerpt
+    // marks them.
+    auto where = [&](const std::string& file, SourcePos pos) {
+        if (!binary && !source.empty()) pos.column = DisplayColumn(text, pos);
+        return Where(file, pos);
+    };
+    auto excerpt = [&](const SourcePos& pos, std::int64_t length, const Style& style) {
         if (source.empty()) return;
         if (binary) {
             BinaryExcerpt(out, source, pos, length);
         } else {
-            TextExcerpt(out, text, pos, length);
+            TextExcerpt(out, text, pos, length, style);
         }
     };
+    auto head = [&](const std::string& place, Diagnostic::Level level, const std::string& message) {
+        const Style style = StyleOf(options.color, level);
+        out << style.bold << TerminalText(place) << ":" << style.reset << " " << style.level << LevelText(level) << ":"
+            << style.reset << " " << style.bold << TerminalText(message) << style.reset << "\n";
+        return style;
+    };
+    std::size_t shown = 0, hiddenErrors = 0, hiddenWarnings = 0;
     for (const Diagnostic& d : diagnostics) {
-        out << TerminalText(d.Format()) << "\n";
-        excerpt(d.pos, d.length);
-        for (const Note& n : d.notes) {
-            out << TerminalText(Where(d.file, n.pos) + ": note: " + n.message) << "\n";
-            excerpt(n.pos, 1);
+        if (options.limit != 0 && shown == options.limit) {
+            hiddenErrors += d.level == Diagnostic::Level::Error;
+            hiddenWarnings += d.level == Diagnostic::Level::Warning;
+            continue;
         }
+        ++shown;
+        excerpt(d.pos, d.length, head(where(d.file, d.pos), d.level, d.message));
+        for (const Note& n : d.notes) excerpt(n.pos, 1, head(where(d.file, n.pos), Diagnostic::Level::Note, n.message));
+    }
+    if (hiddenErrors + hiddenWarnings > 0) {
+        auto count = [](std::size_t n, const char* word) {
+            return std::to_string(n) + " more " + word + (n == 1 ? "" : "s");
+        };
+        std::string hidden = hiddenErrors > 0 ? count(hiddenErrors, "error") : "";
+        if (hiddenWarnings > 0) hidden += (hidden.empty() ? "" : " and ") + count(hiddenWarnings, "warning");
+        out << "... and " << hidden << ", not shown (--all-diagnostics shows every one)\n";
     }
     return out.str();
 }

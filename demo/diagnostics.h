@@ -4,7 +4,7 @@
 // in source order, and a count at the end.
 //
 // A place in a text file is a line and a column (counted from 1, the
-// column in characters); in a binary file (a project file) it is a byte
+// column in characters, shown in terminal columns); in a binary file (a project file) it is a byte
 // offset, shown as "file:offset N:" with the sixteen bytes around it.
 #ifndef DEMO_DIAGNOSTICS_H
 #define DEMO_DIAGNOSTICS_H
@@ -51,10 +51,23 @@ void PromoteWarnings(std::vector<Diagnostic>* diagnostics);
 // In source order; those at the same place keep their order.
 void SortDiagnostics(std::vector<Diagnostic>* diagnostics);
 
+// The most diagnostics shown unless every one is asked for, as compilers
+// stop after a screenful.
+inline constexpr std::size_t kMaxShownDiagnostics = 100;
+
+struct RenderOptions {
+    bool color = false;     // ANSI colours, for a terminal
+    std::size_t limit = 0;  // the most shown, then a count of the others; 0 shows all
+};
+
 // Every diagnostic with its excerpt of source (the text or bytes the
 // places refer to; empty when there is none to show) and its notes,
-// escaped for the terminal.
-std::string RenderDiagnostics(const std::vector<Diagnostic>& diagnostics, const std::string& source, bool binary);
+// escaped for the terminal. In a text, columns are terminal columns: East
+// Asian wide characters take two, combining marks none, and tabs reach the
+// next multiple of eight, as the excerpt shows them; the caret's underline
+// is as wide as the marked characters.
+std::string RenderDiagnostics(const std::vector<Diagnostic>& diagnostics, const std::string& source, bool binary,
+                              const RenderOptions& options = {});
 
 // "2 errors and 1 warning", "no errors, 3 warnings" (for the check's
 // closing line), "1 error".

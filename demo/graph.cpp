@@ -1,6 +1,7 @@
 #include "graph.h"
 
 #include <map>
+#include <new>
 
 #include "deep_stack.h"
 #include "escape.h"
@@ -8,7 +9,7 @@
 #include "codes.h"
 #include "suggest.h"
 #include "kel/guids.h"
-#include "operator/vector_operator.h"
+#include "operator_settings.h"
 
 namespace demo {
 namespace {
@@ -19,10 +20,6 @@ bool Fail(std::string* error, const std::string& message) {
 }
 
 }  // namespace
-
-bool IsOperator(const Kel_Channel* channel) {
-    return channel != nullptr && channel->channelTypeGuid == vop::VectorOperatorGuid;
-}
 
 DemoSceneChannel* FindSettings(const Kel_Framework& framework) {
     for (Kel_Channel* channel : framework.Channels()) {
@@ -128,7 +125,8 @@ bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error
         return channel;
     };
 
-    framework.AdoptChannel(new DemoSceneChannel(scene.settings), SceneSettingsGuid);
+    auto* settings = new DemoSceneChannel(scene.settings);
+    framework.AdoptChannel(settings, SceneSettingsGuid);
     std::string message;
     if (scene.hasCamera) {
         auto* camera = new DemoCameraChannel();
@@ -144,7 +142,7 @@ bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error
             return Fail(error, "the cursor cannot be the shared cursor channel: " + message);
         }
     }
-    for (const ChannelSpec& c : scene.channels) {
+    for (const ChannelDecl& c : scene.channels) {
         switch (c.kind) {
             case ChannelKind::Vector: adopt(new DemoVectorChannel(c.value), AnimatedVectorGuid, c.name); break;
             case ChannelKind::Float: adopt(new DemoFloatChannel(c.value), AnimatedFloatGuid, c.name); break;
@@ -155,18 +153,24 @@ bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error
             default: return Fail(error, "channel '" + c.name + "' is of a kind the host cannot create");
         }
     }
-    for (const OperatorSpec& o : scene.operators) {
+    for (const OperatorDecl& o : scene.operators) {
         Kel_Channel* channel = framework.AddChannel(vop::VectorOperatorGuid);
         if (channel == nullptr) return Fail(error, "operator '" + o.name + "': the module's InitDLL created no channel");
-        channel->SetChannelName(o.name.c_str());
+        if (!ApplyOperatorSettings(channel, o.name, OperatorSettings{o.code, o.store}, &message)) {
+            return Fail(error, "operator '" + o.name + "' does not take its settings: " + message);
+        }
         byName[o.name] = channel;
-        auto* op = static_cast<Vop_VectorOperator*>(channel);
-        op->SetOperationType(o.code);
-        op->SetStoreCurrentValue(o.store);
-        if (o.hasInitial) op->SetVector(o.initial);
+        if (o.hasInitial) {
+            if (o.store) {
+                // Saved with the operator's own value.
+                static_cast<Vop_VectorChannel*>(channel)->SetVector(o.initial);
+            } else {
+                settings->SetInitialValue(channel, o.initial);
+            }
+        }
     }
-    for (const OperatorSpec& o : scene.operators) {
-        for (const OperandSpec& operand : o.operands) {
+    for (const OperatorDecl& o : scene.operators) {
+        for (const OperandDecl& operand : o.operands) {
             auto target = byName.find(operand.target);
             if (target == byName.end()) {
                 return Fail(error, "operator '" + o.name + "': operand " + operand.key + " links the unknown channel '" +
@@ -210,6 +214,7 @@ bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Pro
                                std::to_string(kMaxRunValues) +
                                " this host keeps: run fewer frames or show fewer channels (--frames, --show)");
     }
+    const OperatorSettingsReader operators(framework);
     for (std::size_t i = 0; i < shown.size(); ++i) {
         Kel_Channel* channel = shown[i];
         const std::string& name = settings.show[i];
@@ -218,18 +223,21 @@ bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Pro
         s.name = name;
         s.components = type == ChannelType::Vector ? 3 : 1;
         s.isOperator = IsOperator(channel);
-        if (s.isOperator) s.code = static_cast<Vop_VectorOperator*>(channel)->GetOperationType();
+        OperatorSettings op;
+        if (s.isOperator && operators.Read(channel, &op)) s.code = op.code;
         s.values.reserve(static_cast<std::size_t>(r.frames) * static_cast<std::size_t>(s.components));
         r.series.push_back(std::move(s));
     }
     for (Kel_Channel* channel : framework.Channels()) {
-        if (IsOperator(channel) && static_cast<Vop_VectorOperator*>(channel)->GetOperationType() == 19) r.picking = true;
+        OperatorSettings op;
+        if (IsOperator(channel) && operators.Read(channel, &op) && op.code == 19) r.picking = true;
     }
     Kel_Channel* cursor = framework.FindSharedChannel(vop::CursorChannelGuid);
     r.hasCursor = cursor != nullptr && cursor->channelTypeGuid == CursorPathGuid;
 
     // The frames run on a thread whose stack holds the deepest nesting of
     // evaluations the graph allows.
+    bool stopped = false;
     auto frames = [&] {
         for (std::int64_t frame = 0; frame < r.frames; ++frame) {
             framework.BeginFrame();
@@ -254,10 +262,25 @@ bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Pro
                     out.push_back(static_cast<Kel_FloatChannel*>(shown[i])->GetFloat());
                 }
             }
-            if (progress) progress(frame + 1, r.frames);
+            if (progress && !progress(frame + 1, r.frames)) {
+                stopped = true;
+                return;
+            }
         }
     };
-    if (!RunWithStack(StackBytesFor(depth), frames, error)) return false;
+    // Running out of memory on the evaluation thread is told to the caller
+    // on its own thread.
+    bool outOfMemory = false;
+    const auto guarded = [&] {
+        try {
+            frames();
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
+    };
+    if (!RunWithStack(StackBytesFor(depth), guarded, error)) return false;
+    if (outOfMemory) throw std::bad_alloc();
+    if (stopped) return Fail(error, "interrupted");
     *result = std::move(r);
     return true;
 }

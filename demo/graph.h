@@ -11,6 +11,7 @@
 
 #include "demo_channels.h"
 #include "framework/kel_framework.h"
+#include "operator_settings.h"
 #include "scene.h"
 
 namespace demo {
@@ -46,9 +47,6 @@ bool CheckShown(const Kel_Framework& framework, const std::vector<std::string>& 
 // its byte offset.
 Diagnostic ProjectLoadError(const std::string& file, const std::string& message);
 
-// Whether a channel was created by the vector operator module.
-bool IsOperator(const Kel_Channel* channel);
-
 // The values of one channel over the frames.
 struct Series {
     std::string name;
@@ -74,8 +72,9 @@ struct RunResult {
 // shown): 256 MiB of float32.
 inline constexpr std::uint64_t kMaxRunValues = std::uint64_t{1} << 26;
 
-// Called after each frame with the number of frames done and the total.
-using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
+// Called after each frame with the number of frames done and the total;
+// false stops the run there (it then fails with the message "interrupted").
+using Progress = std::function<bool(std::int64_t done, std::int64_t total)>;
 
 // Runs the graph: for each frame, BeginFrame, the time step, every animated
 // channel brought to the frame, then each channel asked for read once (so

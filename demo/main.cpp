@@ -2,10 +2,13 @@
 // the module from a plug-in folder, builds a graph of channels from a scene
 // file (or a saved project file), runs it frame by frame and shows the
 // values of the channels asked for as a table, CSV and an SVG picture.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "escape.h"
 #include "framework/project_file.h"
 #include "graph.h"
+#include "interrupt.h"
 #include "kel/guids.h"
 #include "operand_checks.h"
 #include "output.h"
@@ -70,11 +74,25 @@ struct Loaded {
     std::size_t warnings = 0;
 };
 
+// Whether messages on standard error are coloured: asked for, or on a
+// terminal that has colours when NO_COLOR is not set.
+bool UseColor(demo::ColorChoice choice) {
+    if (choice != demo::ColorChoice::Auto) return choice == demo::ColorChoice::Always;
+    const char* noColor = std::getenv("NO_COLOR");
+    const char* term = std::getenv("TERM");
+    return isatty(STDERR_FILENO) == 1 && (noColor == nullptr || noColor[0] == '\0') &&
+           !(term != nullptr && std::string(term) == "dumb");
+}
+
 // Prints the diagnostics of a source with their excerpts; with errors, the
 // count at the end. False when there are errors.
-bool Report(std::vector<Diagnostic>* diagnostics, const demo::Source& input, bool werror, std::size_t* warnings) {
-    if (werror) demo::PromoteWarnings(diagnostics);
-    std::cerr << demo::RenderDiagnostics(*diagnostics, input.Text(), input.project);
+bool Report(std::vector<Diagnostic>* diagnostics, const demo::Source& input, const CommandLine& line,
+            std::size_t* warnings) {
+    if (line.werror) demo::PromoteWarnings(diagnostics);
+    demo::RenderOptions options;
+    options.color = UseColor(line.color);
+    options.limit = line.allDiagnostics ? 0 : demo::kMaxShownDiagnostics;
+    std::cerr << demo::RenderDiagnostics(*diagnostics, input.Text(), input.project, options);
     const std::size_t errors = demo::CountLevel(*diagnostics, Diagnostic::Level::Error);
     *warnings = demo::CountLevel(*diagnostics, Diagnostic::Level::Warning);
     if (errors > 0) {
@@ -96,11 +114,13 @@ int Load(const CommandLine& line, Host& host, bool needModule, Loaded* out) {
         if (!demo::RegisterVectorOperator(host.framework, host.folder, &error)) return Fail(error);
         if (!Kel_LoadProject(host.framework, input.bytes.data(), input.bytes.size(), &error)) {
             diagnostics.push_back(demo::ProjectLoadError(input.name, error));
-            Report(&diagnostics, input, false, &out->warnings);
+            CommandLine asGiven = line;
+            asGiven.werror = false;
+            Report(&diagnostics, input, asGiven, &out->warnings);
             return kExitError;
         }
         demo::CheckOperands(demo::ViewOfGraph(host.framework, input.name, input.bytes), &diagnostics);
-        if (!Report(&diagnostics, input, line.werror, &out->warnings)) return kExitError;
+        if (!Report(&diagnostics, input, line, &out->warnings)) return kExitError;
         const demo::DemoSceneChannel* saved = demo::FindSettings(host.framework);
         if (saved != nullptr) {
             out->settings = saved->Settings();
@@ -114,7 +134,7 @@ int Load(const CommandLine& line, Host& host, bool needModule, Loaded* out) {
         out->scene = true;
         const bool ok = demo::ParseScene(input.Text(), input.name, &out->parsed, &diagnostics);
         if (ok) demo::CheckOperands(demo::ViewOfScene(out->parsed), &diagnostics);
-        if (!Report(&diagnostics, input, line.werror, &out->warnings) || !ok) return kExitError;
+        if (!Report(&diagnostics, input, line, &out->warnings) || !ok) return kExitError;
         const demo::Scene& scene = out->parsed;
         if ((needModule || !scene.operators.empty()) &&
             !demo::RegisterVectorOperator(host.framework, host.folder, &error)) {
@@ -130,35 +150,54 @@ int Load(const CommandLine& line, Host& host, bool needModule, Loaded* out) {
 
 // Progress on standard error: on a terminal, a line that counts the frames
 // as the table numbers them, once a run has lasted long enough to want
-// one; elsewhere, for runs of many frames, a line every tenth.
+// one, and then a line for each output written that is not itself on the
+// terminal; elsewhere, for runs of many frames, a line every tenth of the
+// frames.
 class ProgressLine {
 public:
     ProgressLine(std::int64_t frames, bool enabled)
         : tty_(isatty(STDERR_FILENO) == 1),
           enabled_(enabled && (tty_ || frames >= kManyFrames)),
           start_(std::chrono::steady_clock::now()) {}
-    void operator()(std::int64_t done, std::int64_t total) {
+
+    // The frames done of the total.
+    void Frames(std::int64_t done, std::int64_t total) {
         if (!enabled_) return;
         const std::int64_t frame = done - 1, last = total - 1;
         const int percent = static_cast<int>(done * 100 / total);
+        char text[96];
+        std::snprintf(text, sizeof text, "frame %lld of %lld (%d%%)", static_cast<long long>(frame),
+                      static_cast<long long>(last), percent);
         if (tty_) {
-            const auto now = std::chrono::steady_clock::now();
-            if (!shown_ && now - start_ < std::chrono::milliseconds(500)) return;
-            if (done != total && shown_ && now - last_ < std::chrono::milliseconds(100)) return;
-            shown_ = true;
-            last_ = now;
-            std::fprintf(stderr, "\rframe %lld of %lld (%d%%)", static_cast<long long>(frame),
-                         static_cast<long long>(last), percent);
-            if (done == total) std::fprintf(stderr, "\n");
+            Show(text, done == total);
         } else if (percent / 10 != lastTenth_) {
             lastTenth_ = percent / 10;
-            std::fprintf(stderr, "frame %lld of %lld (%d%%)\n", static_cast<long long>(frame),
-                         static_cast<long long>(last), percent);
+            std::fprintf(stderr, "%s\n", text);
+            std::fflush(stderr);
         }
-        std::fflush(stderr);
+    }
+
+    // The part written of an output (the rows of a table, the bytes of a
+    // file) on the given descriptor.
+    void Writing(const std::string& what, int descriptor, std::int64_t done, std::int64_t total) {
+        if (!enabled_ || !tty_ || isatty(descriptor) == 1 || total <= 0) return;
+        char text[96];
+        std::snprintf(text, sizeof text, "writing %s (%d%%)", what.c_str(), static_cast<int>(done * 100 / total));
+        Show(text, done == total);
     }
 
 private:
+    void Show(const char* text, bool last) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!shown_ && now - start_ < std::chrono::milliseconds(500)) return;
+        if (!last && shown_ && now - last_ < std::chrono::milliseconds(100)) return;
+        shown_ = true;
+        last_ = now;
+        std::fprintf(stderr, "\r%s", text);
+        if (last) std::fprintf(stderr, "\n");
+        std::fflush(stderr);
+    }
+
     bool tty_;
     bool enabled_;
     bool shown_ = false;
@@ -167,10 +206,33 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
+// How an interrupted run ends: its outputs' temporaries are gone (their
+// files' destructors), the old files untouched.
+int InterruptedExit() {
+    // After the progress line, or the terminal's ^C.
+    if (isatty(STDERR_FILENO) == 1) std::cerr << "\n";
+    std::cerr << "vop-demo: interrupted\n";
+    return 128 + demo::InterruptSignal();
+}
+
+// Writes bytes to an output in pieces, so that progress and an interrupt
+// are seen between them.
+void WriteBytes(demo::OutputFile& file, const std::vector<unsigned char>& bytes, const std::string& what,
+                ProgressLine& progress, int descriptor) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    const auto total = static_cast<std::int64_t>(bytes.size());
+    for (std::size_t at = 0; at < bytes.size() && !demo::Interrupted(); at += kPiece) {
+        const std::size_t n = std::min(kPiece, bytes.size() - at);
+        file.Stream().write(reinterpret_cast<const char*>(bytes.data() + at), static_cast<std::streamsize>(n));
+        progress.Writing(what, descriptor, static_cast<std::int64_t>(at + n), total);
+    }
+}
+
 int Run(const CommandLine& line) {
     Host host(line.plugins);
     Loaded loaded;
     if (const int code = Load(line, host, false, &loaded); code != kExitOk) return code;
+    if (demo::Interrupted()) return InterruptedExit();
     const std::string& source = loaded.input.name;
     std::string error;
     demo::SceneSettings settings = loaded.settings;
@@ -191,33 +253,53 @@ int Run(const CommandLine& line) {
     if (!line.svg.empty() && !svg.Open(line.svg, "the picture", &error)) return Fail(error);
     if (!line.save.empty() && !save.Open(line.save, "the project file", &error)) return Fail(error);
     const bool outputOnStdout = csv.IsStandardOutput() || svg.IsStandardOutput() || save.IsStandardOutput();
+    auto told = [](const demo::OutputFile& file, const char* what) {
+        if (!file.IsStandardOutput()) std::cerr << "vop-demo: " << what << demo::TerminalText(file.Path()) << "\n";
+    };
 
+    // Each file is written whole before any takes the place of its old one:
+    // a failed or interrupted run leaves every old file as it was.
+    ProgressLine progress(settings.frames, !line.noProgress);
+    auto stopped = [&] { return demo::Interrupted(); };
     if (!line.save.empty()) {
         std::vector<unsigned char> bytes;
         if (!Kel_SaveProject(host.framework, &bytes, &error)) return Fail("cannot save the project: " + error);
-        save.Stream().write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!save.Commit(&error)) return Fail(error);
-        if (!save.IsStandardOutput()) {
-            std::cerr << "vop-demo: saved the graph as built, before its first frame, to "
-                      << demo::TerminalText(line.save) << "\n";
-        }
+        WriteBytes(save, bytes, "the project file", progress, save.Descriptor());
+        if (save.IsStandardOutput() && !save.Commit(&error)) return stopped() ? InterruptedExit() : Fail(error);
     }
-    ProgressLine progress(settings.frames, !line.noProgress);
+    if (stopped()) return InterruptedExit();
     demo::RunResult result;
-    if (!demo::RunGraph(host.framework, settings, std::ref(progress), &result, &error)) {
+    const auto frames = [&](std::int64_t done, std::int64_t total) {
+        progress.Frames(done, total);
+        return !stopped();
+    };
+    if (!demo::RunGraph(host.framework, settings, frames, &result, &error)) {
+        if (stopped()) return InterruptedExit();
         return Fail(source + ": " + error);
     }
-    if (!line.noTable && !outputOnStdout) demo::PrintTable(std::cout, result);
-    std::cout.flush();
+    if (!line.noTable && !outputOnStdout) {
+        demo::PrintTable(std::cout, result, [&](std::int64_t done, std::int64_t total) {
+            progress.Writing("the table", STDOUT_FILENO, done, total);
+        });
+        if (stopped()) return InterruptedExit();
+        if (!demo::StandardOutput::Finish("the table", &error)) return Fail(error);
+    }
     if (!line.csv.empty()) {
-        demo::WriteCsv(csv.Stream(), result);
-        if (!csv.Commit(&error)) return Fail(error);
-        if (!csv.IsStandardOutput()) std::cerr << "vop-demo: wrote the values to " << demo::TerminalText(line.csv) << "\n";
+        demo::WriteCsv(csv.Stream(), result, [&](std::int64_t done, std::int64_t total) {
+            progress.Writing("the CSV", csv.Descriptor(), done, total);
+        });
+        if (stopped()) return InterruptedExit();
     }
     if (!line.svg.empty()) {
         demo::WriteSvg(svg.Stream(), result, source);
-        if (!svg.Commit(&error)) return Fail(error);
-        if (!svg.IsStandardOutput()) std::cerr << "vop-demo: wrote the picture to " << demo::TerminalText(line.svg) << "\n";
+        if (stopped()) return InterruptedExit();
+    }
+    for (auto [file, what] : {std::pair<demo::OutputFile*, const char*>{&save, "saved the graph as built, before its first frame, to "},
+                              {&csv, "wrote the values to "},
+                              {&svg, "wrote the picture to "}}) {
+        if (file->Path().empty()) continue;
+        if (!file->Commit(&error)) return stopped() ? InterruptedExit() : Fail(error);
+        told(*file, what);
     }
     if (loaded.warnings > 0) {
         std::cerr << demo::TerminalText(source) << ": " << demo::CountText(0, loaded.warnings) << "\n";
@@ -293,36 +375,74 @@ int Plugins(const CommandLine& line) {
     return kExitOk;
 }
 
-}  // namespace
 
-int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+// What standard output holds, for a message when it cannot be written.
+const char* StandardOutputHolds(const CommandLine& line) {
+    if (line.help) return "the help";
+    if (line.version) return "the version";
+    switch (line.command) {
+        case demo::Command::Run: return "the table";
+        case demo::Command::Check: return "the report";
+        case demo::Command::Codes: return "the codes";
+        case demo::Command::Plugins: return "the list of plug-ins";
+        case demo::Command::Help:
+        case demo::Command::None: break;
+    }
+    return "the output";
+}
+
+int Main(const std::vector<std::string>& args, CommandLine* line) {
     if (args.empty()) {
         std::cerr << demo::UsageText();
         return kExitUsage;
     }
-    CommandLine line;
     std::string error;
-    if (!demo::ParseCommandLine(args, &line, &error)) {
+    if (!demo::ParseCommandLine(args, line, &error)) {
         std::cerr << "vop-demo: " << demo::TerminalText(error) << "\n"
                   << "Run 'vop-demo --help' for the commands, options and examples.\n";
         return kExitUsage;
     }
-    if (line.help) {
-        std::cout << demo::HelpText();
+    if (line->help) {
+        std::cout << demo::HelpText(line->command);
         return kExitOk;
     }
-    if (line.version) {
+    if (line->version) {
         std::cout << "vop-demo " << VOP_DEMO_VERSION << "\n";
         return kExitOk;
     }
-    switch (line.command) {
-        case demo::Command::Run: return Run(line);
-        case demo::Command::Check: return Check(line);
-        case demo::Command::Codes: return Codes(line);
-        case demo::Command::Plugins: return Plugins(line);
+    switch (line->command) {
+        case demo::Command::Run: return Run(*line);
+        case demo::Command::Check: return Check(*line);
+        case demo::Command::Codes: return Codes(*line);
+        case demo::Command::Plugins: return Plugins(*line);
+        case demo::Command::Help:
         case demo::Command::None: break;
     }
     std::cerr << demo::UsageText();
     return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    demo::StandardOutput::Install();
+    demo::InstallInterruptHandlers();
+    CommandLine line;
+    int code = kExitError;
+    try {
+        const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+        code = Main(args, &line);
+    } catch (const std::bad_alloc&) {
+        // Everything the run held is given back by now, its temporary
+        // files removed.
+        std::cerr << "vop-demo: out of memory: the input needs more memory than this process may have\n";
+        return kExitError;
+    }
+    if (demo::Interrupted() && code != 128 + demo::InterruptSignal()) return InterruptedExit();
+    std::string error;
+    if (code == kExitOk && !demo::StandardOutput::Finish(StandardOutputHolds(line), &error)) {
+        std::cerr << "vop-demo: " << error << "\n";
+        return kExitError;
+    }
+    return code;
 }

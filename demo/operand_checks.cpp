@@ -8,7 +8,7 @@
 #include "demo_channels.h"
 #include "graph.h"
 #include "kel/guids.h"
-#include "operator/vector_operator.h"
+#include "operator_settings.h"
 #include "suggest.h"
 
 namespace demo {
@@ -99,13 +99,13 @@ GraphView ViewOfScene(const Scene& scene) {
     view.hasCursor = scene.hasCursor;
     std::unordered_map<std::string, std::size_t> operators;
     for (std::size_t i = 0; i < scene.operators.size(); ++i) operators.emplace(scene.operators[i].name, i);
-    for (const OperatorSpec& o : scene.operators) {
+    for (const OperatorDecl& o : scene.operators) {
         OperatorView op;
         op.name = o.name;
         op.pos = o.pos;
         op.codePos = o.codePos;
         op.code = o.code;
-        for (const OperandSpec& operand : o.operands) {
+        for (const OperandDecl& operand : o.operands) {
             LinkView link;
             link.kind = operand.kind;
             link.index = operand.index;
@@ -151,8 +151,8 @@ GraphView ViewOfGraph(const Kel_Framework& framework, const std::string& file, c
             channels.push_back(channel);
         }
     }
+    const OperatorSettingsReader settings(framework);
     for (const Kel_Channel* channel : channels) {
-        const auto* op = static_cast<const Vop_VectorOperator*>(channel);
         OperatorView view1;
         view1.name = channel->GetChannelName();
         const int index = framework.IndexOf(channel);
@@ -160,7 +160,9 @@ GraphView ViewOfGraph(const Kel_Framework& framework, const std::string& file, c
             view1.pos.offset = offsets[static_cast<std::size_t>(index)];
         }
         view1.codePos = view1.pos;
-        view1.code = const_cast<Vop_VectorOperator*>(op)->GetOperationType();
+        OperatorSettings op;
+        // Saving changes nothing in a channel: the const is only the view's.
+        if (settings.Read(const_cast<Kel_Channel*>(channel), &op)) view1.code = op.code;
         for (const Kel_ChildLink& link : channel->GetLinks()) {
             LinkView l;
             l.kind = 0;

@@ -43,7 +43,7 @@ std::string CsvNumber(float value) {
 // is never held as text, whatever the number of frames. Tables wider than
 // kTableColumns are cut into blocks of whole channels, one after the
 // other, each with the frame column.
-void PrintTable(std::ostream& out, const RunResult& result) {
+void PrintTable(std::ostream& out, const RunResult& result, const RowProgress& progress) {
     std::vector<std::string> names = ColumnNames(result);
     for (std::string& name : names) name = TerminalText(name);
     std::vector<std::size_t> width(names.size());
@@ -97,7 +97,10 @@ void PrintTable(std::ostream& out, const RunResult& result) {
             }
         }
         out << line << "\n";
-        for (std::size_t f = 0; f < frames; ++f) {
+        for (std::size_t f = 0; f < frames && out; ++f) {
+            if (progress) {
+                progress(static_cast<std::int64_t>(b * frames + f), static_cast<std::int64_t>(blocks.size() * frames));
+            }
             line.clear();
             cell(0, std::to_string(f));
             for (std::size_t i = blocks[b].first; i < blocks[b].second; ++i) {
@@ -108,19 +111,22 @@ void PrintTable(std::ostream& out, const RunResult& result) {
             out << line << "\n";
         }
     }
+    if (progress && out) progress(static_cast<std::int64_t>(blocks.size() * frames), static_cast<std::int64_t>(blocks.size() * frames));
 }
 
-void WriteCsv(std::ostream& out, const RunResult& result) {
+void WriteCsv(std::ostream& out, const RunResult& result, const RowProgress& progress) {
     const std::vector<std::string> names = ColumnNames(result);
     for (std::size_t c = 0; c < names.size(); ++c) out << (c ? "," : "") << CsvField(names[c]);
     out << "\n";
-    for (std::size_t f = 0; f < static_cast<std::size_t>(result.frames); ++f) {
+    for (std::size_t f = 0; f < static_cast<std::size_t>(result.frames) && out; ++f) {
+        if (progress) progress(static_cast<std::int64_t>(f), result.frames);
         out << f;
         for (const Series& s : result.series) {
             for (int c = 0; c < s.components; ++c) out << "," << CsvNumber(s.values[f * std::size_t(s.components) + std::size_t(c)]);
         }
         out << "\n";
     }
+    if (progress && out) progress(result.frames, result.frames);
 }
 
 }  // namespace demo

@@ -4,6 +4,8 @@
 #ifndef DEMO_OUTPUT_H
 #define DEMO_OUTPUT_H
 
+#include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -26,8 +28,11 @@ inline constexpr std::size_t kTableColumns = 100;
 
 // The values as an aligned table, in blocks of whole channels that fit
 // kTableColumns, each with the frame column.
-void PrintTable(std::ostream& out, const RunResult& result);
-void WriteCsv(std::ostream& out, const RunResult& result);
+// Both are told the rows written of the total, and stop at the first row
+// the stream does not take.
+using RowProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+void PrintTable(std::ostream& out, const RunResult& result, const RowProgress& progress = {});
+void WriteCsv(std::ostream& out, const RunResult& result, const RowProgress& progress = {});
 void WriteSvg(std::ostream& out, const RunResult& result, const std::string& source);
 
 }  // namespace demo

@@ -1,16 +1,28 @@
-// The files a run writes (CSV, SVG, the project file), checked before the
-// run starts so that a bad path is found at once, with the reason: never
-// the input itself nor another output, not a folder, in a folder that
-// exists and takes a new file. "-" is standard output.
+// The files a run writes (CSV, SVG, the project file) and standard output.
+//
+// Each output is checked before the run starts, so that a bad path is
+// found at once, with the reason: never the input itself nor another
+// output, not a folder, in a folder that exists and takes a new file. "-"
+// is standard output; /dev/stdout, /dev/stderr and /dev/fd/N are those
+// descriptors, and other special files that people write to (/dev/null, a
+// terminal, a named pipe) are written directly.
 //
 // A file is written to a temporary file beside it, created when it is
-// opened, and renamed over the target when it is committed: a failed or
-// interrupted run leaves the old file as it was.
+// opened and written through the descriptor that created it (exclusively,
+// never through a link), then flushed to the disk, renamed over the target
+// and the folder flushed in turn: a failed or interrupted run leaves the
+// old file as it was. The temporary is named after the output and the
+// writing process (".picture.svg.vop-demo-4242.tmp"); one left by a process
+// that no longer runs is removed by the next run that writes that output.
+//
+// Every write, flush and close is checked: a failure is an error with its
+// reason.
 #ifndef DEMO_OUTPUT_FILE_H
 #define DEMO_OUTPUT_FILE_H
 
-#include <fstream>
+#include <memory>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -26,6 +38,44 @@ struct FileIdentity {
 FileIdentity IdentityOf(const std::string& path);
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
 
+// A buffer that writes to a descriptor and keeps the first error. Once
+// one write has failed, or the run is interrupted, it takes nothing more.
+class DescriptorBuffer : public std::streambuf {
+public:
+    explicit DescriptorBuffer(int descriptor);
+    ~DescriptorBuffer() override;
+    DescriptorBuffer(const DescriptorBuffer&) = delete;
+    DescriptorBuffer& operator=(const DescriptorBuffer&) = delete;
+    // Writes what is buffered. False when anything failed so far.
+    bool Flush();
+    // The errno of the first failure, or 0.
+    int Error() const { return error_; }
+    int Descriptor() const { return descriptor_; }
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* data, std::streamsize size) override;
+    int sync() override;
+
+private:
+    bool WriteOut(const char* data, std::size_t size);
+    int descriptor_;
+    int error_ = 0;
+    std::vector<char> buffer_;
+};
+
+// Standard output as the program writes it (std::cout goes through it once
+// installed). Finish flushes it and gives the message of a failure: what
+// names what was written ("the table").
+class StandardOutput {
+public:
+    static void Install();
+    static bool Finish(const std::string& what, std::string* error);
+};
+
+// The message of an output that failed, with the reason.
+std::string CannotWrite(const std::string& what, const std::string& path, int error);
+
 class OutputFile {
 public:
     OutputFile() = default;
@@ -36,22 +86,36 @@ public:
     // what names the output in messages ("the CSV"). False with a message
     // that gives the reason when the path cannot take the output.
     bool Open(const std::string& path, const std::string& what, std::string* error);
-    bool IsStandardOutput() const { return path_ == "-"; }
+    // Standard output: "-" or a name of its descriptor (/dev/stdout).
+    bool IsStandardOutput() const { return descriptor_ == 1 && !owned_; }
     const std::string& Path() const { return path_; }
+    int Descriptor() const { return descriptor_; }
+    // Where a temporary file is written, or "".
+    const std::string& Temporary() const { return temporary_; }
     std::ostream& Stream();
-    // Writes the file in place of the target. False with a message.
+    // Makes the written bytes the target's. False with a message.
     bool Commit(std::string* error);
-    // Whether the path could take the output, without keeping anything:
-    // the same checks as Open.
-    static bool Probe(const std::string& path, const std::string& what, std::string* error);
+    // Removes the temporary file; the target keeps what it held.
+    void Abandon();
 
 private:
     std::string path_;
     std::string what_;
     std::string temporary_;
-    std::ofstream file_;
+    std::string folder_;
+    int descriptor_ = -1;
+    bool owned_ = false;  // the descriptor is closed by this object
+    int slot_ = -1;       // the temporary's registration for the signal handlers
+    std::unique_ptr<DescriptorBuffer> buffer_;
+    std::unique_ptr<std::ostream> stream_;
     bool committed_ = false;
 };
+
+// The name of the temporary file an output is written to by a process, and
+// whether a file name is one written by some process for that output (its
+// number in *pid).
+std::string TemporaryName(const std::string& name, long pid);
+bool IsTemporaryOf(const std::string& file, const std::string& name, long* pid);
 
 // Checks that no two of these paths (outputs, "" for none) name one file,
 // nor the input (inputPath "-" or "" for none). False with a message.

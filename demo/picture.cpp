@@ -65,26 +65,34 @@ std::vector<std::string> WrapWords(const std::string& text, std::size_t columns)
         for (unsigned char c : s) n += (c & 0xC0u) != 0x80u;
         return n;
     };
+    std::size_t lineLength = 0;
     while (words >> word) {
-        // A word longer than a line is cut.
-        while (length(word) > columns) {
-            if (!line.empty()) {
-                lines.push_back(line);
-                line.clear();
-            }
-            std::size_t cut = 0, seen = 0;
+        // A word longer than a line is cut into lines, front to back: each
+        // piece is looked at once, so a long word takes time in its length.
+        std::size_t from = 0, wordLength = length(word);
+        if (wordLength > columns && !line.empty()) {
+            lines.push_back(line);
+            line.clear();
+            lineLength = 0;
+        }
+        while (wordLength > columns) {
+            std::size_t cut = from, seen = 0;
             while (cut < word.size() && seen < columns) {
                 ++cut;
                 while (cut < word.size() && (static_cast<unsigned char>(word[cut]) & 0xC0u) == 0x80u) ++cut;
                 ++seen;
             }
-            lines.push_back(word.substr(0, cut));
-            word = word.substr(cut);
+            lines.push_back(word.substr(from, cut - from));
+            from = cut;
+            wordLength -= seen;
         }
-        if (!line.empty() && length(line) + 1 + length(word) > columns) {
+        if (from > 0) word.erase(0, from);
+        if (!line.empty() && lineLength + 1 + wordLength > columns) {
             lines.push_back(line);
             line.clear();
+            lineLength = 0;
         }
+        lineLength += (line.empty() ? 0 : 1) + wordLength;
         line += (line.empty() ? "" : " ") + word;
     }
     if (!line.empty()) lines.push_back(line);

@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "kel/guids.h"
-#include "operator/vector_operator.h"
 
 #if defined(_WIN32)
 #error "the demo host is native only; a LoadLibrary loader would implement LibraryLoader"
@@ -62,6 +61,21 @@ bool RecordName(const TypeRecord& record, std::string* name) {
 
 }  // namespace
 
+// A module defines its entry points with its own record and channel class
+// (the same pointers as the SDK's types give them); calls through the
+// SDK's types are what every host makes, so clang's check of the function
+// type called through a pointer does not apply to these two.
+#if defined(__clang__)
+#define DEMO_ENTRY_CALL __attribute__((no_sanitize("function")))
+#else
+#define DEMO_ENTRY_CALL
+#endif
+
+namespace {
+DEMO_ENTRY_CALL const TypeRecord* CallGetType(Kel_GetTypeFunction getType) { return getType(); }
+DEMO_ENTRY_CALL Kel_Channel* CallInitDll(Kel_InitDllFunction initDll) { return initDll(); }
+}  // namespace
+
 std::unique_ptr<LibraryLoader> MakePlatformLoader() { return std::make_unique<DlLoader>(); }
 
 std::string ExecutableFolder() {
@@ -79,6 +93,28 @@ std::string PluginFolderFor(const std::string& programFolder) {
 }
 
 std::string DefaultPluginFolder() { return PluginFolderFor(ExecutableFolder()); }
+
+namespace {
+
+// The installed tree's share/ folder, or "" for a build.
+std::string InstalledShare() {
+    std::error_code ec;
+    const std::filesystem::path share = std::filesystem::path(ExecutableFolder()) / ".." / "share";
+    if (!std::filesystem::is_directory(share / "vop-demo", ec)) return "";
+    return share.lexically_normal().string();
+}
+
+}  // namespace
+
+std::string DocsFile(const std::string& name) {
+    const std::string share = InstalledShare();
+    return share.empty() ? "docs/" + name : share + "/doc/vop-demo/" + name;
+}
+
+std::string ExampleFile(const std::string& name) {
+    const std::string share = InstalledShare();
+    return share.empty() ? "examples/" + name : share + "/vop-demo/examples/" + name;
+}
 
 ModuleExpectation VectorOperatorExpectation() {
     return ModuleExpectation{vop::VectorOperatorGuid, vop::VectorChannelGuid, "VectorOperator"};
@@ -131,8 +167,8 @@ std::unique_ptr<ChannelModule> PluginFolder::Open(const std::string& path, std::
         Fail(error, path + ": the module cannot be loaded: " + message);
         return nullptr;
     }
-    void* getType = module->library->FindSymbol("GetType");
-    void* initDll = module->library->FindSymbol("InitDLL");
+    void* getType = module->library->FindSymbol(kKelGetTypeName);
+    void* initDll = module->library->FindSymbol(kKelInitDllName);
     if (getType == nullptr || initDll == nullptr) {
         Fail(error, path + ": not a channel module: it does not export " +
                         (getType == nullptr && initDll == nullptr ? std::string("GetType and InitDLL")
@@ -140,9 +176,9 @@ std::unique_ptr<ChannelModule> PluginFolder::Open(const std::string& path, std::
                                                                   : std::string("InitDLL")));
         return nullptr;
     }
-    module->getType = reinterpret_cast<GetTypeEntry>(getType);
-    module->initDll = reinterpret_cast<InitDllEntry>(initDll);
-    const TypeRecord* record = module->getType();
+    module->getType = reinterpret_cast<Kel_GetTypeFunction>(getType);
+    module->initDll = reinterpret_cast<Kel_InitDllFunction>(initDll);
+    const TypeRecord* record = CallGetType(module->getType);
     if (record == nullptr) {
         Fail(error, path + ": GetType returned no type record");
         return nullptr;
@@ -201,8 +237,9 @@ bool RegisterVectorOperator(Kel_Framework& framework, PluginFolder& folder, std:
     const ModuleExpectation expected = VectorOperatorExpectation();
     const ChannelModule* module = folder.Load(expected, error);
     if (module == nullptr) return false;
-    const InitDllEntry initDll = module->initDll;
-    framework.RegisterType(expected.type, expected.baseType, expected.typeName, [initDll]() -> Kel_Channel* { return initDll(); });
+    const Kel_InitDllFunction initDll = module->initDll;
+    framework.RegisterType(expected.type, expected.baseType, expected.typeName,
+                           [initDll]() -> Kel_Channel* { return CallInitDll(initDll); });
     return true;
 }
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "framework/kel_framework.h"
+#include "kel/module_entry.h"
 #include "kel/records.h"
-#include "operator/entry.h"
 
 namespace demo {
 
@@ -48,6 +48,12 @@ std::string ExecutableFolder();
 std::string DefaultPluginFolder();
 // The same, given the program's folder.
 std::string PluginFolderFor(const std::string& programFolder);
+// Where the reference of the codes and the examples are, as messages name
+// them: in an installed tree, share/doc/vop-demo/ and share/vop-demo/examples/
+// beside the program's folder; otherwise docs/ and examples/ of the source
+// tree, named from its top.
+std::string DocsFile(const std::string& name);
+std::string ExampleFile(const std::string& name);
 
 // A file of the plug-in folder named after a GUID.
 struct ModuleFile {
@@ -67,15 +73,11 @@ struct ModuleExpectation {
 // type name "VectorOperator".
 ModuleExpectation VectorOperatorExpectation();
 
-// The signatures of the module's exports (operator/entry.h).
-using GetTypeEntry = GetTypeFunction;
-using InitDllEntry = InitDllFunction;
-
 struct ChannelModule {
     std::string path;
     TypeRecord record;  // a copy, as GetType gave it
-    GetTypeEntry getType = nullptr;
-    InitDllEntry initDll = nullptr;
+    Kel_GetTypeFunction getType = nullptr;
+    Kel_InitDllFunction initDll = nullptr;
     std::unique_ptr<SharedLibrary> library;
 };
 

@@ -6,7 +6,7 @@
 #include "escape.h"
 #include "graph.h"
 #include "kel/guids.h"
-#include "operator/vector_operator.h"
+#include "operator_settings.h"
 
 namespace demo {
 namespace {
@@ -96,10 +96,10 @@ void PrintSceneReport(std::ostream& out, const Scene& scene) {
             << ", " << c.windowY << ")\n";
     }
     if (scene.hasCursor) out << "  cursor: a path of " << scene.cursor.path.KeyCount() << " key(s)\n";
-    for (const ChannelSpec& c : scene.channels) out << "  channel " << c.name << ": " << KindName(c.kind) << "\n";
-    for (const OperatorSpec& o : scene.operators) {
+    for (const ChannelDecl& c : scene.channels) out << "  channel " << c.name << ": " << KindName(c.kind) << "\n";
+    for (const OperatorDecl& o : scene.operators) {
         OperatorView view{o.name, o.code, o.store, {}};
-        for (const OperandSpec& operand : o.operands) view.links.push_back({operand.kind, operand.index, operand.target});
+        for (const OperandDecl& operand : o.operands) view.links.push_back({operand.kind, operand.index, operand.target});
         PrintOperator(out, view, scene.hasCamera, scene.hasCursor);
     }
     out << "shows:";
@@ -119,6 +119,7 @@ void PrintGraphReport(std::ostream& out, const Kel_Framework& framework, const s
     Kel_Channel* cursor = framework.FindSharedChannel(vop::CursorChannelGuid);
     const bool hasCamera = device != nullptr && device->channelTypeGuid == CameraGuid;
     const bool hasCursor = cursor != nullptr && cursor->channelTypeGuid == CursorPathGuid;
+    const OperatorSettingsReader operators(framework);
     for (Kel_Channel* channel : framework.Channels()) {
         if (!IsOperator(channel)) {
             if (channel == settings) continue;
@@ -127,9 +128,9 @@ void PrintGraphReport(std::ostream& out, const Kel_Framework& framework, const s
                 << (info != nullptr ? info->name : "unknown type") << "\n";
             continue;
         }
-        auto* op = static_cast<Vop_VectorOperator*>(channel);
-        OperatorView view{TerminalText(channel->GetChannelName()), op->GetOperationType(), op->GetStoreCurrentValue(),
-                          {}};
+        OperatorSettings op;
+        operators.Read(channel, &op);
+        OperatorView view{TerminalText(channel->GetChannelName()), op.code, op.store, {}};
         for (const Kel_ChildLink& link : channel->GetLinks()) {
             char kind = 0;
             for (char k : {'v', 'f', 'm', 'o'}) {

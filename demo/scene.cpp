@@ -31,8 +31,8 @@ const char* KindName(ChannelKind kind) {
     return "unknown";
 }
 
-const OperandSpec* OperatorSpec::FindOperand(char kind, int index) const {
-    for (const OperandSpec& o : operands) {
+const OperandDecl* OperatorDecl::FindOperand(char kind, int index) const {
+    for (const OperandDecl& o : operands) {
         if (o.kind == kind && o.index == index) return &o;
     }
     return nullptr;
@@ -47,13 +47,13 @@ bool Scene::KindOf(const std::string& name, ChannelKind* kind) const {
         *kind = ChannelKind::Cursor;
         return true;
     }
-    for (const ChannelSpec& c : channels) {
+    for (const ChannelDecl& c : channels) {
         if (c.name == name) {
             *kind = c.kind;
             return true;
         }
     }
-    for (const OperatorSpec& o : operators) {
+    for (const OperatorDecl& o : operators) {
         if (o.name == name) {
             *kind = ChannelKind::Vector;
             return true;
@@ -98,6 +98,33 @@ std::string Plural(std::size_t n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
+// The keys of the scene's top level that are values, not tables.
+const char* const kTopKeys[] = {"title", "frames", "time_step", "show"};
+
+// The types of value channels: the keys each takes, and how messages name
+// a channel of the type.
+struct ChannelTypeDecl {
+    const char* name;
+    ChannelKind kind;
+    const char* where;
+    std::vector<const char*> keys;
+};
+
+const ChannelTypeDecl kChannelTypes[] = {
+    {"vector", ChannelKind::Vector, "a vector channel", {"name", "type", "value"}},
+    {"float", ChannelKind::Float, "a float channel", {"name", "type", "value"}},
+    {"matrix", ChannelKind::Matrix, "a matrix channel", {"name", "type", "elements", "translation", "rotation", "scale"}},
+    {"object", ChannelKind::Object, "an object channel", {"name", "type", "first", "second"}},
+};
+
+// " (did you mean 'float'?)", or the list of the types.
+std::string ChannelTypeHint(const std::string& typeName) {
+    std::vector<std::string> names;
+    for (const ChannelTypeDecl& k : kChannelTypes) names.push_back(k.name);
+    const std::string hint = DidYouMeanOrPart(typeName, names);
+    return hint.empty() ? ": use " + JoinChoices(names, " or ") : hint;
+}
+
 class Reader {
 public:
     Reader(std::string file, std::vector<Diagnostic>* diagnostics)
@@ -116,16 +143,28 @@ public:
 
     // Reports every key of table not in allowed.
     void CheckKeys(const toml::table& table, std::initializer_list<const char*> allowed, const std::string& where) {
+        CheckKeys(table, std::vector<const char*>(allowed), where);
+    }
+    void CheckKeys(const toml::table& table, const std::vector<const char*>& allowed, const std::string& where) {
         for (auto&& [key, value] : table) {
             bool known = false;
             for (const char* a : allowed) known = known || key.str() == a;
             if (known) continue;
             const std::vector<std::string> choices(allowed.begin(), allowed.end());
-            const std::string hint = DidYouMean(std::string(key.str()), choices);
-            Error(PosOf(key.source()),
-                  "unknown key " + Quote(std::string(key.str())) + " in " + where +
-                      (hint.empty() ? " (the keys are " + JoinChoices(choices, " and ") + ")" : hint),
-                  LengthOf(key.source()));
+            const std::string name(key.str());
+            std::string hint = DidYouMean(name, choices);
+            if (hint.empty()) {
+                hint = " (the keys are " + JoinChoices(choices, " and ") + ")";
+                // A key of the scene's top written after a [table] header
+                // belongs to that table.
+                for (const char* top : kTopKeys) {
+                    if (name == top && where != "the scene") {
+                        hint += "; '" + name + "' is a key of the scene itself: write it above the first [table] "
+                                "or [[table]] header, since every key after a header belongs to that table";
+                    }
+                }
+            }
+            Error(PosOf(key.source()), "unknown key " + Quote(name) + " in " + where + hint, LengthOf(key.source()));
             (void)value;
         }
     }
@@ -448,6 +487,13 @@ private:
         return true;
     }
 
+    // A channel that cannot be read still declares its name, when it gives
+    // one that can be claimed.
+    void ClaimIfNamed(const toml::table& table) {
+        const toml::node* n = table.get("name");
+        if (n != nullptr && n->is_string()) Claim(n->as_string()->get(), PosOf(*n));
+    }
+
     bool Name(const toml::table& table, const toml::node& node, const char* what, std::string* name, SourcePos* pos) {
         const toml::node* n = table.get("name");
         if (n == nullptr) {
@@ -597,30 +643,31 @@ private:
     }
 
     void Channel(const toml::table& t, const toml::node& node) {
-        ChannelSpec c;
+        ChannelDecl c;
         const toml::node* type = t.get("type");
         std::string typeName;
         if (type == nullptr) {
             r_.Error(node, "a channel needs a type: vector, float, matrix or object");
+            ClaimIfNamed(t);
             return;
         }
-        if (!r_.String(*type, "type", &typeName)) return;
-        if (typeName == "vector") {
-            c.kind = ChannelKind::Vector;
-            r_.CheckKeys(t, {"name", "type", "value"}, "a vector channel");
-        } else if (typeName == "float") {
-            c.kind = ChannelKind::Float;
-            r_.CheckKeys(t, {"name", "type", "value"}, "a float channel");
-        } else if (typeName == "matrix") {
-            c.kind = ChannelKind::Matrix;
-            r_.CheckKeys(t, {"name", "type", "elements", "translation", "rotation", "scale"}, "a matrix channel");
-        } else if (typeName == "object") {
-            c.kind = ChannelKind::Object;
-            r_.CheckKeys(t, {"name", "type", "first", "second"}, "an object channel");
-        } else {
-            r_.Error(*type, "unknown channel type " + Quote(typeName) + ": use vector, float, matrix or object");
+        if (!r_.String(*type, "type", &typeName)) {
+            ClaimIfNamed(t);
             return;
         }
+        const ChannelTypeDecl* declared = nullptr;
+        for (const ChannelTypeDecl& k : kChannelTypes) {
+            if (typeName == k.name) declared = &k;
+        }
+        if (declared == nullptr) {
+            r_.Error(*type, "unknown channel type " + Quote(typeName) + ChannelTypeHint(typeName));
+            // The name is still the channel's: links to it are not errors
+            // of their own.
+            ClaimIfNamed(t);
+            return;
+        }
+        c.kind = declared->kind;
+        r_.CheckKeys(t, declared->keys, declared->where);
         if (!Name(t, node, "channel", &c.name, &c.pos)) return;
         const std::string what = c.name;
         bool ok = true;
@@ -677,7 +724,7 @@ private:
 
     void Operator(const toml::table& t, const toml::node& node) {
         r_.CheckKeys(t, {"name", "operationType", "storeCurrentValue", "operands", "initial"}, "an operator");
-        OperatorSpec o;
+        OperatorDecl o;
         if (!Name(t, node, "operator", &o.name, &o.pos)) return;
         const toml::node* code = t.get("operationType");
         if (code == nullptr) {
@@ -688,7 +735,7 @@ private:
             if (info == nullptr) {
                 std::vector<std::string> names;
                 for (const OperationInfo& op : Operations()) names.push_back(op.name);
-                const std::string hint = DidYouMean(s->get(), names);
+                const std::string hint = DidYouMeanOrPart(s->get(), names);
                 r_.Error(*code, "unknown operation " + Quote(s->get()) +
                                     (hint.empty() ? " (vop-demo codes lists the names, such as AddVectors)" : hint));
             } else {
@@ -722,7 +769,7 @@ private:
                 r_.Error(*n, "operands must be a table, for example { v0 = \"a\", f0 = \"rate\" }");
             } else {
                 for (auto&& [key, value] : *operands) {
-                    OperandSpec operand;
+                    OperandDecl operand;
                     operand.key = std::string(key.str());
                     operand.pos = PosOf(value);
                     operand.keyPos = PosOf(key.source());
@@ -746,8 +793,8 @@ private:
     }
 
     void ResolveOperands() {
-        for (const OperatorSpec& o : scene_->operators) {
-            for (const OperandSpec& operand : o.operands) {
+        for (const OperatorDecl& o : scene_->operators) {
+            for (const OperandDecl& operand : o.operands) {
                 ChannelKind kind;
                 if (!KindOf(operand.target, &kind)) {
                     // A channel that is named but failed to read has its own error.
@@ -773,7 +820,7 @@ private:
         SceneSettings& s = scene_->settings;
         const toml::node* show = root_.get("show");
         if (show == nullptr) {
-            for (const OperatorSpec& o : scene_->operators) s.show.push_back(o.name);
+            for (const OperatorDecl& o : scene_->operators) s.show.push_back(o.name);
             if (s.show.empty() && !r_.Failed()) {
                 r_.Error(SourcePos{}, "the scene shows nothing: add an [[operator]] or a show list");
             }
@@ -837,8 +884,8 @@ private:
         if (kinds_.empty()) {
             if (scene_->hasCamera) kinds_.emplace(kCameraName, ChannelKind::Device);
             if (scene_->hasCursor) kinds_.emplace(kCursorName, ChannelKind::Cursor);
-            for (const ChannelSpec& c : scene_->channels) kinds_.emplace(c.name, c.kind);
-            for (const OperatorSpec& o : scene_->operators) kinds_.emplace(o.name, ChannelKind::Vector);
+            for (const ChannelDecl& c : scene_->channels) kinds_.emplace(c.name, c.kind);
+            for (const OperatorDecl& o : scene_->operators) kinds_.emplace(o.name, ChannelKind::Vector);
         }
         auto it = kinds_.find(name);
         if (it == kinds_.end()) return false;
@@ -889,6 +936,68 @@ std::string ParserMessage(const std::string& description) {
     return "syntax error in " + std::string(vowel ? "an " : "a ") + where + ": " + text;
 }
 
+std::string Trim(const std::string& text) {
+    const std::size_t begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string::npos) return "";
+    return text.substr(begin, text.find_last_not_of(" \t\r") - begin + 1);
+}
+
+// The dotted path of a [table] or [[table]] header line.
+std::string HeaderPath(const std::string& header) {
+    std::string path = header.substr(0, header.find(']') == std::string::npos ? header.size() : header.find(']'));
+    path.erase(0, path.find_first_not_of("[ \t"));
+    return Trim(path);
+}
+
+// Where a key or table that the parser found given twice at this line was
+// given first: the file before that line is read again (it read without
+// error), and the name looked up in the table that the line belongs to.
+bool FirstDefinition(const std::string& text, std::int64_t line, const std::string& name, SourcePos* out) {
+    std::size_t start = 0;
+    for (std::int64_t l = 1; l < line; ++l) {
+        start = text.find('\n', start);
+        if (start == std::string::npos) return false;
+        ++start;
+    }
+    toml::table before;
+    try {
+        before = toml::parse(std::string_view(text).substr(0, start));
+    } catch (const toml::parse_error&) {
+        return false;
+    }
+    const std::string here = Trim(text.substr(start, text.find('\n', start) - start));
+    if (!here.empty() && here[0] == '[') {
+        const toml::node_view<toml::node> first = before.at_path(HeaderPath(here));
+        if (!first) return false;
+        *out = PosOf(*first.node());
+        return true;
+    }
+    // The last header before the line names its table.
+    const toml::table* table = &before;
+    for (std::size_t end = start; end > 0;) {
+        const std::size_t begin = text.rfind('\n', end - 1 > 0 ? end - 2 : 0);
+        const std::size_t from = begin == std::string::npos || end < 2 ? 0 : begin + 1;
+        const std::string candidate = Trim(text.substr(from, end - from));
+        if (!candidate.empty() && candidate[0] == '[') {
+            toml::node* node = before.at_path(HeaderPath(candidate)).node();
+            if (node != nullptr && node->is_array() && !node->as_array()->empty()) node = &node->as_array()->back();
+            table = node != nullptr ? node->as_table() : nullptr;
+            break;
+        }
+        if (from == 0) break;
+        end = from;
+    }
+    if (table == nullptr) return false;
+    for (auto&& [key, value] : *table) {
+        if (key.str() == name) {
+            *out = PosOf(key.source());
+            (void)value;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ParseScene(const std::string& text, const std::string& file, Scene* scene, std::vector<Diagnostic>* diagnostics) {
@@ -899,7 +1008,19 @@ bool ParseScene(const std::string& text, const std::string& file, Scene* scene, 
     try {
         root = toml::parse(text, file);
     } catch (const toml::parse_error& e) {
-        reader.Error(PosOf(e.source()), ParserMessage(std::string(e.description())));
+        const std::string description(e.description());
+        std::vector<Note> notes;
+        const std::size_t quote = description.rfind('\'');
+        const std::size_t open = quote == std::string::npos || quote == 0 ? std::string::npos
+                                                                           : description.rfind('\'', quote - 1);
+        SourcePos first;
+        if (description.find("cannot redefine existing") != std::string::npos && open != std::string::npos) {
+            const std::string name = description.substr(open + 1, quote - open - 1);
+            if (FirstDefinition(text, PosOf(e.source()).line, name, &first)) {
+                notes.push_back(Note{first, Quote(name) + " is first given here"});
+            }
+        }
+        reader.Error(PosOf(e.source()), ParserMessage(description), 1, std::move(notes));
         return false;
     }
     SceneParser parser(root, reader, scene);

@@ -23,7 +23,9 @@ namespace demo {
 enum class ChannelKind { Vector, Float, Matrix, Object, Device, Cursor };
 const char* KindName(ChannelKind kind);
 
-struct ChannelSpec {
+// What a scene declares: a value channel, an operand link of an operator,
+// an operator; with the places in the file they were declared at.
+struct ChannelDecl {
     std::string name;
     SourcePos pos;
     ChannelKind kind = ChannelKind::Vector;
@@ -33,7 +35,7 @@ struct ChannelSpec {
     Track second;
 };
 
-struct OperandSpec {
+struct OperandDecl {
     std::string key;  // "v0", "f0", "m0", "o0"
     char kind = 'v';
     int index = 0;
@@ -42,7 +44,7 @@ struct OperandSpec {
     SourcePos keyPos;  // of the key
 };
 
-struct OperatorSpec {
+struct OperatorDecl {
     std::string name;
     SourcePos pos;
     std::int32_t code = 0;
@@ -50,8 +52,8 @@ struct OperatorSpec {
     bool store = false;
     bool hasInitial = false;
     D3DXVECTOR3 initial = {0.0f, 0.0f, 0.0f};
-    std::vector<OperandSpec> operands;
-    const OperandSpec* FindOperand(char kind, int index) const;
+    std::vector<OperandDecl> operands;
+    const OperandDecl* FindOperand(char kind, int index) const;
 };
 
 struct Scene {
@@ -61,8 +63,8 @@ struct Scene {
     CameraConfig camera;
     bool hasCursor = false;
     CursorConfig cursor;
-    std::vector<ChannelSpec> channels;
-    std::vector<OperatorSpec> operators;
+    std::vector<ChannelDecl> channels;
+    std::vector<OperatorDecl> operators;
 
     // The kind of a named channel of the scene; false when there is none.
     bool KindOf(const std::string& name, ChannelKind* kind) const;

@@ -64,6 +64,26 @@ std::string DidYouMean(const std::string& word, const std::vector<std::string>& 
     return best.empty() ? std::string() : " (did you mean '" + best + "'?)";
 }
 
+std::string DidYouMeanOrPart(const std::string& word, const std::vector<std::string>& choices) {
+    const std::string close = DidYouMean(word, choices);
+    constexpr std::size_t kShortestPart = 3;
+    constexpr std::size_t kMostParts = 3;
+    if (!close.empty() || word.size() < kShortestPart) return close;
+    auto lower = [](std::string text) {
+        for (char& c : text) c = Lower(c);
+        return text;
+    };
+    const std::string part = lower(word);
+    std::vector<std::string> holding;
+    for (const std::string& choice : choices) {
+        if (lower(choice).find(part) == std::string::npos) continue;
+        if (holding.size() == kMostParts) return "";
+        holding.push_back("'" + choice + "'");
+    }
+    if (holding.empty()) return "";
+    return " (did you mean " + JoinChoices(holding, " or ") + "?)";
+}
+
 std::string JoinChoices(const std::vector<std::string>& choices, const char* last) {
     std::string out;
     for (std::size_t i = 0; i < choices.size(); ++i) {

@@ -21,6 +21,11 @@ std::string Closest(const std::string& word, const std::vector<std::string>& cho
 // " (did you mean 'x'?)" for the closest choice, or "".
 std::string DidYouMean(const std::string& word, const std::vector<std::string>& choices);
 
+// The same, and when no choice is close, the choices that hold the word
+// (as a part of at least three letters, in any case), when they are at most
+// three: " (did you mean 'VectorSmooth' or 'VectorTimeSmooth'?)".
+std::string DidYouMeanOrPart(const std::string& word, const std::vector<std::string>& choices);
+
 // "a, b and c"
 std::string JoinChoices(const std::vector<std::string>& choices, const char* last = " and ");
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "framework/le_bytes.h"
+
 namespace demo {
 Track::Track() : mode_(Mode::Keys), components_(0) {}
 
@@ -76,11 +78,11 @@ std::vector<float> Track::At(std::int64_t frame) const {
 }
 
 void Track::AppendTo(std::vector<unsigned char>* out) const {
-    PutU32(out, static_cast<std::uint32_t>(mode_));
-    PutU32(out, static_cast<std::uint32_t>(components_));
-    PutU32(out, static_cast<std::uint32_t>(frames_.size()));
-    for (std::int32_t f : frames_) PutU32(out, static_cast<std::uint32_t>(f));
-    for (float v : values_) PutF32(out, v);
+    kel::PutU32(*out, static_cast<std::uint32_t>(mode_));
+    kel::PutU32(*out, static_cast<std::uint32_t>(components_));
+    kel::PutU32(*out, static_cast<std::uint32_t>(frames_.size()));
+    for (std::int32_t f : frames_) kel::PutU32(*out, static_cast<std::uint32_t>(f));
+    for (float v : values_) kel::PutF32(*out, v);
 }
 
 bool Track::ReadFrom(const unsigned char* data, std::size_t size, std::size_t* at, Track* out, std::string* error) {
@@ -89,7 +91,7 @@ bool Track::ReadFrom(const unsigned char* data, std::size_t size, std::size_t* a
         return false;
     };
     std::uint32_t mode = 0, components = 0, keys = 0;
-    if (!GetU32(data, size, at, &mode) || !GetU32(data, size, at, &components) || !GetU32(data, size, at, &keys)) {
+    if (!kel::ReadU32(data, size, at, &mode) || !kel::ReadU32(data, size, at, &components) || !kel::ReadU32(data, size, at, &keys)) {
         return fail("a track is truncated");
     }
     if (mode > static_cast<std::uint32_t>(Mode::Ramp)) return fail("unknown track mode " + std::to_string(mode));
@@ -108,14 +110,14 @@ bool Track::ReadFrom(const unsigned char* data, std::size_t size, std::size_t* a
         t.frames_.resize(keys);
         for (std::uint32_t k = 0; k < keys; ++k) {
             std::uint32_t f = 0;
-            if (!GetU32(data, size, at, &f)) return fail("a track is truncated");
+            if (!kel::ReadU32(data, size, at, &f)) return fail("a track is truncated");
             t.frames_[k] = static_cast<std::int32_t>(f);
             if (k > 0 && t.frames_[k] <= t.frames_[k - 1]) return fail("track keys out of frame order");
         }
         t.values_.resize(std::size_t{keys} * components);
     }
     for (float& v : t.values_) {
-        if (!GetF32(data, size, at, &v)) return fail("a track is truncated");
+        if (!kel::ReadF32(data, size, at, &v)) return fail("a track is truncated");
     }
     *out = std::move(t);
     return true;
@@ -149,40 +151,14 @@ bool operator==(const Track& a, const Track& b) {
     return std::memcmp(a.Values().data(), b.Values().data(), a.Values().size() * sizeof(float)) == 0;
 }
 
-void PutU32(std::vector<unsigned char>* out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out->push_back(static_cast<unsigned char>((value >> (8 * i)) & 0xFFu));
-}
-
-void PutF32(std::vector<unsigned char>* out, float value) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    PutU32(out, bits);
-}
-
 void PutString(std::vector<unsigned char>* out, const std::string& text) {
-    PutU32(out, static_cast<std::uint32_t>(text.size()));
+    kel::PutU32(*out, static_cast<std::uint32_t>(text.size()));
     out->insert(out->end(), text.begin(), text.end());
-}
-
-bool GetU32(const unsigned char* data, std::size_t size, std::size_t* at, std::uint32_t* out) {
-    if (*at > size || size - *at < 4) return false;
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= std::uint32_t{data[*at + static_cast<std::size_t>(i)]} << (8 * i);
-    *at += 4;
-    *out = v;
-    return true;
-}
-
-bool GetF32(const unsigned char* data, std::size_t size, std::size_t* at, float* out) {
-    std::uint32_t bits = 0;
-    if (!GetU32(data, size, at, &bits)) return false;
-    std::memcpy(out, &bits, sizeof bits);
-    return true;
 }
 
 bool GetString(const unsigned char* data, std::size_t size, std::size_t* at, std::string* out) {
     std::uint32_t length = 0;
-    if (!GetU32(data, size, at, &length) || length > kMaxString || size - *at < length) return false;
+    if (!kel::ReadU32(data, size, at, &length) || length > kMaxString || size - *at < length) return false;
     out->assign(reinterpret_cast<const char*>(data + *at), length);
     *at += length;
     return true;

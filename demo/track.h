@@ -71,12 +71,10 @@ private:
 
 bool operator==(const Track& a, const Track& b);
 
-// Little-endian helpers for the demo's project blocks.
-void PutU32(std::vector<unsigned char>* out, std::uint32_t value);
-void PutF32(std::vector<unsigned char>* out, float value);
+// Texts of the demo's project blocks: the length (uint32, little-endian,
+// at most kMaxString) and the bytes. Numbers use the framework's codec
+// (framework/le_bytes.h).
 void PutString(std::vector<unsigned char>* out, const std::string& text);
-bool GetU32(const unsigned char* data, std::size_t size, std::size_t* at, std::uint32_t* out);
-bool GetF32(const unsigned char* data, std::size_t size, std::size_t* at, float* out);
 bool GetString(const unsigned char* data, std::size_t size, std::size_t* at, std::string* out);
 
 }  // namespace demo

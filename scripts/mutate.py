@@ -44,7 +44,8 @@ ALL_TESTS = ["math_tests", "math_scalar_tests", "operator_tests", "operations_te
 # its own ("demo_tests:DeepGraphs.*"): together they take longer than the
 # rest of their programs, and only the mutants aimed at them need them.
 SLOW_CASES = {
-    "demo_tests": "DeepGraphs.EachLevelOfNestingFitsTheStackTheHostReserves:DeepGraphs.AMillionOperatorChainRunsInTheHost",
+    "demo_tests": "DeepGraphs.EachLevelOfNestingFitsTheStackTheHostReserves:DeepGraphs.AMillionOperatorChainRunsInTheHost:"
+                  "DeepGraphs.TheDeepestChainRunsAndOneLevelMoreIsRefused",
 }
 # The Windows legs an entry's test may name ("msvc:viewer.rows"), by their
 # toolchain files. Their tests make project files with the native vop-demo.

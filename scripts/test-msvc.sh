@@ -33,7 +33,13 @@ leg_check_needs "scripts/deps.sh --windows --msvc installs them"
 
 native_demo=$(leg_native_demo "$native_dir")
 step "configuring and building $msvc_dir"
-cmake --preset msvc -B "$msvc_dir" -DVOP_NATIVE_DEMO="$native_demo" >/dev/null
+# The toolchain file's flags reach a new cache only: a folder configured
+# before the file last changed is configured afresh.
+fresh=()
+if [[ -f $msvc_dir/CMakeCache.txt && cmake/clang-msvc-i686.cmake -nt $msvc_dir/CMakeCache.txt ]]; then
+  fresh=(--fresh)
+fi
+cmake --preset msvc -B "$msvc_dir" "${fresh[@]}" -DVOP_NATIVE_DEMO="$native_demo" >/dev/null
 cmake --build "$msvc_dir"
 
 step "running the host tests under Wine"

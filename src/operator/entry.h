@@ -3,6 +3,7 @@
 #define VOP_OPERATOR_ENTRY_H
 
 #include "kel/export.h"
+#include "kel/module_entry.h"
 #include "kel/records.h"
 
 class Vop_VectorOperator;
@@ -21,8 +22,8 @@ namespace vop {
 const TypeRecord& TypeRecordAsItStands();
 }  // namespace vop
 
-// The signatures a host looks up by name.
-using GetTypeFunction = TypeRecord* (*)();
-using InitDllFunction = Vop_VectorOperator* (*)();
+// A host calls these through the SDK's Kel_GetTypeFunction and
+// Kel_InitDllFunction (kel/module_entry.h): the same pointers, seen as the
+// record and the channel.
 
 #endif  // VOP_OPERATOR_ENTRY_H

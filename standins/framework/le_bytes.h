@@ -1,10 +1,11 @@
-// Little-endian encoding of the integers and GUIDs of the project file,
+// Little-endian encoding of the integers, float32 values and GUIDs of the project file,
 // independent of the byte order of the machine.
 #ifndef STANDINS_FRAMEWORK_LE_BYTES_H
 #define STANDINS_FRAMEWORK_LE_BYTES_H
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "kel/platform.h"
@@ -40,6 +41,36 @@ inline std::uint16_t GetU16(const unsigned char* p) { return static_cast<std::ui
 inline std::uint32_t GetU32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// A float32 by its bits, as the integers are.
+inline void PutF32(std::vector<unsigned char>& out, float v) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    PutU32(out, bits);
+}
+
+inline float GetF32(const unsigned char* p) {
+    const std::uint32_t bits = GetU32(p);
+    float v = 0.0f;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// Reads the value at *at of size bytes of data and moves *at past it;
+// false, and nothing read, when fewer than its 4 bytes are left.
+inline bool ReadU32(const unsigned char* data, std::size_t size, std::size_t* at, std::uint32_t* out) {
+    if (*at > size || size - *at < 4) return false;
+    *out = GetU32(data + *at);
+    *at += 4;
+    return true;
+}
+
+inline bool ReadF32(const unsigned char* data, std::size_t size, std::size_t* at, float* out) {
+    if (*at > size || size - *at < 4) return false;
+    *out = GetF32(data + *at);
+    *at += 4;
+    return true;
 }
 
 inline GUID GetGuid(const unsigned char* p) {

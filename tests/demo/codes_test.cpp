@@ -44,7 +44,7 @@ TEST(CodesReference, EachCodesExampleHasAnOperatorOfThatCode) {
         std::vector<demo::Diagnostic> diagnostics;
         ASSERT_TRUE(demo::ParseScene(ReadFile(demo_test::Example(info.example)), info.example, &scene, &diagnostics));
         bool found = false;
-        for (const demo::OperatorSpec& op : scene.operators) found = found || op.code == info.code;
+        for (const demo::OperatorDecl& op : scene.operators) found = found || op.code == info.code;
         EXPECT_TRUE(found) << info.example << " has no operator of code " << info.code;
     }
     // And every example shows some code.

@@ -60,15 +60,24 @@ TEST(CommandLine, EachMistakeIsNamedWithTheClosestChoice) {
         std::string message;
     } cases[] = {
         {{"runn", "x.toml"},
-         "unknown command 'runn' (did you mean 'run'?); the commands are run, check, codes and plugins"},
+         "unknown command 'runn' (did you mean 'run'?); the commands are run, check, codes, plugins and help"},
         {{"x.toml"}, "unknown command 'x.toml' (to run it: vop-demo run x.toml)"},
-        {{"frobnicate"}, "unknown command 'frobnicate'; the commands are run, check, codes and plugins"},
+        {{"frobnicate"}, "unknown command 'frobnicate'; the commands are run, check, codes, plugins and help"},
+        {{"help", "rnu"}, "help: unknown command 'rnu' (did you mean 'run'?)"},
+        {{"help", "run", "check"}, "help takes at most one COMMAND, not also 'check'"},
+        {{"run", "x.toml", "--color=sometimes"}, "option '--color' takes auto, always or never, not 'sometimes'"},
+        {{"--color", "alwyas", "codes"}, "not 'alwyas' (did you mean 'always'?)"},
         {{"run", "x.toml", "--fram", "3"}, "unknown option '--fram' (did you mean '--frames'?)"},
         {{"run", "x.toml", "--CSV", "a.csv"}, "unknown option '--CSV' (did you mean '--csv'?)"},
         {{"run", "x.toml", "-f", "3"}, "unknown option '-f'"},
-        {{"check", "x.toml", "--frames", "3"}, "option '--frames' is not an option of check (it is one of run)"},
-        {{"codes", "--plugins", "p"}, "option '--plugins' is not an option of codes (it is one of run, check and plugins)"},
-        {{"--werror", "plugins"}, "option '--werror' is not an option of plugins (it is one of run and check)"},
+        {{"check", "x.toml", "--frames", "3"},
+         "option '--frames' does not apply to check, which has no use for it (it is an option of run); 'vop-demo help "
+         "check' lists the options of check"},
+        {{"codes", "--plugins", "p"},
+         "option '--plugins' does not apply to codes, which has no use for it (it is an option of run, check and "
+         "plugins)"},
+        {{"--werror", "plugins"}, "option '--werror' does not apply to plugins, which has no use for it (it is an "
+                                  "option of run and check)"},
         {{"run", "x.toml", "--csv"}, "option '--csv' needs a value: --csv FILE"},
         {{"run", "x.toml", "--csv="}, "option '--csv' needs a value, not an empty one"},
         {{"run", "x.toml", "--no-table=yes"}, "option '--no-table' takes no value"},
@@ -130,21 +139,36 @@ TEST(CommandLine, TheProgramAnswersAsUsersExpect) {
     const HostRun wrong = RunHost({"runn", "x.toml"});
     EXPECT_EQ(wrong.exit, 2);
     EXPECT_EQ(wrong.err,
-              "vop-demo: unknown command 'runn' (did you mean 'run'?); the commands are run, check, codes and plugins\n"
+              "vop-demo: unknown command 'runn' (did you mean 'run'?); the commands are run, check, codes, plugins and "
+              "help\n"
               "Run 'vop-demo --help' for the commands, options and examples.\n");
 
     const HostRun version = RunHost({"--version"});
     EXPECT_EQ(version.exit, 0);
     EXPECT_EQ(version.out, std::string("vop-demo ") + VOP_PROJECT_VERSION + "\n");
 
+    // A command's help, asked either way, names its own options only.
     const HostRun help = RunHost({"run", "--help"});
     EXPECT_EQ(help.exit, 0);
-    for (const char* part : {"Usage: vop-demo", "--frames N", "--werror", "Examples:", "vop-demo run examples/picking.toml",
-                             "Exit codes:", "  2  the command line is wrong"}) {
+    for (const char* part : {"Usage: vop-demo run SOURCE [OPTIONS]", "--frames N", "--werror", "--color WHEN",
+                             "Examples:", "vop-demo run examples/picking.toml", "Exit codes:",
+                             "  2    the command line is wrong", "  130  interrupted"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
-    std::istringstream lines(help.out);
-    for (std::string l; std::getline(lines, l);) EXPECT_LE(l.size(), 100u) << l;
+    EXPECT_EQ(help.out.find("--markdown"), std::string::npos) << help.out;
+    EXPECT_EQ(RunHost({"help", "run"}).out, help.out);
+    const HostRun codesHelp = RunHost({"codes", "-h"});
+    EXPECT_NE(codesHelp.out.find("--markdown"), std::string::npos) << codesHelp.out;
+    EXPECT_EQ(codesHelp.out.find("--frames"), std::string::npos) << codesHelp.out;
+    // The whole help, asked either way.
+    const HostRun all = RunHost({"help"});
+    EXPECT_EQ(all.exit, 0);
+    EXPECT_EQ(all.out, RunHost({"--help"}).out);
+    EXPECT_NE(all.out.find("vop-demo help run"), std::string::npos) << all.out;
+    for (const HostRun* h : {&help, &codesHelp, &all}) {
+        std::istringstream lines(h->out);
+        for (std::string l; std::getline(lines, l);) EXPECT_LE(l.size(), 100u) << l;
+    }
 }
 
 TEST(CommandLine, DashIsStandardInputAndOutput) {
@@ -165,6 +189,49 @@ TEST(CommandLine, DashIsStandardInputAndOutput) {
     const HostRun again = RunHost({"run", "-", "--csv", "-"}, {}, "cat " + demo_test::ShellQuote(saved));
     ASSERT_EQ(again.exit, 0) << again.err;
     EXPECT_EQ(again.out, csv.out);
+}
+
+}  // namespace
+
+namespace {
+
+// Colour on a terminal unless NO_COLOR or --color=never says otherwise,
+// never in a pipe unless --color=always asks.
+TEST(CommandLine, ColourOnATerminalOnly) {
+    demo_test::TempDir dir("colour");
+    const std::string scene = dir.Write("bad.toml", "frmes = 1\n");
+    const bool haveScript = std::system("command -v script >/dev/null 2>&1") == 0;
+    const struct {
+        const char* what;
+        bool terminal;
+        std::string environment;
+        std::string option;
+        bool coloured;
+    } cases[] = {
+        {"a pipe", false, "", "", false},
+        {"a pipe, always", false, "", "--color=always", true},
+        {"a pipe, always despite NO_COLOR", false, "NO_COLOR=1", "--color=always", true},
+        {"a terminal", true, "", "", true},
+        {"a terminal, NO_COLOR", true, "NO_COLOR=1", "", false},
+        {"a terminal, NO_COLOR empty", true, "NO_COLOR=", "", true},
+        {"a terminal, never", true, "", "--color=never", false},
+        {"a dumb terminal", true, "TERM=dumb", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.terminal && !haveScript) continue;
+        const std::string host = "env " + c.environment + " " + demo_test::ShellQuote(VOP_DEMO_EXE) + " check " +
+                                 demo_test::ShellQuote(scene) + " " + c.option;
+        const std::string command =
+            c.terminal ? "TERM=xterm script -qec " + demo_test::ShellQuote(host) + " /dev/null > " +
+                             demo_test::ShellQuote(dir / "shown") + " 2>&1 </dev/null"
+                       : host + " 2> " + demo_test::ShellQuote(dir / "shown");
+        std::system(command.c_str());
+        const std::string shown = demo_test::ReadFile(dir / "shown");
+        EXPECT_NE(shown.find("unknown key 'frmes'"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("\033[1;31merror:") != std::string::npos, c.coloured) << shown;
+        EXPECT_EQ(shown.find('\033') != std::string::npos, c.coloured) << shown;
+    }
 }
 
 }  // namespace

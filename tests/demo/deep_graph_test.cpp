@@ -20,7 +20,7 @@
 #include "framework/project_file.h"
 #include "graph.h"
 #include "kel/guids.h"
-#include "operator/vector_operator.h"
+#include "kel/vector_channel.h"
 #include "plugin_loader.h"
 #include "scene.h"
 #include "support.h"
@@ -134,10 +134,17 @@ TEST(DeepGraphs, DepthBeyondTheLimitIsRefusedNamingIt) {
         ASSERT_TRUE(framework.Link(next, vop::TimeChannelGuid, 0, previous, &error)) << error;
         previous = next;
     }
-    EXPECT_TRUE(demo::CheckLinkDepth(framework, &depth, &error, 5));
-    EXPECT_FALSE(demo::CheckLinkDepth(framework, &depth, &error, 4));
-    EXPECT_EQ(depth, 5u);
-    EXPECT_EQ(error, "the graph's links nest 5 channels deep, more than the 4 levels this host evaluates");
+    // Five channels, four links on the chain: four levels.
+    EXPECT_TRUE(demo::CheckLinkDepth(framework, &depth, &error, 4));
+    EXPECT_EQ(depth, 4u);
+    EXPECT_FALSE(demo::CheckLinkDepth(framework, &depth, &error, 3));
+    EXPECT_EQ(depth, 4u);
+    EXPECT_EQ(error, "the graph's links nest 4 levels deep, more than the 3 this host evaluates");
+    // One channel without links: no level.
+    Kel_Framework single;
+    single.AddChannel(vop::FloatChannelGuid);
+    EXPECT_TRUE(demo::CheckLinkDepth(single, &depth, &error, 0));
+    EXPECT_EQ(depth, 0u);
 }
 
 // The bytes of a project file, written here directly (the layout is
@@ -257,6 +264,66 @@ TEST(DeepGraphs, AMillionOperatorChainRunsInTheHost) {
     EXPECT_EQ(csv.At(0, "last.x"), 1000001.0);
     EXPECT_EQ(csv.At(1, "last.x"), 1000001.0);
     EXPECT_EQ(csv.At(1, "last.y"), 0.0);
+}
+
+// A chain of operators of code 3 (VectorNormalize), each reading the one
+// before, over the base (1, 0, 0): as many levels deep as it is long, and
+// (1, 0, 0) at its top when every level is evaluated.
+std::string NormalizeChainProject(const TempDir& dir, std::uint32_t length) {
+    ProjectBytes p(length + 2);
+    p.Begin(demo::SceneSettingsGuid);
+    p.Block("DSCN", 4 + 4 + 20 + 4 + 7);
+    p.U32(0);  // no title
+    p.U32(1);  // frames
+    ConstantTrack(p, {1.0f});
+    p.U32(1);
+    p.U32(3);
+    p.Text("top");
+    p.End();
+    p.Begin(demo::AnimatedVectorGuid);
+    p.Block("DVEC", 28);
+    ConstantTrack(p, {1, 0, 0});
+    p.End();
+    for (std::uint32_t i = 0; i < length; ++i) {
+        p.Begin(vop::VectorOperatorGuid);
+        if (i + 1 == length) {
+            p.Block("KNAM", 3);
+            p.Text("top");
+        }
+        p.Block("KLNK", 4 + 24);
+        p.U32(1);
+        p.Guid(vop::VectorChannelGuid);
+        p.U32(0);
+        p.U32(i + 1);  // the one before, the base for the first
+        p.Block("VEOT", 4);
+        p.U32(3);
+        p.End();
+    }
+    const std::string path = dir / ("chain-" + std::to_string(length) + ".vop");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(p.Bytes().data()), static_cast<std::streamsize>(p.Bytes().size()));
+    return path;
+}
+
+// The limit counts levels as its message names them: a chain of exactly
+// kMaxLinkDepth operators runs, one more is refused.
+TEST(DeepGraphs, TheDeepestChainRunsAndOneLevelMoreIsRefused) {
+    TempDir dir("edge");
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string asan = "ASAN_OPTIONS=" + demo_test::ShellQuote(std::string(options != nullptr ? options : "") +
+                                                                     ":detect_stack_use_after_return=0");
+    const auto length = static_cast<std::uint32_t>(demo::kMaxLinkDepth);
+    const std::string deepest = NormalizeChainProject(dir, length);
+    const HostRun run = RunHost({"run", deepest, "--csv", "-"}, {asan});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(run.out, "frame,top.x,top.y,top.z\n0,1,0,0\n");
+    std::filesystem::remove(deepest);
+
+    const std::string deeper = NormalizeChainProject(dir, length + 1);
+    const HostRun refused = RunHost({"run", deeper}, {asan});
+    EXPECT_EQ(refused.exit, 1);
+    EXPECT_EQ(refused.err, "vop-demo: " + deeper + ": the graph's links nest 2000001 levels deep, more than the 2000000 "
+                           "this host evaluates\n");
 }
 
 }  // namespace

@@ -334,19 +334,97 @@ TEST(Messages, RenderingCutsLongLinesAroundThePlaceAndKeepsTabs) {
     EXPECT_EQ(source.substr(caret.find('^'), 3), "XYZ") << source << "\n" << caret;
     EXPECT_EQ(caret.substr(caret.find('^')), "^~~");
 
-    // Columns count characters: the caret stands under the x after two
-    // letters of two bytes each, and after a control byte shown as \x01.
-    d.pos = {1, 4, -1};
-    d.length = 1;
-    EXPECT_NE(demo::RenderDiagnostics({d}, "\xC3\xA9\xC3\xA9 x\n", false).find(" 1 | \xC3\xA9\xC3\xA9 x\n   |    ^\n"),
-              std::string::npos);
-    d.pos = {1, 2, -1};
-    EXPECT_NE(demo::RenderDiagnostics({d}, "\x01x\n", false).find(" 1 | \\x01x\n   |     ^\n"), std::string::npos)
-        << demo::RenderDiagnostics({d}, "\x01x\n", false);
+}
 
-    d.pos = {1, 3, -1};
-    const std::string tabbed = demo::RenderDiagnostics({d}, "\tx\ty\n", false);
-    EXPECT_NE(tabbed.find(" 1 |  x y\n   |   ^\n"), std::string::npos) << tabbed;
+// Carets stand in terminal columns, as the line is shown: wide characters
+// take two, combining marks none, a control byte the four of its escape,
+// a tab reaches the next multiple of eight; the underline is as wide as
+// the marked characters, and the place's column is the terminal's too.
+TEST(Messages, CaretsStandInTerminalColumns) {
+    const struct {
+        const char* what;
+        std::string line;
+        std::int64_t column, length;
+        std::string where, shown, caret;
+    } cases[] = {
+        {"two letters of two bytes", "\xC3\xA9\xC3\xA9 x", 4, 1, "f:1:4:", "\xC3\xA9\xC3\xA9 x", "   ^"},
+        {"three wide characters", "t = \"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\" x", 10, 1, "f:1:13:",
+         "t = \"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\" x", "            ^"},
+        {"a wide token underlined whole", "n = \xE6\x97\xA5\xE6\x9C\xAC!", 5, 2, "f:1:5:",
+         "n = \xE6\x97\xA5\xE6\x9C\xAC!", "    ^~~~"},
+        {"combining marks take no column", "e\xCC\x81" "e\xCC\x81 x", 6, 1, "f:1:4:", "e\xCC\x81" "e\xCC\x81 x", "   ^"},
+        {"a control byte as its escape", "\x01x", 2, 1, "f:1:5:", "\\x01x", "    ^"},
+        {"tabs to the next stop", "\tx\ty", 4, 1, "f:1:17:", "        x       y", "                ^"},
+        {"a tab underlined as wide as it is shown", "\tx\ty", 3, 1, "f:1:10:", "        x       y",
+         "         ^~~~~~~"},
+        {"past the end of the line", "ab", 3, 1, "f:1:3:", "ab", "  ^"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Diagnostic d;
+        d.file = "f";
+        d.pos = {1, c.column, -1};
+        d.length = c.length;
+        d.message = "here";
+        const std::string shown = demo::RenderDiagnostics({d}, c.line + "\n", false);
+        EXPECT_EQ(shown, c.where + " error: here\n 1 | " + c.shown + "\n   | " + c.caret + "\n");
+    }
+}
+
+// Colour: the place bold, the level in its colour, the caret green; none
+// at all unless asked for.
+TEST(Messages, ColourMarksThePartsOfAMessage) {
+    Diagnostic d;
+    d.file = "f";
+    d.pos = {1, 1, -1};
+    d.length = 2;
+    d.message = "here";
+    d.notes.push_back({{1, 2, -1}, "and there"});
+    demo::RenderOptions colour;
+    colour.color = true;
+    EXPECT_EQ(demo::RenderDiagnostics({d}, "ab\n", false, colour),
+              "\033[1mf:1:1:\033[0m \033[1;31merror:\033[0m \033[1mhere\033[0m\n"
+              " 1 | ab\n   | \033[1;32m^~\033[0m\n"
+              "\033[1mf:1:2:\033[0m \033[1;36mnote:\033[0m \033[1mand there\033[0m\n"
+              " 1 | ab\n   |  \033[1;32m^\033[0m\n");
+    d.level = Diagnostic::Level::Warning;
+    EXPECT_NE(demo::RenderDiagnostics({d}, "ab\n", false, colour).find("\033[1;35mwarning:"), std::string::npos);
+    EXPECT_EQ(demo::RenderDiagnostics({d}, "ab\n", false).find('\033'), std::string::npos);
+}
+
+// At most the limit is shown, in source order, then how many more.
+TEST(Messages, TheLimitShowsTheFirstAndCountsTheRest) {
+    std::vector<Diagnostic> all;
+    for (int i = 1; i <= 5; ++i) {
+        Diagnostic d;
+        d.file = "f";
+        d.level = i == 5 ? Diagnostic::Level::Warning : Diagnostic::Level::Error;
+        d.pos = {i, 1, -1};
+        d.message = "m" + std::to_string(i);
+        all.push_back(d);
+    }
+    const struct {
+        std::size_t limit;
+        const char* last;
+        std::size_t lines;
+    } cases[] = {
+        {0, "f:5:1: warning: m5", 5},
+        {5, "f:5:1: warning: m5", 5},
+        {4, "... and 1 more warning, not shown (--all-diagnostics shows every one)", 5},
+        {3, "... and 1 more error and 1 more warning, not shown (--all-diagnostics shows every one)", 4},
+        {1, "... and 3 more errors and 1 more warning, not shown (--all-diagnostics shows every one)", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        demo::RenderOptions options;
+        options.limit = c.limit;
+        std::istringstream lines(demo::RenderDiagnostics(all, "", false, options));
+        std::vector<std::string> got;
+        for (std::string l; std::getline(lines, l);) got.push_back(l);
+        ASSERT_EQ(got.size(), c.lines);
+        EXPECT_EQ(got.front(), "f:1:1: error: m1");
+        EXPECT_EQ(got.back(), c.last);
+    }
 }
 
 }  // namespace

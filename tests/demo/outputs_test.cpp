@@ -64,9 +64,14 @@ TEST(Outputs, BadOutputsAreRefusedBeforeTheRunWithTheReason) {
              return std::vector<std::string>{"run", s, "--csv", d / "dir.csv"};
          },
          "vop-demo: cannot write the CSV to {dir}/dir.csv: it is a folder"},
-        {"a device",
-         [](const TempDir&, const std::string& s) { return std::vector<std::string>{"run", s, "--csv", "/dev/null"}; },
-         "vop-demo: cannot write the CSV to /dev/null: it is not a regular file"},
+        {"a socket",
+         [](const TempDir& d, const std::string& s) {
+             const std::string socket = d / "socket";
+             const std::string command = "python3 -c \"import socket; socket.socket(socket.AF_UNIX).bind('" + socket + "')\"";
+             EXPECT_EQ(std::system(command.c_str()), 0);
+             return std::vector<std::string>{"run", s, "--csv", socket};
+         },
+         "vop-demo: cannot write the CSV to {dir}/socket: it is neither a regular file nor a device that takes writes"},
         {"a folder that takes no new file",
          [](const TempDir&, const std::string& s) {
              return std::vector<std::string>{"run", s, "--save", "/proc/self/p.vop"};
@@ -89,7 +94,7 @@ TEST(Outputs, BadOutputsAreRefusedBeforeTheRunWithTheReason) {
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
             const std::string name = entry.path().filename().string();
             EXPECT_TRUE(name == "scene.toml" || name == "sub" || name == "plain" || name == "dir.csv" ||
-                        name == "link.svg")
+                        name == "link.svg" || name == "socket")
                 << "left behind: " << name;
         }
     }

@@ -95,7 +95,7 @@ TEST(SceneReader, ReadsAValidScene) {
     EXPECT_EQ(p.scene.settings.frames, 3);
     ASSERT_EQ(p.scene.channels.size(), 2u);
     ASSERT_EQ(p.scene.operators.size(), 1u);
-    const demo::OperatorSpec& op = p.scene.operators[0];
+    const demo::OperatorDecl& op = p.scene.operators[0];
     EXPECT_EQ(op.code, 5);
     ASSERT_EQ(op.operands.size(), 2u);
     ASSERT_NE(op.FindOperand('f', 0), nullptr);
@@ -181,6 +181,63 @@ TEST(SceneReader, ReportsEachMistakeWithItsLine) {
         for (std::size_t i = 1; i < p.diagnostics.size(); ++i) {
             EXPECT_FALSE(demo::Before(p.diagnostics[i].pos, p.diagnostics[i - 1].pos)) << Lines(p.diagnostics);
         }
+    }
+}
+
+// A mistake is told once, where it is, with what was meant: a channel of
+// a wrong type still declares its name, so links to it are no errors of
+// their own.
+TEST(SceneReader, OneMistakeOneMessageWithWhatWasMeant) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string only;  // the one diagnostic, as shown
+    } cases[] = {
+        {"a misspelled channel type", Replace(kBase, "type = \"float\"", "type = \"flaot\""),
+         "scene.toml:9:8: error: unknown channel type 'flaot' (did you mean 'float'?)"},
+        {"an unknown channel type", Replace(kBase, "type = \"float\"", "type = \"colour\""),
+         "scene.toml:9:8: error: unknown channel type 'colour': use vector, float, matrix or object"},
+        {"a channel without a type", Replace(kBase, "type = \"float\"\n", ""),
+         "scene.toml:7:1: error: a channel needs a type: vector, float, matrix or object"},
+        {"a part of two operation names", Replace(kBase, "operationType = 5", "operationType = \"Smooth\""),
+         "scene.toml:14:17: error: unknown operation 'Smooth' (did you mean 'VectorSmooth' or 'VectorTimeSmooth'?)"},
+        {"an operation name in other case", Replace(kBase, "operationType = 5", "operationType = \"vectorsmooth\""),
+         "scene.toml:14:17: error: unknown operation 'vectorsmooth' (did you mean 'VectorSmooth'?)"},
+        {"a top-level key inside a table", Replace(kBase, "name = \"s\"\n", "name = \"s\"\nshow = [\"scaled\"]\n"),
+         "scene.toml:9:1: error: unknown key 'show' in a float channel (the keys are name, type and value); 'show' is "
+         "a key of the scene itself: write it above the first [table] or [[table]] header, since every key after a "
+         "header belongs to that table"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Parsed p = Parse(c.text);
+        EXPECT_FALSE(p.ok);
+        EXPECT_EQ(Lines(p.diagnostics), c.only + "\n");
+    }
+}
+
+// A key or table given twice: the error at the second place, a note at
+// the first.
+TEST(SceneReader, AKeyGivenTwiceIsNotedWhereItWasFirstGiven) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::int64_t line, firstLine;
+    } cases[] = {
+        {"a key of the scene", "frames = 2\ntitle = \"a\"\nframes = 3\n", 3, 1},
+        {"a table", "[camera]\neye = [0, 0, -5]\n[camera]\nat = [0, 0, 0]\n", 3, 1},
+        {"a key of the second of two channels",
+         "[[channel]]\nname = \"a\"\n[[channel]]\nname = \"b\"\ntype = \"float\"\nname = \"c\"\n", 6, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Parsed p = Parse(c.text);
+        EXPECT_FALSE(p.ok);
+        ASSERT_EQ(p.diagnostics.size(), 1u) << Lines(p.diagnostics);
+        EXPECT_EQ(p.diagnostics[0].pos.line, c.line);
+        ASSERT_EQ(p.diagnostics[0].notes.size(), 1u);
+        EXPECT_EQ(p.diagnostics[0].notes[0].pos.line, c.firstLine);
+        EXPECT_NE(p.diagnostics[0].notes[0].message.find("is first given here"), std::string::npos);
     }
 }
 

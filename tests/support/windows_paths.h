@@ -1,7 +1,6 @@
 // Paths and exports of DLLs as a Windows host sees them: the helpers of the
 // host programs of both Windows legs. Plain C++ (no test framework, no
-// exceptions, no run-time type information), as the leg in the Microsoft
-// C++ ABI builds it.
+// exceptions), as the leg in the Microsoft C++ ABI builds it.
 #ifndef TESTS_SUPPORT_WINDOWS_PATHS_H
 #define TESTS_SUPPORT_WINDOWS_PATHS_H
 

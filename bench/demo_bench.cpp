@@ -1,0 +1,93 @@
+// The demo host against the size of its input: the memory a scene takes
+// per byte of it (the peak resident size of `vop-demo check`, which reads
+// the scene, builds its graph and checks it, at 1, 4, 16 and 64 MiB), and
+// the picture's title wrapped in time linear in its length (one word of
+// 256 KiB to 4 MiB, which must be cut into lines).
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "graph.h"
+#include "output.h"
+
+namespace {
+
+// A scene of about this many bytes: vector channels and operators that
+// add each to itself, as scenes of many channels are written.
+std::string SceneOf(std::size_t bytes) {
+    std::string text = "title = \"memory\"\nframes = 2\n";
+    for (std::size_t i = 0; text.size() < bytes; ++i) {
+        const std::string n = std::to_string(i);
+        text += "[[channel]]\nname = \"v" + n + "\"\ntype = \"vector\"\nvalue = [1, 2, 3]\n\n[[operator]]\nname = \"o" +
+                n + "\"\noperationType = 1\noperands = { v0 = \"v" + n + "\", v1 = \"v" + n + "\" }\n\n";
+    }
+    return text;
+}
+
+// The peak resident size of the host checking the file, in bytes, or 0
+// when it did not check it.
+long PeakOfCheck(const std::string& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        execl(VOP_DEMO_EXE, "vop-demo", "check", path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return 0;
+    }
+    return usage.ru_maxrss * 1024L;
+}
+
+void SceneMemoryPerInputByte(benchmark::State& state) {
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
+    const std::string path = "/tmp/vop-demo-bench-" + std::to_string(getpid()) + ".toml";
+    {
+        const std::string text = SceneOf(bytes);
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    long peak = 0;
+    for (auto _ : state) peak = PeakOfCheck(path);
+    std::remove(path.c_str());
+    if (peak == 0) {
+        state.SkipWithError("vop-demo check failed");
+        return;
+    }
+    state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
+    state.counters["bytes_per_input_byte"] = static_cast<double>(peak) / static_cast<double>(bytes);
+}
+BENCHMARK(SceneMemoryPerInputByte)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void PictureOfALongOneWordTitle(benchmark::State& state) {
+    demo::RunResult result;
+    result.frames = 1;
+    result.title.assign(static_cast<std::size_t>(state.range(0)), 'w');
+    demo::Series s;
+    s.name = "v";
+    s.values = {1.0f, 2.0f, 3.0f};
+    result.series.push_back(s);
+    for (auto _ : state) {
+        std::ostringstream out;
+        demo::WriteSvg(out, result, "bench.toml");
+        benchmark::DoNotOptimize(out.tellp());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(PictureOfALongOneWordTitle)
+    ->RangeMultiplier(2)
+    ->Range(1 << 18, 1 << 22)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+}  // namespace
+
+BENCHMARK_MAIN();
