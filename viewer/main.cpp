@@ -14,6 +14,7 @@
 #include "display.h"
 #include "framework/project_file.h"
 #include "kel/guids.h"
+#include "kel/module_entry.h"
 #include "options.h"
 #include "projection.h"
 #include "scene_host.h"
@@ -71,7 +72,7 @@ std::string ProgramFolder() {
 
 struct Module {
     HMODULE library = nullptr;
-    InitDllFunction initDll = nullptr;
+    Kel_InitDllFunction initDll = nullptr;
 };
 
 // The module from the plug-in folder, by its full path so that the vector
@@ -92,13 +93,13 @@ bool LoadModule(const std::string& folder, Module* module, std::string* error) {
         *error = std::string(full) + ": LoadLibraryEx failed, error " + std::to_string(GetLastError());
         return false;
     }
-    FARPROC getType = GetProcAddress(module->library, "GetType");
-    FARPROC initDll = GetProcAddress(module->library, "InitDLL");
+    FARPROC getType = GetProcAddress(module->library, kKelGetTypeName);
+    FARPROC initDll = GetProcAddress(module->library, kKelInitDllName);
     if (getType == nullptr || initDll == nullptr) {
         *error = std::string(full) + ": GetType or InitDLL is not exported";
         return false;
     }
-    GetTypeFunction getTypeFunction = nullptr;
+    Kel_GetTypeFunction getTypeFunction = nullptr;
     std::memcpy(&getTypeFunction, &getType, sizeof getTypeFunction);
     std::memcpy(&module->initDll, &initDll, sizeof module->initDll);
     const TypeRecord* record = getTypeFunction();

@@ -5,7 +5,7 @@
 #include "kel/guids.h"
 #include "kel/host_channels.h"
 #include "framework/project_file.h"
-#include "operator/vector_operator.h"
+#include "operator_settings.h"
 #include "toml_scene.h"
 
 namespace viewer {
@@ -23,7 +23,7 @@ void LiveCursorChannel::Sample() {
 // The point sampled for the frame is the point of the whole frame.
 void LiveCursorChannel::CallChannel() {}
 
-SceneHost::SceneHost(HWND window, IDirect3DDevice8* device, InitDllFunction initDll, bool pickScreenCoordinates)
+SceneHost::SceneHost(HWND window, IDirect3DDevice8* device, Kel_InitDllFunction initDll, bool pickScreenCoordinates)
     : window_(window),
       device_(device),
       initDll_(initDll),
@@ -41,9 +41,9 @@ SceneHost::~SceneHost() { framework_.reset(); }
 std::unique_ptr<Kel_Framework> SceneHost::MakeFramework() {
     std::unique_ptr<Kel_Framework> framework(new Kel_Framework());
     demo::RegisterDemoTypes(*framework);
-    const InitDllFunction initDll = initDll_;
+    const Kel_InitDllFunction initDll = initDll_;
     framework->RegisterType(vop::VectorOperatorGuid, vop::VectorChannelGuid, "VectorOperator",
-                            [initDll]() -> Kel_Channel* { return initDll(); });
+                            [initDll] { return initDll(); });
     // The scene's camera on the window's device; its cursor is the mouse.
     IDirect3DDevice8* device = device_;
     HWND window = pickScreenCoordinates_ ? GetDesktopWindow() : window_;
@@ -123,16 +123,16 @@ void SceneHost::Adopt(std::unique_ptr<Kel_Framework> framework) {
     }
     title_ = settings != nullptr ? settings->Settings().title : std::string();
 
-    auto show = [this](Kel_Channel* channel, const std::string& name) {
+    const demo::OperatorSettingsReader operators(fw);
+    auto show = [this, &operators](Kel_Channel* channel, const std::string& name) {
         const ChannelType kind = channel->GetChannelType();
         if (kind != ChannelType::Vector && kind != ChannelType::Float) return;
         ShownValue shown;
         shown.name = name;
         shown.channel = channel;
         shown.components = kind == ChannelType::Vector ? 3 : 1;
-        if (channel->channelTypeGuid == vop::VectorOperatorGuid) {
-            shown.code = static_cast<Vop_VectorOperator*>(channel)->GetOperationType();
-        }
+        demo::OperatorSettings settings;
+        if (demo::IsOperator(channel) && operators.Read(channel, &settings)) shown.code = settings.code;
         shown_.push_back(std::move(shown));
     };
     if (settings != nullptr && !settings->Settings().show.empty()) {
@@ -146,7 +146,7 @@ void SceneHost::Adopt(std::unique_ptr<Kel_Framework> framework) {
         }
     } else {
         for (Kel_Channel* channel : fw.Channels()) {
-            if (channel->channelTypeGuid == vop::VectorOperatorGuid) show(channel, channel->GetChannelName());
+            if (demo::IsOperator(channel)) show(channel, channel->GetChannelName());
         }
     }
 }

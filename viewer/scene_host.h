@@ -14,7 +14,7 @@
 
 #include "demo_channels.h"
 #include "framework/kel_framework.h"
-#include "operator/entry.h"
+#include "kel/module_entry.h"
 
 namespace viewer {
 
@@ -50,7 +50,7 @@ inline constexpr std::size_t kTrailFrames = 48;
 
 class SceneHost {
 public:
-    SceneHost(HWND window, IDirect3DDevice8* device, InitDllFunction initDll, bool pickScreenCoordinates);
+    SceneHost(HWND window, IDirect3DDevice8* device, Kel_InitDllFunction initDll, bool pickScreenCoordinates);
     ~SceneHost();
     SceneHost(const SceneHost&) = delete;
     SceneHost& operator=(const SceneHost&) = delete;
@@ -94,7 +94,7 @@ private:
 
     HWND window_;
     IDirect3DDevice8* device_;
-    InitDllFunction initDll_;
+    Kel_InitDllFunction initDll_;
     bool pickScreenCoordinates_;
     int width_ = 800;
     int height_ = 600;
