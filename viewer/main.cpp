@@ -282,7 +282,9 @@ int Run(const Options& options) {
         }
         paused = events.pause;
         if (events.restart) {
-            loadError = host.Restart(&error) ? std::string() : error;
+            const bool restarted = host.Restart(&error);
+            loadError = restarted ? std::string() : error;
+            Line(restarted ? "restarted" : "restart failed " + error);
             trackSeconds = 0.0;
             reportNext = true;
         }

@@ -59,6 +59,8 @@ const char* Usage() {
            "  frame F cursor SX SY client CX CY state S NAME=X,Y,Z@PX,PY ...\n"
            "                                 the cursor and each shown value with its place on the screen\n"
            "  reload ok | reload failed MESSAGE\n"
+           "  restarted                      R was pressed: the graph was built anew\n"
+           "  resized origin X Y size W H    the client area changed\n"
            "  timing ...                     frames per second with and without Present, evaluation's share\n"
            "  done frames F seconds S\n"
            "\n"

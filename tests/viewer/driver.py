@@ -444,6 +444,38 @@ def smoothing_row(viewer, checks):
                  f"the smoothed marker reaches the pick after {caught['frame'] - first['frame']} frames")
 
 
+def keys_row(viewer, checks):
+    """Space pauses (the cursor is still read, nothing is evaluated) and
+    resumes, R builds the graph anew (the trail primed again on the pick),
+    Esc quits."""
+    subprocess.run(["xdotool", "click", "1"], check=True)  # the window takes the keyboard
+    viewer.wait_frame(lambda f: f["state"] == 0 and f["frame"] > 0, "a frame after the click")
+    viewer.at_point((200, 200))
+    subprocess.run(["xdotool", "key", "space"], check=True)
+    title = viewer.title("(paused)")
+    checks.check("(paused)" in title, f"the title tells the pause: {title}")
+    paused = viewer.wait_frame(lambda f: True, "a frame line while paused")
+    first, _ = viewer.at_point((560, 420))
+    checks.check(first["values"]["pick"] == paused["values"]["pick"],
+                 f"while paused the pick holds: {first['values']['pick']}, was {paused['values']['pick']}")
+    subprocess.run(["xdotool", "key", "space"], check=True)
+    resumed = viewer.wait_frame(lambda f: f["values"]["pick"] != paused["values"]["pick"], "the pick after resuming")
+    back = resumed["values"]["back"]
+    checks.check(abs(back[0] - 560) <= 0.01 and abs(back[1] - 420) <= 0.01, f"resumed, the pick follows: {back}")
+
+    viewer.at_point((150, 120))
+    subprocess.run(["xdotool", "key", "r"], check=True)
+    viewer.wait(lambda l: l == "restarted" or l.startswith("restart failed"), "the restart's line")
+    checks.check(viewer.seen[-1] == "restarted", f"R restarts the scene: {viewer.seen[-1]}")
+    after = viewer.wait_frame(lambda f: True, "a frame line after the restart")
+    checks.check(after["values"]["trail"] == after["values"]["pick"],
+                 f"after the restart the trail starts on the pick: {after['values']['trail']}, "
+                 f"{after['values']['pick']}")
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
+    viewer.wait(lambda l: l.startswith("done "), "the done line after Esc")
+    checks.check(viewer.process.wait(timeout=30) == 0, "Esc ends the viewer with status 0")
+
+
 def reload_row(args, viewer, scene, checks):
     """The scene rewritten with another operation for the probe (a
     difference in place of a sum), then with a broken file."""
@@ -488,12 +520,15 @@ def self_check_row(args, scene, checks):
 
 
 def run_viewer_lines(args, scene, options, move_to=None):
+    """The viewer's lines of a whole run; a run that fails is a failure."""
     viewer = Viewer(args, scene, *options)
     try:
         if move_to:
             viewer.move(move_to)
         viewer.wait(lambda l: l.startswith("done "), "the done line", timeout=60)
-        viewer.process.wait(timeout=30)
+        status = viewer.process.wait(timeout=30)
+        if status != 0:
+            raise Failure(f"{scene}: the viewer ended with status {status}; stderr: {viewer.stderr[-5:]}")
         return viewer.seen
     finally:
         viewer.stop()
@@ -518,6 +553,7 @@ def command_rows(args):
         button_row(viewer, camera, checks)
         smoothing_row(viewer, checks)
         reload_row(args, viewer, scene, checks)
+        keys_row(viewer, checks)
     finally:
         viewer.stop()
     # Another client area, of another aspect: the viewport, the projection's
