@@ -52,6 +52,13 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// Whether a place can be handed to the device: in front of the camera and
+// not so far off the window that the rasteriser's coordinates overflow
+// (values may be infinite or NaN).
+bool Drawable(const ScreenPoint& p) {
+    return p.visible && std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) <= 1e6 && std::fabs(p.y) <= 1e6;
+}
+
 ScreenVertex At(double x, double y, DWORD colour) {
     return ScreenVertex{static_cast<float>(x), static_cast<float>(y), 0.0f, 1.0f, colour};
 }
@@ -262,7 +269,7 @@ void Display::Draw(const SceneHost& host, const Projection& projection, Sketch* 
         for (std::size_t k = 1; k < v.trail.size(); ++k) {
             const ScreenPoint a = projection.OfValue(v.code, v.trail[k - 1]);
             const ScreenPoint b = projection.OfValue(v.code, v.trail[k]);
-            if (!a.visible || !b.visible) continue;
+            if (!Drawable(a) || !Drawable(b)) continue;
             lines.push_back(At(a.x, a.y, colour));
             lines.push_back(At(b.x, b.y, colour));
             sketch->lines.push_back(Sketch::Segment{a, b});
@@ -274,10 +281,7 @@ void Display::Draw(const SceneHost& host, const Projection& projection, Sketch* 
         const ShownValue& v = shown[i];
         if (v.components != 3) continue;
         const ScreenPoint p = projection.OfValue(v.code, v.value);
-        if (!p.visible || !std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 1e6 ||
-            std::fabs(p.y) > 1e6) {
-            continue;
-        }
+        if (!Drawable(p)) continue;
         const DWORD colour = Opaque(ValueColour(v, i));
         if (v.code == 19) {
             FilledSquare(&picks, p.x, p.y, kPickHalf, colour);

@@ -56,7 +56,11 @@ std::string Word(const std::string& name) {
     return out.empty() ? "%" : out;
 }
 
+// A number as a word of a line; infinities and NaN as "inf", "-inf" and
+// "nan" whatever the C runtime would print.
 std::string Number(double v, const char* format = "%.9g") {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
     char text[40];
     std::snprintf(text, sizeof text, format, v);
     return text;
@@ -203,7 +207,9 @@ std::string FrameLine(long frame, const viewer::SceneHost& host, const viewer::P
         if (v.components != 3) continue;
         line += "," + Number(v.value.y) + "," + Number(v.value.z);
         const viewer::ScreenPoint p = projection.OfValue(v.code, v.value);
-        if (p.visible) line += "@" + Number(p.x, "%.3f") + "," + Number(p.y, "%.3f");
+        if (p.visible && std::isfinite(p.x) && std::isfinite(p.y)) {
+            line += "@" + Number(p.x, "%.3f") + "," + Number(p.y, "%.3f");
+        }
     }
     return line;
 }

@@ -599,15 +599,61 @@ def command_negative_control(args):
     return checks
 
 
+# Values without a place on the screen: a sum that overflows to
+# infinities, their difference (NaN), the screen position of the former and
+# a smoothed trail of the latter, next to the pick.
+NONFINITE_SCENE = """
+show = ["pick", "overflow", "difference", "onscreen", "trail"]
+[camera]
+eye = [0, -12, -16]
+at = [0, 0, 0]
+[[channel]]
+name = "big"
+type = "vector"
+value = [3e38, -3e38, 3e38]
+[[channel]]
+name = "rate"
+type = "float"
+value = 0.5
+[[operator]]
+name = "pick"
+operationType = 19
+[[operator]]
+name = "overflow"
+operationType = "AddVectors"
+operands = { v0 = "big", v1 = "big" }
+[[operator]]
+name = "difference"
+operationType = "SubtractVectors"
+operands = { v0 = "overflow", v1 = "overflow" }
+[[operator]]
+name = "onscreen"
+operationType = "ProjectVectorToScreen"
+operands = { v0 = "overflow" }
+[[operator]]
+name = "trail"
+operationType = "VectorSmooth"
+operands = { v0 = "difference", f0 = "rate" }
+"""
+
+
 def command_examples(args):
     checks = Checks("examples")
-    for example in sorted(glob.glob(os.path.join(ROOT, "examples", "*.toml"))):
+    nonfinite = os.path.join(args.work, "nonfinite_source.toml")
+    with open(nonfinite, "w", encoding="utf-8") as f:
+        f.write(NONFINITE_SCENE)
+    for example in sorted(glob.glob(os.path.join(ROOT, "examples", "*.toml"))) + [nonfinite]:
         name = os.path.splitext(os.path.basename(example))[0]
         _, scene = make_project(args, example, "example_" + name)
         lines = run_viewer_lines(args, scene, ["--seconds", "2"], move_to=(333, 222))
         frames = [l for l in lines if l.startswith("frame ")]
         done = [l for l in lines if l.startswith("done ")]
         checks.check(len(done) == 1 and len(frames) >= 2, f"{name}: runs live ({len(frames)} frame lines)")
+        try:
+            for line in frames:
+                parse_frame(line)
+        except ValueError as e:
+            checks.check(False, f"{name}: a frame line that does not parse ({e}): {line}")
         print(f"examples: {name}: {done[0] if done else 'no done line'}", flush=True)
     return checks
 
