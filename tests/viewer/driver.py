@@ -32,6 +32,7 @@ import numpy as np
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PICK_SCENE = os.path.join(ROOT, "tests", "viewer", "pick_view.toml")
 PICKING_EXAMPLE = os.path.join(ROOT, "examples", "picking.toml")
+NONFINITE_SCENE = os.path.join(ROOT, "tests", "viewer", "nonfinite.toml")
 GRID_EXTENT = 10          # the grid's half extent in world units, as the viewer draws it
 LINE_TIMEOUT = 30.0       # seconds a protocol line may take, however loaded the machine
 LATER_FRAMES = 3          # frame lines after the first one at a point before a capture
@@ -599,50 +600,9 @@ def command_negative_control(args):
     return checks
 
 
-# Values without a place on the screen: a sum that overflows to
-# infinities, their difference (NaN), the screen position of the former and
-# a smoothed trail of the latter, next to the pick.
-NONFINITE_SCENE = """
-show = ["pick", "overflow", "difference", "onscreen", "trail"]
-[camera]
-eye = [0, -12, -16]
-at = [0, 0, 0]
-[[channel]]
-name = "big"
-type = "vector"
-value = [3e38, -3e38, 3e38]
-[[channel]]
-name = "rate"
-type = "float"
-value = 0.5
-[[operator]]
-name = "pick"
-operationType = 19
-[[operator]]
-name = "overflow"
-operationType = "AddVectors"
-operands = { v0 = "big", v1 = "big" }
-[[operator]]
-name = "difference"
-operationType = "SubtractVectors"
-operands = { v0 = "overflow", v1 = "overflow" }
-[[operator]]
-name = "onscreen"
-operationType = "ProjectVectorToScreen"
-operands = { v0 = "overflow" }
-[[operator]]
-name = "trail"
-operationType = "VectorSmooth"
-operands = { v0 = "difference", f0 = "rate" }
-"""
-
-
 def command_examples(args):
     checks = Checks("examples")
-    nonfinite = os.path.join(args.work, "nonfinite_source.toml")
-    with open(nonfinite, "w", encoding="utf-8") as f:
-        f.write(NONFINITE_SCENE)
-    for example in sorted(glob.glob(os.path.join(ROOT, "examples", "*.toml"))) + [nonfinite]:
+    for example in sorted(glob.glob(os.path.join(ROOT, "examples", "*.toml"))) + [NONFINITE_SCENE]:
         name = os.path.splitext(os.path.basename(example))[0]
         _, scene = make_project(args, example, "example_" + name)
         lines = run_viewer_lines(args, scene, ["--seconds", "2"], move_to=(333, 222))
