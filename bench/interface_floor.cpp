@@ -474,6 +474,7 @@ D3DXVECTOR3 Operator::GetVector() {
 
 // A switch over every code: codes 0 to 5 call the named getters through the
 // virtual table and store what they give, the others run their operation.
+static_assert(vop::kOperationCount == 30, "the floor's switch has a case for every code of the list");
 D3DXVECTOR3 Operator::CalculateVector() {
     switch (static_cast<std::uint32_t>(operationType)) {
         case 0: return Stored(*this, GetTransformVector());

@@ -80,7 +80,11 @@ private:
 };
 
 // Terminal columns of a character: two for East Asian wide ones, none for
-// combining marks, as the C library's UTF-8 locale tells them.
+// combining marks, as the C library's UTF-8 locale tells them. (Windows
+// builds, the viewer's, have no such locale: one column each.)
+#if defined(_WIN32)
+int ColumnsOfCharacter(char32_t) { return 1; }
+#else
 int ColumnsOfCharacter(char32_t c) {
     static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     if (utf8 == static_cast<locale_t>(nullptr)) return 1;
@@ -89,6 +93,7 @@ int ColumnsOfCharacter(char32_t c) {
     uselocale(previous);
     return columns < 0 ? 1 : columns;
 }
+#endif
 
 // One character of a line as the excerpt shows it: its text (escaped, a tab
 // as spaces to the next stop) and the terminal column it starts at.

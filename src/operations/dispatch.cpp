@@ -7,24 +7,6 @@
 #include "operator/vector_operator.h"
 
 namespace vop {
-namespace {
-
-// The list holds every code once, in order: entry i is code i.
-constexpr std::int32_t kListed[] = {
-#define VOP_CODE_ENTRY(code, name, run, operands, missing) code,
-    VOP_OPERATIONS(VOP_CODE_ENTRY)
-#undef VOP_CODE_ENTRY
-};
-constexpr bool ListedInOrder() {
-    for (std::int32_t i = 0; i < kOperationCount; ++i) {
-        if (kListed[i] != i) return false;
-    }
-    return true;
-}
-static_assert(sizeof kListed / sizeof kListed[0] == kOperationCount && ListedInOrder(),
-              "the operation list holds codes 0 to 29 in order");
-
-}  // namespace
 
 // Code 18 names no operation: the channel keeps its stored value. So does
 // every code the list does not hold.

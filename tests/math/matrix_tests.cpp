@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "float_bits.h"
+#include "float_checks.h"
 #include "math_forms.h"
 
 namespace vop_test {

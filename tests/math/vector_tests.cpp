@@ -9,7 +9,7 @@
 // correctly rounded float32 result.
 #include <gtest/gtest.h>
 
-#include "float_bits.h"
+#include "float_checks.h"
 #include "math_forms.h"
 
 namespace vop_test {
