@@ -13,7 +13,9 @@ cd "$(dirname "$0")/.."
 command -v llvm-mca-14 >/dev/null 2>&1 || { echo "mca_inverse.sh: llvm-mca-14 is missing (scripts/deps.sh --msvc installs llvm-14)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-g++ -std=c++17 -O2 -DNDEBUG -ffp-contract=off -fno-asynchronous-unwind-tables -Isrc -Isdk -isystem /usr/include/eigen3 \
+eigen=$(pkg-config --cflags eigen3)
+# shellcheck disable=SC2086  # the flags pkg-config gives are words
+g++ -std=c++17 -O2 -DNDEBUG -ffp-contract=off -fno-asynchronous-unwind-tables -Isrc -Isdk $eigen \
   -S bench/mca_inverse.cpp -o "$work/inverse.s"
 for f in OursInverse EigenInverse; do
   awk -v f="$f" '$0 ~ "^" f ":" { on = 1; next } on && /^\t\.size/ { on = 0 } on' "$work/inverse.s" |
