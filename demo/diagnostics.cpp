@@ -228,30 +228,57 @@ std::string Diagnostic::Format() const {
     return Where(file, pos) + ": " + LevelText(level) + ": " + message;
 }
 
-bool HasErrors(const std::vector<Diagnostic>& diagnostics) {
-    return CountLevel(diagnostics, Diagnostic::Level::Error) > 0;
+void Diagnostics::Add(Diagnostic diagnostic) {
+    kept_.push_back(std::move(diagnostic));
+    sorted_ = false;
+    // Trimmed once twice the kept are held: each is sorted a few times at
+    // most, and memory stays bounded by the kept.
+    if (keep_ != 0 && kept_.size() >= 2 * keep_) Trim();
 }
 
-std::size_t CountLevel(const std::vector<Diagnostic>& diagnostics, Diagnostic::Level level) {
-    return static_cast<std::size_t>(std::count_if(diagnostics.begin(), diagnostics.end(),
-                                                  [&](const Diagnostic& d) { return d.level == level; }));
+void Diagnostics::Trim() const {
+    std::stable_sort(kept_.begin(), kept_.end(),
+                     [](const Diagnostic& a, const Diagnostic& b) { return Before(a.pos, b.pos); });
+    if (keep_ != 0 && kept_.size() > keep_) {
+        for (auto it = kept_.begin() + static_cast<std::ptrdiff_t>(keep_); it != kept_.end(); ++it) {
+            ++dropped_[static_cast<int>(it->level)];
+        }
+        kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(keep_), kept_.end());
+    }
+    sorted_ = true;
 }
 
-void PromoteWarnings(std::vector<Diagnostic>* diagnostics) {
-    for (Diagnostic& d : *diagnostics) {
+const std::vector<Diagnostic>& Diagnostics::Kept() const {
+    if (!sorted_) Trim();
+    return kept_;
+}
+
+std::size_t Diagnostics::Dropped(Diagnostic::Level level) const {
+    Kept();
+    return dropped_[static_cast<int>(level)];
+}
+
+std::size_t Diagnostics::Count(Diagnostic::Level level) const {
+    const auto kept = std::count_if(kept_.begin(), kept_.end(), [&](const Diagnostic& d) { return d.level == level; });
+    return Dropped(level) + static_cast<std::size_t>(kept);
+}
+
+void Diagnostics::PromoteWarnings() {
+    for (Diagnostic& d : kept_) {
         if (d.level != Diagnostic::Level::Warning) continue;
         d.level = Diagnostic::Level::Error;
         d.message += " [--werror]";
     }
+    dropped_[static_cast<int>(Diagnostic::Level::Error)] += dropped_[static_cast<int>(Diagnostic::Level::Warning)];
+    dropped_[static_cast<int>(Diagnostic::Level::Warning)] = 0;
 }
 
-void SortDiagnostics(std::vector<Diagnostic>* diagnostics) {
-    std::stable_sort(diagnostics->begin(), diagnostics->end(),
-                     [](const Diagnostic& a, const Diagnostic& b) { return Before(a.pos, b.pos); });
-}
+namespace {
 
-std::string RenderDiagnostics(const std::vector<Diagnostic>& diagnostics, const std::string& source, bool binary,
-                              const RenderOptions& options) {
+// Renders the diagnostics, with those of each level not given counted
+// among the ones not shown.
+std::string Render(const std::vector<Diagnostic>& diagnostics, const std::string& source, bool binary,
+                   const RenderOptions& options, std::size_t hiddenErrors, std::size_t hiddenWarnings) {
     std::ostringstream out;
     static const std::string kNoText;
     const Lines text(binary ? kNoText : source);
@@ -275,7 +302,7 @@ std::string RenderDiagnostics(const std::vector<Diagnostic>& diagnostics, const 
             << style.reset << " " << style.bold << TerminalText(message) << style.reset << "\n";
         return style;
     };
-    std::size_t shown = 0, hiddenErrors = 0, hiddenWarnings = 0;
+    std::size_t shown = 0;
     for (const Diagnostic& d : diagnostics) {
         if (options.limit != 0 && shown == options.limit) {
             hiddenErrors += d.level == Diagnostic::Level::Error;
@@ -295,6 +322,20 @@ std::string RenderDiagnostics(const std::vector<Diagnostic>& diagnostics, const 
         out << "... and " << hidden << ", not shown (--all-diagnostics shows every one)\n";
     }
     return out.str();
+}
+
+}  // namespace
+
+std::string RenderDiagnostics(const std::vector<Diagnostic>& diagnostics, const std::string& source, bool binary,
+                              const RenderOptions& options) {
+    return Render(diagnostics, source, binary, options, 0, 0);
+}
+
+std::string RenderDiagnostics(const Diagnostics& diagnostics, const std::string& source, bool binary,
+                              const RenderOptions& options) {
+    const std::vector<Diagnostic>& kept = diagnostics.Kept();
+    return Render(kept, source, binary, options, diagnostics.Dropped(Diagnostic::Level::Error),
+                  diagnostics.Dropped(Diagnostic::Level::Warning));
 }
 
 std::string CountText(std::size_t errors, std::size_t warnings) {

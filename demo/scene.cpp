@@ -127,7 +127,7 @@ std::string ChannelTypeHint(const std::string& typeName) {
 
 class Reader {
 public:
-    Reader(std::string file, std::vector<Diagnostic>* diagnostics)
+    Reader(std::string file, Diagnostics* diagnostics)
         : file_(std::move(file)), diagnostics_(diagnostics) {}
 
     void Error(SourcePos pos, const std::string& message, std::int64_t length = 1, std::vector<Note> notes = {}) {
@@ -405,12 +405,12 @@ private:
         d.length = length;
         d.message = message;
         d.notes = std::move(notes);
-        diagnostics_->push_back(d);
+        diagnostics_->Add(std::move(d));
         if (level == Diagnostic::Level::Error) ++errors_;
     }
 
     std::string file_;
-    std::vector<Diagnostic>* diagnostics_;
+    Diagnostics* diagnostics_;
     int errors_ = 0;
 };
 
@@ -1000,7 +1000,7 @@ bool FirstDefinition(const std::string& text, std::int64_t line, const std::stri
 
 }  // namespace
 
-bool ParseScene(const std::string& text, const std::string& file, Scene* scene, std::vector<Diagnostic>* diagnostics) {
+bool ParseScene(const std::string& text, const std::string& file, Scene* scene, Diagnostics* diagnostics) {
     *scene = Scene();
     scene->file = file;
     Reader reader(file, diagnostics);
@@ -1025,11 +1025,10 @@ bool ParseScene(const std::string& text, const std::string& file, Scene* scene, 
     }
     SceneParser parser(root, reader, scene);
     parser.Run();
-    SortDiagnostics(diagnostics);
     return !reader.Failed();
 }
 
-bool ReadSceneFile(const std::string& path, Scene* scene, std::vector<Diagnostic>* diagnostics) {
+bool ReadSceneFile(const std::string& path, Scene* scene, Diagnostics* diagnostics) {
     std::vector<unsigned char> bytes;
     std::string error;
     if (!Kel_ReadFileLimited(path, kMaxSceneBytes, &bytes, &error)) {
@@ -1043,7 +1042,7 @@ bool ReadSceneFile(const std::string& path, Scene* scene, std::vector<Diagnostic
         } else {
             d.message = error.compare(0, path.size() + 2, path + ": ") == 0 ? error.substr(path.size() + 2) : error;
         }
-        diagnostics->push_back(d);
+        diagnostics->Add(std::move(d));
         return false;
     }
     return ParseScene(std::string(bytes.begin(), bytes.end()), path, scene, diagnostics);

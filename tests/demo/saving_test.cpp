@@ -391,4 +391,25 @@ TEST(Saving, RunningOutOfMemoryIsAMessage) {
 #endif
 }
 
+// A scene full of mistakes is checked in the memory its text and the
+// messages shown take, not those of every mistake: a million channels
+// without a type (12 MB) fit in 256 MiB, which keeping a message for each
+// would take more than.
+TEST(Memory, AScenesMistakesAreCountedWithoutKeepingEveryMessage) {
+#if defined(DEMO_TEST_ASAN)
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit this test sets";
+#else
+    TempDir dir("mistakes");
+    std::string text;
+    for (int i = 0; i < 1000000; ++i) text += "[[channel]]\n";
+    const std::string scene = dir.Write("mistakes.toml", text);
+    const pid_t host = Start({"check", scene}, dir, rlim_t{256} << 20);
+    EXPECT_EQ(Wait(host), 1);
+    const std::string err = ReadFile(dir / "host.err");
+    EXPECT_EQ(err.substr(err.rfind("... and ")),
+              "... and 999900 more errors, not shown (--all-diagnostics shows every one)\n" + scene +
+                  ": 1000000 errors\n");
+#endif
+}
+
 }  // namespace

@@ -19,7 +19,7 @@ using demo_test::Lines;
 struct Parsed {
     bool ok = false;
     Scene scene;
-    std::vector<Diagnostic> diagnostics;
+    demo::Diagnostics diagnostics;
 };
 
 Parsed Parse(const std::string& text) {
