@@ -44,8 +44,10 @@ set(CMAKE_RC_COMPILER ${VOP_LLVM_BIN}/llvm-rc)
 set(CMAKE_AR ${VOP_LLVM_BIN}/llvm-ar CACHE FILEPATH "Archiver")
 set(CMAKE_RANLIB ${VOP_LLVM_BIN}/llvm-ranlib CACHE FILEPATH "Ranlib")
 set(CMAKE_MT ${VOP_LLVM_BIN}/llvm-mt CACHE FILEPATH "Manifest tool")
-# The export check reads the tables with this.
+# The export checks read the tables with this, and undecorate the names
+# with llvm-undname.
 set(VOP_READOBJ ${VOP_LLVM_BIN}/llvm-readobj)
+set(VOP_UNDNAME ${VOP_LLVM_BIN}/llvm-undname)
 
 # The project builds msvc_runtime/ and links it into every binary.
 set(VOP_MSVC_RUNTIME ON)

@@ -7,6 +7,7 @@
 #include "camera_helpers/camera.h"
 #include "framework/le_bytes.h"
 #include "framework/project_file.h"
+#include "framework/tagged_blocks.h"
 #include "kel/guids.h"
 #include "kel/kel_file.h"
 #include "operator_settings.h"

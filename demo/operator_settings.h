@@ -11,6 +11,7 @@
 #include <string>
 
 #include "framework/kel_framework.h"
+#include "framework/tagged_blocks.h"
 #include "kel/kel_file.h"
 
 namespace demo {

@@ -8,6 +8,7 @@
 // - a graph that loads evaluates for a few frames, as the demo host runs
 //   it, on a stack sized from its depth.
 // Every channel type of the demo host is known, so its blocks are read too.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Kel_Channel* device = framework.AddChannel(vop::DeviceChannelGuid);
     framework.ShareChannel(device);
     framework.AddChannel(vop::VectorOperatorGuid);
-    const std::vector<Kel_Channel*> before = framework.Channels();
+    const std::vector<Kel_Channel*> before(framework.Channels().begin(), framework.Channels().end());
 
     std::string error;
     if (!Kel_LoadProject(framework, data, size, &error)) {
@@ -49,7 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (demo::RenderDiagnostics({demo::ProjectLoadError("fuzz.vop", error)}, bytes, true).empty()) {
             Fault("a failed load was shown as nothing", error);
         }
-        if (framework.Channels() != before) Fault("a failed load changed the graph", error);
+        const auto after = framework.Channels();
+        if (!std::equal(after.begin(), after.end(), before.begin(), before.end())) {
+            Fault("a failed load changed the graph", error);
+        }
         if (framework.FindSharedChannel(vop::DeviceChannelGuid) != device) {
             Fault("a failed load changed the shared channels", error);
         }

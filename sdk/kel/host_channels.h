@@ -100,4 +100,11 @@ protected:
     std::int32_t state_;
 };
 
+// Laid out by the C++ ABI alone (Kel_Layout: see kel_channel.h).
+static_assert(sizeof(Kel_FloatChannel) == Kel_Layout(44, 72), "Kel_FloatChannel: Kel_Channel and a float");
+static_assert(sizeof(Kel_MatrixChannel) == Kel_Layout(104, 128), "Kel_MatrixChannel: Kel_Channel and a matrix");
+static_assert(sizeof(Kel_ObjectChannel) == Kel_Layout(64, 88), "Kel_ObjectChannel: Kel_Channel and two vectors");
+static_assert(sizeof(Kel_DeviceChannel) == Kel_Layout(112, 144), "Kel_DeviceChannel: Kel_Channel, device, window, matrix");
+static_assert(sizeof(Kel_CursorChannel) == Kel_Layout(56, 80), "Kel_CursorChannel: Kel_Channel, point, flag, state");
+
 #endif  // KEL_SDK_HOST_CHANNELS_H

@@ -13,8 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "kel/export.h"
 #include "kel/platform.h"
@@ -148,7 +146,9 @@ public:
 
     // Channel services.
     void SetChannelName(const char* name);
-    const std::string& GetChannelName() const;
+    // The name, never null ("" until one is set); valid until it changes.
+    // A name holds no zero byte.
+    const char* GetChannelName() const;
     void SetChildCreationCount(int count);
     int GetChildCreationCount() const;
     void SetChildCreateType(ChildCreation record, int index);
@@ -192,6 +192,9 @@ static_assert((sizeof(void*) == 4 && sizeof(unsigned long) == 4) || (sizeof(void
               "the layout of the host classes is pinned for 32-bit Windows and 64-bit Linux only");
 // A size or offset as pinned on 32-bit Windows and on 64-bit Linux.
 constexpr std::size_t Kel_Layout(std::size_t on32, std::size_t on64) { return sizeof(void*) == 4 ? on32 : on64; }
+static_assert(sizeof(Kel_Host) == Kel_Layout(4, 8), "Kel_Host: the table pointer");
+static_assert(sizeof(Kel_HostScope) == Kel_Layout(4, 8), "Kel_HostScope: the previous host");
+static_assert(sizeof(Kel_List) == Kel_Layout(4, 8), "Kel_List: its items behind one pointer");
 static_assert(sizeof(DllInterface) == Kel_Layout(8, 16), "DllInterface: the table pointer and the host");
 static_assert(sizeof(Kel_Channel) == Kel_Layout(40, 64), "Kel_Channel holds no library types");
 

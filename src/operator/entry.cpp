@@ -6,6 +6,7 @@
 #include "kel/guids.h"
 #include "kel/records.h"
 #include "operator/entry.h"
+#include "operator/operator_pool.h"
 #include "operator/vector_operator.h"
 
 namespace {
@@ -36,7 +37,7 @@ extern "C" VOP_API TypeRecord* GetType() {
 // The storage comes from the operators' pool (operator_pool.h); the host
 // gives it back by deleting the operator.
 extern "C" VOP_API Vop_VectorOperator* InitDLL() {
-    void* storage = Vop_VectorOperator::operator new(sizeof(Vop_VectorOperator), std::nothrow);
+    void* storage = vop::AllocateOperator(sizeof(Vop_VectorOperator));
     if (storage == nullptr) return nullptr;
     return ::new (storage) Vop_VectorOperator();
 }

@@ -169,8 +169,4 @@ void* Vop_VectorOperator::operator new(std::size_t size) {
     return ::operator new(size);
 }
 
-void* Vop_VectorOperator::operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return vop::AllocateOperator(size);
-}
-
 void Vop_VectorOperator::operator delete(void* storage) noexcept { vop::ReleaseOperator(storage); }

@@ -47,11 +47,12 @@ public:
 
     // Operators take their storage from the module's own pool
     // (operator_pool.h), which also takes back what a host deletes through
-    // the virtual destructor. The nothrow form gives null when there is
-    // none; placement new builds an operator where its caller says, as for
-    // any class.
+    // the virtual destructor; placement new builds an operator where its
+    // caller says, as for any class. There is no nothrow form: it would
+    // name a C++ library type (std::nothrow_t) among the class's exports.
+    // InitDLL, which gives null when there is no storage, takes it from the
+    // pool itself.
     static void* operator new(std::size_t size);
-    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
     static void* operator new(std::size_t, void* place) noexcept { return place; }
     static void operator delete(void* storage) noexcept;
     static void operator delete(void*, void*) noexcept {}

@@ -6,11 +6,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "framework/channel_arena.h"
 #include "framework/kel_framework.h"
 #include "framework/le_bytes.h"
+#include "framework/tagged_blocks.h"
 #include "kel/kel_file.h"
 
 namespace {
@@ -266,9 +269,8 @@ Kel_Channel::Data& Kel_Channel::Own() {
 
 void Kel_Channel::SetChannelName(const char* name) { Own().Written().name = name != nullptr ? name : ""; }
 
-const std::string& Kel_Channel::GetChannelName() const {
-    static const std::string unnamed;
-    return data_->details != nullptr ? data_->details->name : unnamed;
+const char* Kel_Channel::GetChannelName() const {
+    return data_->details != nullptr ? data_->details->name.c_str() : "";
 }
 
 void Kel_Channel::SetChildCreationCount(int count) {
@@ -414,7 +416,8 @@ bool Kel_Channel::SaveChannel(KelFileSaver& saver) {
             kel::PutU32(links, static_cast<std::uint32_t>(position));
         }
     }
-    const std::string& name = GetChannelName();
+    static const std::string unnamed;
+    const std::string& name = data_->details != nullptr ? data_->details->name : unnamed;
     if (name.size() > kMaxNameBytes) {
         saver.Fail("the channel name is " + std::to_string(name.size()) + " bytes long, more than " +
                    std::to_string(kMaxNameBytes));

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -22,8 +24,8 @@
 
 namespace {
 
-bool Fail(std::string* error, const std::string& message) {
-    if (error != nullptr) *error = message;
+bool Fail(Kel_TextOut error, const std::string& message) {
+    error.Set(message);
     return false;
 }
 
@@ -66,7 +68,7 @@ ReadCount ReadSome(int fd, unsigned char* into, std::size_t want) {
 }
 #endif
 
-bool DescriptorKindOk(int fd, const std::string& name, std::size_t* sizeHint, std::string* error) {
+bool DescriptorKindOk(int fd, const std::string& name, std::size_t* sizeHint, Kel_TextOut error) {
     *sizeHint = 0;
 #if defined(_WIN32)
     struct _stat64 st;
@@ -86,8 +88,9 @@ bool DescriptorKindOk(int fd, const std::string& name, std::size_t* sizeHint, st
 
 }  // namespace
 
-bool Kel_ReadDescriptorLimited(int fd, const std::string& name, std::size_t limit, std::vector<unsigned char>* out,
-                               std::string* error) {
+bool Kel_ReadDescriptorLimited(int fd, Kel_TextView nameText, std::size_t limit, Kel_BytesOut out, Kel_TextOut error) {
+    const std::string name(nameText.data, nameText.size);
+    if (!out) return Fail(error, name + ": no output buffer");
     std::size_t hint = 0;
     if (!DescriptorKindOk(fd, name, &hint, error)) return false;
     auto tooLarge = [&] {
@@ -110,12 +113,12 @@ bool Kel_ReadDescriptorLimited(int fd, const std::string& name, std::size_t limi
         if (got == 0) break;
         if (bytes.size() > limit) return tooLarge();
     }
-    out->swap(bytes);
+    out.Set(bytes);
     return true;
 }
 
-bool Kel_ReadFileLimited(const std::string& path, std::size_t limit, std::vector<unsigned char>* out,
-                         std::string* error) {
+bool Kel_ReadFileLimited(Kel_TextView pathText, std::size_t limit, Kel_BytesOut out, Kel_TextOut error) {
+    const std::string path(pathText.data, pathText.size);
 #if defined(_WIN32)
     struct _stat64 st;
     if (_stat64(path.c_str(), &st) == 0) {
@@ -175,7 +178,8 @@ std::string NameOf(const std::string& path) {
 
 #if defined(_WIN32)
 
-bool Kel_ReplaceFile(const std::string& path, const void* data, std::size_t size, std::string* error) {
+bool Kel_ReplaceFile(Kel_TextView pathText, const void* data, std::size_t size, Kel_TextOut error) {
+    const std::string path(pathText.data, pathText.size);
     if (NameOf(path).empty()) return Fail(error, "cannot save to " + path + ": no file name");
     const std::string folder = FolderOf(path);
     std::string temporary;
@@ -246,7 +250,8 @@ mode_t NewFileMode() {
 
 }  // namespace
 
-bool Kel_ReplaceFile(const std::string& path, const void* data, std::size_t size, std::string* error) {
+bool Kel_ReplaceFile(Kel_TextView pathText, const void* data, std::size_t size, Kel_TextOut error) {
+    const std::string path(pathText.data, pathText.size);
     const std::string name = NameOf(path);
     if (name.empty() || name == "." || name == "..") return Fail(error, "cannot save to " + path + ": no file name");
     const std::string folder = FolderOf(path);

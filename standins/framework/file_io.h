@@ -4,22 +4,21 @@
 #define STANDINS_FRAMEWORK_FILE_IO_H
 
 #include <cstddef>
-#include <string>
-#include <vector>
 
 #include "kel/export.h"
+#include "kel/interface_types.h"
 
 // Reads a file once, from start to end: a regular file or a pipe (a named
 // one too; reading it waits for its writer, as reading any pipe does).
 // Directories, devices and sockets are refused, and so is anything longer
-// than limit bytes (a pipe is read up to limit + 1 bytes, no further).
-// False with a message that starts with the path otherwise.
-KEL_API bool Kel_ReadFileLimited(const std::string& path, std::size_t limit, std::vector<unsigned char>* out,
-                                 std::string* error);
+// than limit bytes (a pipe is read up to limit + 1 bytes, no further), and
+// a read with no output. False with a message that starts with the path
+// otherwise; out is written only on success.
+KEL_API bool Kel_ReadFileLimited(Kel_TextView path, std::size_t limit, Kel_BytesOut out, Kel_TextOut error);
 // The same for a descriptor that is already open (standard input is 0);
 // name stands for it in messages.
-KEL_API bool Kel_ReadDescriptorLimited(int descriptor, const std::string& name, std::size_t limit,
-                                       std::vector<unsigned char>* out, std::string* error);
+KEL_API bool Kel_ReadDescriptorLimited(int descriptor, Kel_TextView name, std::size_t limit, Kel_BytesOut out,
+                                       Kel_TextOut error);
 
 // Puts size bytes at path in place of whatever file is there. The bytes go
 // to a new temporary file beside the target, created exclusively (so an
@@ -29,6 +28,6 @@ KEL_API bool Kel_ReadDescriptorLimited(int descriptor, const std::string& name, 
 // file gets those the process's umask leaves of 0666). A target that is a
 // symbolic link is replaced by the file, not written through. On failure
 // the temporary file is removed and the target is left as it was.
-KEL_API bool Kel_ReplaceFile(const std::string& path, const void* data, std::size_t size, std::string* error);
+KEL_API bool Kel_ReplaceFile(Kel_TextView path, const void* data, std::size_t size, Kel_TextOut error);
 
 #endif  // STANDINS_FRAMEWORK_FILE_IO_H

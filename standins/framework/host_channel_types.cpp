@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "framework/tagged_blocks.h"
 #include "kel/kel_file.h"
 
 namespace {

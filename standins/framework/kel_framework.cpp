@@ -6,19 +6,20 @@
 #include <cstring>
 #include <iterator>
 
+#include "framework/framework_parts.h"
 #include "kel/guids.h"
 
-std::string Kel_GuidToString(const GUID& g) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
+Kel_GuidText Kel_GuidToText(const GUID& g) {
+    Kel_GuidText out;
+    std::snprintf(out.text, sizeof out.text, "%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
                   static_cast<unsigned long>(g.Data1), static_cast<unsigned>(g.Data2),
                   static_cast<unsigned>(g.Data3), g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
                   g.Data4[5], g.Data4[6], g.Data4[7]);
-    return text;
+    return out;
 }
 
-bool Kel_GuidFromString(const std::string& input, GUID* out) {
-    std::string text = input;
+bool Kel_GuidFromString(Kel_TextView input, GUID* out) {
+    std::string text(input.data, input.size);
     if (text.size() == 38 && text.front() == '{' && text.back() == '}') text = text.substr(1, 36);
     if (text.size() != 36) return false;
     static const int kDash[] = {8, 13, 18, 23};
@@ -88,10 +89,10 @@ const Kind* FindKind(const Kind* begin, const Kind* end, const GUID& type) {
 
 }  // namespace
 
-bool Kel_CheckLinkKind(const GUID& link, Kel_Channel* child, std::string* error) {
+bool Kel_CheckLinkKind(const GUID& link, Kel_Channel* child, Kel_TextOut error) {
     const Kind* kind = FindKind(std::begin(kLinkKinds), std::end(kLinkKinds), link);
     if (kind == nullptr || child == nullptr || child->GetChannelType() == kind->channelType) return true;
-    if (error != nullptr) *error = std::string("a ") + kind->name + " link needs a " + kind->name + " channel";
+    error.Set(std::string("a ") + kind->name + " link needs a " + kind->name + " channel");
     return false;
 }
 
@@ -99,40 +100,91 @@ Kel_TimeChannel::Kel_TimeChannel(const Kel_Framework* framework) : framework_(fr
 
 float Kel_TimeChannel::GetFloat() { return framework_ != nullptr ? framework_->TimeStep() : value_; }
 
-Kel_Framework::Kel_Framework() : frame_(1), timeStep_(1.0f) {
+Kel_Framework::Parts::Type::Type(const GUID& type, const GUID& baseType, Kel_TextView text, Kel_ChannelFactory create)
+    : info{type, baseType, nullptr, create}, name(text.data, text.size) {
+    info.name = name.c_str();
+}
+
+Kel_Framework::Parts::Type::~Type() {
+    if (info.create.release != nullptr) info.create.release(info.create.context);
+}
+
+int Kel_Framework::Parts::IndexOf(const Kel_Channel* channel) const {
+    auto it = positions.find(channel);
+    return it == positions.end() ? -1 : it->second;
+}
+
+std::vector<Kel_Channel*> Kel_Framework::Parts::ReplaceGraph(std::vector<Kel_Channel*> next) {
+    std::vector<Kel_Channel*> old = std::move(graph);
+    graph = std::move(next);
+    positions.clear();
+    for (std::size_t i = 0; i < graph.size(); ++i) positions[graph[i]] = static_cast<int>(i);
+    return old;
+}
+
+std::unordered_map<const Kel_Channel*, std::vector<GUID>> Kel_Framework::Parts::SharedTypesByChannel() const {
+    std::unordered_map<const Kel_Channel*, std::vector<GUID>> out;
+    for (const auto& entry : shared) {
+        if (entry.second != nullptr) out[entry.second].push_back(entry.first);
+    }
+    return out;
+}
+
+namespace {
+
+// The time channel's factory: a plain function with its framework.
+Kel_Channel* NewTimeChannel(void* framework) { return new Kel_TimeChannel(static_cast<Kel_Framework*>(framework)); }
+
+}  // namespace
+
+Kel_Framework::Kel_Framework() : parts_(new Parts()), frame_(1), timeStep_(1.0f) {
     RegisterType(vop::FloatChannelGuid, vop::FloatChannelGuid, "Float", [] { return new Kel_FloatChannel(); });
     RegisterType(vop::MatrixChannelGuid, vop::MatrixChannelGuid, "Matrix", [] { return new Kel_MatrixChannel(); });
     RegisterType(vop::ObjectChannelGuid, vop::ObjectChannelGuid, "Object", [] { return new Kel_ObjectChannel(); });
     RegisterType(vop::DeviceChannelGuid, vop::DeviceChannelGuid, "Device", [] { return new Kel_DeviceChannel(); });
     RegisterType(vop::CursorChannelGuid, vop::CursorChannelGuid, "Cursor", [] { return new Kel_CursorChannel(); });
-    RegisterType(vop::TimeChannelGuid, vop::FloatChannelGuid, "Time", [this] { return new Kel_TimeChannel(this); });
+    RegisterType(vop::TimeChannelGuid, vop::FloatChannelGuid, "Time", Kel_ChannelFactory(&NewTimeChannel, this));
 }
 
-Kel_Framework::~Kel_Framework() { ClearGraph(); }
+Kel_Framework::~Kel_Framework() {
+    ClearGraph();
+    delete parts_;
+}
 
-void Kel_Framework::RegisterType(const GUID& type, const GUID& baseType, const std::string& name,
-                                 std::function<Kel_Channel*()> create) {
-    types_[type] = Kel_ChannelTypeInfo{type, baseType, name, std::move(create)};
+void Kel_Framework::RegisterType(const GUID& type, const GUID& baseType, Kel_TextView name,
+                                 Kel_ChannelFactory create) {
+    auto& types = parts_->types;
+    auto at = std::lower_bound(types.begin(), types.end(), type,
+                               [](const std::unique_ptr<Parts::Type>& t, const GUID& g) { return Kel_GuidLess(t->info.type, g); });
+    auto entry = std::make_unique<Parts::Type>(type, baseType, name, create);
+    if (at != types.end() && (*at)->info.type == type) {
+        *at = std::move(entry);
+    } else {
+        types.insert(at, std::move(entry));
+    }
 }
 
 const Kel_ChannelTypeInfo* Kel_Framework::FindType(const GUID& type) const {
-    auto it = types_.find(type);
-    return it == types_.end() ? nullptr : &it->second;
+    const auto& types = parts_->types;
+    auto at = std::lower_bound(types.begin(), types.end(), type,
+                               [](const std::unique_ptr<Parts::Type>& t, const GUID& g) { return Kel_GuidLess(t->info.type, g); });
+    return at != types.end() && (*at)->info.type == type ? &(*at)->info : nullptr;
 }
 
-std::vector<const Kel_ChannelTypeInfo*> Kel_Framework::Types() const {
-    std::vector<const Kel_ChannelTypeInfo*> out;
-    for (const auto& entry : types_) out.push_back(&entry.second);
-    return out;
+std::size_t Kel_Framework::TypeCount() const { return parts_->types.size(); }
+
+const Kel_ChannelTypeInfo* Kel_Framework::TypeAt(std::size_t index) const {
+    return index < parts_->types.size() ? &parts_->types[index]->info : nullptr;
 }
 
 Kel_Channel* Kel_Framework::GetChannelFromGuid(const GUID& type, int) {
-    auto it = shared_.find(type);
-    if (it != shared_.end()) return it->second;
+    auto& shared = parts_->shared;
+    auto it = shared.find(type);
+    if (it != shared.end()) return it->second;
     Kel_Channel* channel = CreateChannelFromGuid(type, 0, 0);
     if (channel == nullptr) return nullptr;
-    ownedShared_.emplace_back(channel);
-    shared_[type] = channel;
+    parts_->ownedShared.emplace_back(channel);
+    shared[type] = channel;
     return channel;
 }
 
@@ -151,11 +203,11 @@ bool Kel_Framework::CheckRenderCount(Kel_Channel& channel) {
     return true;
 }
 
-void Kel_Framework::SetSharedChannel(const GUID& type, Kel_Channel* channel) { shared_[type] = channel; }
+void Kel_Framework::SetSharedChannel(const GUID& type, Kel_Channel* channel) { parts_->shared[type] = channel; }
 
-bool Kel_Framework::CanShareAs(const GUID& type, Kel_Channel* channel, std::string* error) {
+bool Kel_Framework::CanShareAs(const GUID& type, Kel_Channel* channel, Kel_TextOut error) {
     auto fail = [&](const std::string& message) {
-        if (error != nullptr) *error = message;
+        error.Set(message);
         return false;
     };
     if (channel == nullptr) return fail("no channel to share");
@@ -166,83 +218,73 @@ bool Kel_Framework::CanShareAs(const GUID& type, Kel_Channel* channel, std::stri
     return true;
 }
 
-bool Kel_Framework::ShareChannel(Kel_Channel* channel, std::string* error) {
+bool Kel_Framework::ShareChannel(Kel_Channel* channel, Kel_TextOut error) {
     if (channel == nullptr) {
-        if (error != nullptr) *error = "no channel to share";
+        error.Set(std::string("no channel to share"));
         return false;
     }
     return ShareChannel(channel, channel->channelTypeGuid, error);
 }
 
-bool Kel_Framework::ShareChannel(Kel_Channel* channel, const GUID& type, std::string* error) {
+bool Kel_Framework::ShareChannel(Kel_Channel* channel, const GUID& type, Kel_TextOut error) {
     if (IndexOf(channel) < 0) {
-        if (error != nullptr) *error = "only a channel of the graph can be shared";
+        error.Set(std::string("only a channel of the graph can be shared"));
         return false;
     }
     if (!CanShareAs(type, channel, error)) return false;
-    shared_[type] = channel;
+    parts_->shared[type] = channel;
     return true;
 }
 
-std::vector<GUID> Kel_Framework::SharedTypesOf(const Kel_Channel* channel) const {
-    std::vector<GUID> out;
+Kel_List Kel_Framework::SharedTypesOf(const Kel_Channel* channel) const {
+    Kel_List out;
     if (channel == nullptr) return out;
-    for (const auto& entry : shared_) {
-        if (entry.second == channel) out.push_back(entry.first);
-    }
-    return out;
-}
-
-std::unordered_map<const Kel_Channel*, std::vector<GUID>> Kel_Framework::SharedTypesByChannel() const {
-    std::unordered_map<const Kel_Channel*, std::vector<GUID>> out;
-    for (const auto& entry : shared_) {
-        if (entry.second != nullptr) out[entry.second].push_back(entry.first);
+    for (const auto& entry : parts_->shared) {
+        if (entry.second == channel) out.Add(entry.first);
     }
     return out;
 }
 
 Kel_Channel* Kel_Framework::FindSharedChannel(const GUID& type) const {
-    auto it = shared_.find(type);
-    return it == shared_.end() ? nullptr : it->second;
+    auto it = parts_->shared.find(type);
+    return it == parts_->shared.end() ? nullptr : it->second;
 }
 
 Kel_Channel* Kel_Framework::AddChannel(const GUID& type) {
     Kel_Channel* channel = CreateChannelFromGuid(type, 0, 0);
     if (channel == nullptr) return nullptr;
-    positions_[channel] = static_cast<int>(graph_.size());
-    graph_.push_back(channel);
+    parts_->positions[channel] = static_cast<int>(parts_->graph.size());
+    parts_->graph.push_back(channel);
     return channel;
 }
 
 Kel_Channel* Kel_Framework::AdoptChannel(Kel_Channel* channel, const GUID& type) {
     if (channel == nullptr) return nullptr;
     channel->channelTypeGuid = type;
-    positions_[channel] = static_cast<int>(graph_.size());
-    graph_.push_back(channel);
+    parts_->positions[channel] = static_cast<int>(parts_->graph.size());
+    parts_->graph.push_back(channel);
     return channel;
 }
 
-const std::vector<Kel_Channel*>& Kel_Framework::Channels() const { return graph_; }
+Kel_Span<Kel_Channel* const> Kel_Framework::Channels() const { return parts_->graph; }
 
 void Kel_Framework::ClearGraph() {
-    for (auto it = shared_.begin(); it != shared_.end();) {
-        it = IndexOf(it->second) >= 0 ? shared_.erase(it) : std::next(it);
+    auto& shared = parts_->shared;
+    for (auto it = shared.begin(); it != shared.end();) {
+        it = IndexOf(it->second) >= 0 ? shared.erase(it) : std::next(it);
     }
     // Later channels may point at earlier ones; delete in reverse order.
-    for (auto it = graph_.rbegin(); it != graph_.rend(); ++it) delete *it;
-    graph_.clear();
-    positions_.clear();
+    auto& graph = parts_->graph;
+    for (auto it = graph.rbegin(); it != graph.rend(); ++it) delete *it;
+    graph.clear();
+    parts_->positions.clear();
 }
 
-int Kel_Framework::IndexOf(const Kel_Channel* channel) const {
-    auto it = positions_.find(channel);
-    return it == positions_.end() ? -1 : it->second;
-}
+int Kel_Framework::IndexOf(const Kel_Channel* channel) const { return parts_->IndexOf(channel); }
 
-bool Kel_Framework::Link(Kel_Channel* parent, const GUID& link, int index, Kel_Channel* child,
-                         std::string* error) {
+bool Kel_Framework::Link(Kel_Channel* parent, const GUID& link, int index, Kel_Channel* child, Kel_TextOut error) {
     auto fail = [&](const std::string& message) {
-        if (error != nullptr) *error = message;
+        error.Set(message);
         return false;
     };
     if (IndexOf(parent) < 0) return fail("the parent channel is not part of the graph");
@@ -261,20 +303,13 @@ void Kel_Framework::SetTimeStep(float step) { timeStep_ = step; }
 
 float Kel_Framework::TimeStep() const { return timeStep_; }
 
-std::vector<Kel_Channel*> Kel_Framework::ReplaceGraph(std::vector<Kel_Channel*> graph) {
-    std::vector<Kel_Channel*> old = std::move(graph_);
-    graph_ = std::move(graph);
-    positions_.clear();
-    for (std::size_t i = 0; i < graph_.size(); ++i) positions_[graph_[i]] = static_cast<int>(i);
-    return old;
-}
-
 // Tarjan's strongly connected components, without recursion (the graph may
 // be a chain of millions), and the longest chain over the components as
 // they are found: a component is complete only after every component it
 // links to, so their depths are known by then.
 std::size_t Kel_Framework::LinkDepth() const {
-    const std::size_t n = graph_.size();
+    const std::vector<Kel_Channel*>& graph = parts_->graph;
+    const std::size_t n = graph.size();
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::vector<std::size_t> order(n, kNone), low(n, 0), component(n, kNone);
     std::vector<std::size_t> componentDepth;
@@ -287,7 +322,7 @@ std::size_t Kel_Framework::LinkDepth() const {
     std::vector<Step> calls;
     std::size_t counter = 0, deepest = 0;
     auto child = [&](std::size_t node, std::size_t link) -> std::size_t {
-        const Kel_ChildLink& l = graph_[node]->GetLinks()[link];
+        const Kel_ChildLink& l = graph[node]->GetLinks()[link];
         const int at = IndexOf(l.child);
         return at < 0 ? kNone : static_cast<std::size_t>(at);
     };
@@ -300,7 +335,7 @@ std::size_t Kel_Framework::LinkDepth() const {
         while (!calls.empty()) {
             Step& step = calls.back();
             const std::size_t v = step.node;
-            const std::size_t links = graph_[v]->GetLinks().size();
+            const std::size_t links = graph[v]->GetLinks().size();
             if (step.next < links) {
                 const std::size_t w = child(v, step.next++);
                 if (w == kNone) continue;
@@ -326,7 +361,7 @@ std::size_t Kel_Framework::LinkDepth() const {
                 } while (open[first] != v);
                 for (std::size_t k = first; k < open.size(); ++k) {
                     const std::size_t member = open[k];
-                    for (std::size_t l = 0; l < graph_[member]->GetLinks().size(); ++l) {
+                    for (std::size_t l = 0; l < graph[member]->GetLinks().size(); ++l) {
                         const std::size_t w = child(member, l);
                         if (w != kNone && component[w] != id) below = std::max(below, componentDepth[component[w]]);
                     }

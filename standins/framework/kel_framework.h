@@ -6,31 +6,39 @@
 
 #include <cstddef>
 #include <cstring>
-#include <functional>
-#include <map>
-#include <memory>
+#include <new>
 #include <string>
-#include <unordered_map>
-#include <vector>
+#include <type_traits>
+#include <utility>
 
 #include "kel/export.h"
 #include "kel/host_channels.h"
+#include "kel/interface_types.h"
 #include "kel/kel_channel.h"
 
+// A GUID as text: 36 characters and a terminating zero.
+struct Kel_GuidText {
+    char text[37];
+};
+
 // "2EAD7434-29D5-4CA1-9700-B6A770FBD7F7": upper-case, hyphenated, no braces.
-KEL_API std::string Kel_GuidToString(const GUID& guid);
+KEL_API Kel_GuidText Kel_GuidToText(const GUID& guid);
 // Parses the form above, with or without braces, in either case.
-KEL_API bool Kel_GuidFromString(const std::string& text, GUID* out);
+KEL_API bool Kel_GuidFromString(Kel_TextView text, GUID* out);
 KEL_API bool Kel_GuidLess(const GUID& a, const GUID& b);
 // Operands are read through the interface their link GUID names: a child
 // linked under VectorChannelGuid, FloatChannelGuid, MatrixChannelGuid or
 // ObjectChannelGuid must offer that interface. False with a message when
 // it does not; any child passes under another link GUID.
-KEL_API bool Kel_CheckLinkKind(const GUID& link, Kel_Channel* child, std::string* error);
+KEL_API bool Kel_CheckLinkKind(const GUID& link, Kel_Channel* child, Kel_TextOut error);
+
+// For callers that keep text in std::string (compiled into the caller).
+inline std::string Kel_GuidToString(const GUID& guid) { return Kel_GuidToText(guid).text; }
 
 struct KEL_API Kel_GuidOrder {
     bool operator()(const GUID& a, const GUID& b) const { return Kel_GuidLess(a, b); }
 };
+static_assert(sizeof(Kel_GuidOrder) == 1, "Kel_GuidOrder holds nothing");
 
 // A hash of all sixteen bytes of a GUID, for hashed containers.
 struct Kel_GuidHash {
@@ -43,12 +51,52 @@ struct Kel_GuidHash {
     }
 };
 
-// A channel type the framework can create.
+// How the framework creates a channel of a registered type: a function of
+// the caller's, called with its context, and the function that releases the
+// context once the framework no longer needs it (none when null). Made from
+// a plain function, or from any callable that returns a new channel (a
+// lambda with captures among them): then the callable is copied to the heap
+// by the caller's own code, and released by it. Registering the factory
+// hands the context to the framework.
+struct Kel_ChannelFactory {
+    using Create = Kel_Channel* (*)(void* context);
+    using Release = void (*)(void* context);
+
+    Create create = nullptr;
+    Release release = nullptr;
+    void* context = nullptr;
+
+    constexpr Kel_ChannelFactory() = default;
+    constexpr Kel_ChannelFactory(Create make, void* with, Release done = nullptr)
+        : create(make), release(done), context(with) {}
+    template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Kel_ChannelFactory> &&
+                                                std::is_convertible_v<std::invoke_result_t<std::decay_t<F>&>, Kel_Channel*>>>
+    Kel_ChannelFactory(F&& callable)
+        : create(&Call<std::decay_t<F>>),
+          release(&Drop<std::decay_t<F>>),
+          context(new std::decay_t<F>(std::forward<F>(callable))) {}
+
+    explicit operator bool() const { return create != nullptr; }
+    Kel_Channel* operator()() const { return create(context); }
+
+private:
+    template <class F>
+    static Kel_Channel* Call(void* callable) {
+        return (*static_cast<F*>(callable))();
+    }
+    template <class F>
+    static void Drop(void* callable) noexcept {
+        delete static_cast<F*>(callable);
+    }
+};
+
+// A channel type the framework can create; the name is held by the
+// framework as long as the type stays registered.
 struct Kel_ChannelTypeInfo {
     GUID type;
     GUID baseType;
-    std::string name;
-    std::function<Kel_Channel*()> create;
+    const char* name;
+    Kel_ChannelFactory create;
 };
 
 class KEL_API Kel_Framework : public Kel_Host {
@@ -61,11 +109,14 @@ public:
     Kel_Framework& operator=(const Kel_Framework&) = delete;
 
     // Registers (or replaces) a channel type. The factory runs with this
-    // framework as the current host.
-    void RegisterType(const GUID& type, const GUID& baseType, const std::string& name,
-                      std::function<Kel_Channel*()> create);
+    // framework as the current host; the framework releases it when the
+    // type is registered again and when the framework is destroyed.
+    void RegisterType(const GUID& type, const GUID& baseType, Kel_TextView name, Kel_ChannelFactory create);
+    // The registered type, or null; valid until the type is registered again.
     const Kel_ChannelTypeInfo* FindType(const GUID& type) const;
-    std::vector<const Kel_ChannelTypeInfo*> Types() const;
+    // The registered types in GUID order.
+    std::size_t TypeCount() const;
+    const Kel_ChannelTypeInfo* TypeAt(std::size_t index) const;
 
     // Kel_Host.
     Kel_Channel* GetChannelFromGuid(const GUID& type, int index) override;
@@ -82,28 +133,27 @@ public:
     // must offer the interface that the type names (a device channel for
     // DeviceChannelGuid, ...). It stays shared until another takes its
     // place or the graph is cleared. False with a message otherwise.
-    bool ShareChannel(Kel_Channel* channel, std::string* error = nullptr);
-    bool ShareChannel(Kel_Channel* channel, const GUID& type, std::string* error = nullptr);
+    bool ShareChannel(Kel_Channel* channel, Kel_TextOut error = nullptr);
+    bool ShareChannel(Kel_Channel* channel, const GUID& type, Kel_TextOut error = nullptr);
     // The types a channel is the shared channel of, in GUID order.
-    std::vector<GUID> SharedTypesOf(const Kel_Channel* channel) const;
-    // The same for every shared channel at once, in one pass.
-    std::unordered_map<const Kel_Channel*, std::vector<GUID>> SharedTypesByChannel() const;
+    Kel_List SharedTypesOf(const Kel_Channel* channel) const;
     // The shared channel of a type, or null; never creates one.
     Kel_Channel* FindSharedChannel(const GUID& type) const;
     // Whether a channel offers the interface of a shared type; false with
     // a message when it does not.
-    static bool CanShareAs(const GUID& type, Kel_Channel* channel, std::string* error);
+    static bool CanShareAs(const GUID& type, Kel_Channel* channel, Kel_TextOut error);
 
     // The graph: channels created and owned by the framework, in order.
     Kel_Channel* AddChannel(const GUID& type);
     // Takes ownership of a channel created elsewhere (by a module's factory).
     Kel_Channel* AdoptChannel(Kel_Channel* channel, const GUID& type);
-    const std::vector<Kel_Channel*>& Channels() const;
+    // The graph's channels in order; valid until the graph changes.
+    Kel_Span<Kel_Channel* const> Channels() const;
     // Deletes every channel of the graph; those shared are shared no more.
     void ClearGraph();
     // Links child under (link, index) of parent; both must belong to the
     // graph. Fails with a message when they do not.
-    bool Link(Kel_Channel* parent, const GUID& link, int index, Kel_Channel* child, std::string* error);
+    bool Link(Kel_Channel* parent, const GUID& link, int index, Kel_Channel* child, Kel_TextOut error);
     int IndexOf(const Kel_Channel* channel) const;
     // How deep an evaluation of the graph can nest: the number of channels
     // on the longest chain of links, where the channels of a cycle count
@@ -118,22 +168,19 @@ public:
     float TimeStep() const;
 
 private:
-    // Loading a project file swaps the graph and the shared channels.
-    friend class Kel_ProjectReader;
+    // The registry, the shared channels and the graph, in the library's own
+    // containers (framework_parts.h); saving and loading a project file
+    // read and swap them.
+    struct Parts;
+    friend struct Kel_FrameworkParts;
 
-    std::map<GUID, Kel_ChannelTypeInfo, Kel_GuidOrder> types_;
-    std::map<GUID, Kel_Channel*, Kel_GuidOrder> shared_;
-    std::vector<std::unique_ptr<Kel_Channel>> ownedShared_;
-    // Puts a new graph in place and returns the old one, keeping positions_.
-    std::vector<Kel_Channel*> ReplaceGraph(std::vector<Kel_Channel*> graph);
-
-    std::vector<Kel_Channel*> graph_;
-    // Each graph channel's position in graph_, so that linking stays cheap in
-    // large graphs.
-    std::unordered_map<const Kel_Channel*, int> positions_;
+    Parts* parts_;
+    // Read by every evaluation (the gate, the time step): kept in place.
     unsigned long frame_;
     float timeStep_;
 };
+
+static_assert(sizeof(Kel_Framework) == Kel_Layout(16, 32), "Kel_Framework: its parts behind one pointer");
 
 // A time channel: reads the framework's time step of the current frame.
 class KEL_API Kel_TimeChannel : public Kel_FloatChannel {
@@ -144,5 +191,8 @@ public:
 private:
     const Kel_Framework* framework_;
 };
+
+static_assert(sizeof(Kel_ChannelTypeInfo) == Kel_Layout(48, 64), "Kel_ChannelTypeInfo: two GUIDs, the name and the factory");
+static_assert(sizeof(Kel_TimeChannel) == Kel_Layout(48, 80), "Kel_TimeChannel: a float channel and its framework");
 
 #endif  // STANDINS_FRAMEWORK_KEL_FRAMEWORK_H

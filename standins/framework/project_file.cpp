@@ -12,23 +12,33 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "framework/file_io.h"
+#include "framework/framework_parts.h"
 #include "framework/le_bytes.h"
+#include "framework/tagged_blocks.h"
 #include "kel/kel_file.h"
 
 namespace {
 
 constexpr std::uint32_t kU32Max = std::numeric_limits<std::uint32_t>::max();
 
-bool Fail(std::string* error, const std::string& message) {
-    if (error != nullptr) *error = message;
+bool Fail(Kel_TextOut error, const std::string& message) {
+    error.Set(message);
     return false;
 }
 
 std::string At(std::size_t offset) { return "offset " + std::to_string(offset); }
+
+// The tag the channel last asked for, quoted for a message.
+std::string QuotedLastTag(const KelFileLoader& loader) {
+    const char* tag = loader.LastTagAsked();
+    return Kel_QuoteTag(tag, std::strlen(tag));
+}
 
 // "channel 2 (VectorOperator 2EAD7434-29D5-4CA1-9700-B6A770FBD7F7)"
 std::string ChannelText(const Kel_Framework& framework, std::size_t index, const GUID& type) {
@@ -39,12 +49,12 @@ std::string ChannelText(const Kel_Framework& framework, std::size_t index, const
 
 }  // namespace
 
-bool Kel_SaveProject(const Kel_Framework& framework, std::vector<unsigned char>* out, std::string* error) {
-    if (out == nullptr) return Fail(error, "no output buffer");
-    const std::vector<Kel_Channel*>& channels = framework.Channels();
+bool Kel_SaveProject(const Kel_Framework& framework, Kel_BytesOut out, Kel_TextOut error) {
+    if (!out) return Fail(error, "no output buffer");
+    const Kel_Span<Kel_Channel* const> channels = framework.Channels();
     if (channels.size() > kU32Max) return Fail(error, "too many channels for a project file");
     Kel_ChannelGroup group(channels);
-    const auto sharedByChannel = framework.SharedTypesByChannel();
+    const auto sharedByChannel = Kel_FrameworkParts::Of(framework).SharedTypesByChannel();
 
     std::vector<unsigned char> file(std::begin(kKelProjectMagic), std::end(kKelProjectMagic));
     kel::PutU32(file, kKelProjectVersion);
@@ -76,7 +86,7 @@ bool Kel_SaveProject(const Kel_Framework& framework, std::vector<unsigned char>*
             std::string message;
             if (!Kel_Framework::CanShareAs(as, channel, &message)) return Fail(error, who() + ": " + message);
         }
-        const std::vector<unsigned char>& blocks = saver.Blocks();
+        const Kel_Span<const unsigned char> blocks = saver.Blocks();
         const std::size_t recordBytes = kel::kGuidBytes + 4 + kel::kGuidBytes * shared.size() + blocks.size();
         if (recordBytes > kU32Max - 4) return Fail(error, who() + ": the channel's data is too large for a project file");
         kel::PutU32(file, static_cast<std::uint32_t>(recordBytes));
@@ -89,7 +99,7 @@ bool Kel_SaveProject(const Kel_Framework& framework, std::vector<unsigned char>*
                                    " bytes, more than a project file may hold");
         }
     }
-    out->swap(file);
+    out.Set(file);
     return true;
 }
 
@@ -97,7 +107,7 @@ bool Kel_SaveProject(const Kel_Framework& framework, std::vector<unsigned char>*
 // and shared channels it swaps.
 class Kel_ProjectReader {
 public:
-    Kel_ProjectReader(Kel_Framework& framework, const unsigned char* data, std::size_t size, std::string* error)
+    Kel_ProjectReader(Kel_Framework& framework, const unsigned char* data, std::size_t size, Kel_TextOut error)
         : framework_(framework), data_(data), size_(size), error_(error) {}
 
     bool Run() { return Parse() && Build(); }
@@ -122,7 +132,7 @@ private:
     Kel_Framework& framework_;
     const unsigned char* data_;
     std::size_t size_;
-    std::string* error_;
+    Kel_TextOut error_;
     std::vector<Record> records_;
 };
 
@@ -247,25 +257,26 @@ bool Kel_ProjectReader::ParseRecord(std::size_t index, std::size_t* at) {
 
 bool Kel_ProjectReader::Build() {
     Kel_Framework& fw = framework_;
+    auto& parts = Kel_FrameworkParts::Of(fw);
     // Until the new graph is in place, the old one and the shared channels
     // as they were stay ready to be restored. Old graph channels are no
     // longer handed out as shared: the new channels must not hold them.
-    const auto previousShared = fw.shared_;
-    for (auto it = fw.shared_.begin(); it != fw.shared_.end();) {
-        it = fw.IndexOf(it->second) >= 0 ? fw.shared_.erase(it) : std::next(it);
+    const auto previousShared = parts.shared;
+    for (auto it = parts.shared.begin(); it != parts.shared.end();) {
+        it = parts.IndexOf(it->second) >= 0 ? parts.shared.erase(it) : std::next(it);
     }
     std::vector<Kel_Channel*> byPosition(records_.size(), nullptr);
     std::vector<Kel_Channel*> created;
     created.reserve(records_.size());
     // Channels created during the load may ask the framework for a shared
     // channel that it then creates and owns; a failed load drops those too.
-    const std::size_t ownedSharedBefore = fw.ownedShared_.size();
-    const std::size_t ownedSharedRoom = fw.ownedShared_.capacity();
+    const std::size_t ownedSharedBefore = parts.ownedShared.size();
+    const std::size_t ownedSharedRoom = parts.ownedShared.capacity();
     auto rollBack = [&] {
-        fw.shared_ = previousShared;
+        parts.shared = previousShared;
         for (auto it = created.rbegin(); it != created.rend(); ++it) delete *it;
-        while (fw.ownedShared_.size() > ownedSharedBefore) fw.ownedShared_.pop_back();
-        if (fw.ownedShared_.capacity() != ownedSharedRoom) fw.ownedShared_.shrink_to_fit();
+        while (parts.ownedShared.size() > ownedSharedBefore) parts.ownedShared.pop_back();
+        if (parts.ownedShared.capacity() != ownedSharedRoom) parts.ownedShared.shrink_to_fit();
         return false;
     };
 
@@ -289,7 +300,7 @@ bool Kel_ProjectReader::Build() {
                     ChannelFail(i, At(r.sharedOffset + k * kel::kGuidBytes) + ": " + message);
                     return rollBack();
                 }
-                fw.shared_[r.shared[k]] = channel;
+                parts.shared[r.shared[k]] = channel;
             }
         }
     }
@@ -303,15 +314,12 @@ bool Kel_ProjectReader::Build() {
         if (loader.Failed()) {
             ChannelFail(i, loader.Error());
         } else if (loader.CurrentBlockOffset() != 0) {
-            ChannelFail(i, At(loader.CurrentBlockOffset()) + ": block " +
-                               Kel_QuoteTag(loader.LastTagAsked().c_str(), loader.LastTagAsked().size()) + " of " +
+            ChannelFail(i, At(loader.CurrentBlockOffset()) + ": block " + QuotedLastTag(loader) + " of " +
                                std::to_string(loader.GetTagDataSize()) + " bytes: the channel refused its data");
         } else {
             std::string message = At(records_[i].offset) + ": the channel refused its data";
-            if (!loader.LastTagAsked().empty()) {
-                message += " (after asking for block " +
-                           Kel_QuoteTag(loader.LastTagAsked().c_str(), loader.LastTagAsked().size()) +
-                           ", which it does not hold)";
+            if (*loader.LastTagAsked() != '\0') {
+                message += " (after asking for block " + QuotedLastTag(loader) + ", which it does not hold)";
             }
             ChannelFail(i, message);
         }
@@ -319,26 +327,28 @@ bool Kel_ProjectReader::Build() {
     }
 
     // Later channels may point at earlier ones; delete in reverse order.
-    std::vector<Kel_Channel*> old = fw.ReplaceGraph(std::move(byPosition));
+    std::vector<Kel_Channel*> old = parts.ReplaceGraph(std::move(byPosition));
     for (auto it = old.rbegin(); it != old.rend(); ++it) delete *it;
     return true;
 }
 
-bool Kel_LoadProject(Kel_Framework& framework, const unsigned char* data, std::size_t size, std::string* error) {
+bool Kel_LoadProject(Kel_Framework& framework, const unsigned char* data, std::size_t size, Kel_TextOut error) {
     Kel_ProjectReader reader(framework, data, size, error);
     return reader.Run();
 }
 
-bool Kel_SaveProjectFile(const Kel_Framework& framework, const std::string& path, std::string* error) {
+bool Kel_SaveProjectFile(const Kel_Framework& framework, Kel_TextView path, Kel_TextOut error) {
     std::vector<unsigned char> bytes;
     if (!Kel_SaveProject(framework, &bytes, error)) return false;
     return Kel_ReplaceFile(path, bytes.data(), bytes.size(), error);
 }
 
-bool Kel_LoadProjectFile(Kel_Framework& framework, const std::string& path, std::string* error) {
+bool Kel_LoadProjectFile(Kel_Framework& framework, Kel_TextView path, Kel_TextOut error) {
     std::vector<unsigned char> bytes;
     if (!Kel_ReadFileLimited(path, kKelProjectMaxFileBytes, &bytes, error)) return false;
     std::string message;
-    if (!Kel_LoadProject(framework, bytes.data(), bytes.size(), &message)) return Fail(error, path + ": " + message);
+    if (!Kel_LoadProject(framework, bytes.data(), bytes.size(), &message)) {
+        return Fail(error, std::string(path.data, path.size) + ": " + message);
+    }
     return true;
 }

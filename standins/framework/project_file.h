@@ -6,11 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "framework/kel_framework.h"
 #include "kel/export.h"
+#include "kel/interface_types.h"
 
 // "KELP", the first four bytes of every project file.
 inline constexpr unsigned char kKelProjectMagic[4] = {'K', 'E', 'L', 'P'};
@@ -28,7 +27,7 @@ inline constexpr std::size_t kKelProjectMaxFileBytes = std::size_t{256} << 20;
 // success). Fails with a message when a channel's type is not registered,
 // a channel refuses to save or writes a malformed block, or a link leads
 // outside the graph.
-KEL_API bool Kel_SaveProject(const Kel_Framework& framework, std::vector<unsigned char>* out, std::string* error);
+KEL_API bool Kel_SaveProject(const Kel_Framework& framework, Kel_BytesOut out, Kel_TextOut error);
 
 // Reads a graph and puts it in place of the framework's graph. Channels are
 // created through the framework's registry, the shared channels among them
@@ -36,9 +35,9 @@ KEL_API bool Kel_SaveProject(const Kel_Framework& framework, std::vector<unsigne
 // data. Replaces the framework's graph and shared channels only on
 // success; on failure both stay as they were and error names what is wrong
 // and where: the byte offset, and the channel's index and type.
-KEL_API bool Kel_LoadProject(Kel_Framework& framework, const unsigned char* data, std::size_t size, std::string* error);
+KEL_API bool Kel_LoadProject(Kel_Framework& framework, const unsigned char* data, std::size_t size, Kel_TextOut error);
 
-KEL_API bool Kel_SaveProjectFile(const Kel_Framework& framework, const std::string& path, std::string* error);
-KEL_API bool Kel_LoadProjectFile(Kel_Framework& framework, const std::string& path, std::string* error);
+KEL_API bool Kel_SaveProjectFile(const Kel_Framework& framework, Kel_TextView path, Kel_TextOut error);
+KEL_API bool Kel_LoadProjectFile(Kel_Framework& framework, Kel_TextView path, Kel_TextOut error);
 
 #endif  // STANDINS_FRAMEWORK_PROJECT_FILE_H

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "framework/le_bytes.h"
+#include "framework/tagged_blocks.h"
 
 namespace {
 
@@ -26,7 +29,7 @@ bool Kel_IsValidTag(const char* tag) {
     return tag[4] == '\0';
 }
 
-std::string Kel_QuoteTag(const char* tag, std::size_t length) {
+void Kel_QuoteTag(const char* tag, std::size_t length, Kel_TextOut quoted) {
     std::string out = "\"";
     for (std::size_t i = 0; tag != nullptr && i < length; ++i) {
         const auto c = static_cast<unsigned char>(tag[i]);
@@ -38,7 +41,8 @@ std::string Kel_QuoteTag(const char* tag, std::size_t length) {
             out += hex;
         }
     }
-    return out + "\"";
+    out += "\"";
+    quoted.Set(out);
 }
 
 bool Kel_WriteBlock(KelFileSaver& saver, const char* tag, const void* data, std::uint32_t size) {
@@ -63,126 +67,169 @@ int Kel_ReadFixedBlock(KelFileLoader& loader, const char* tag, void* destination
 
 // Kel_ChannelGroup ---------------------------------------------------------
 
-Kel_ChannelGroup::Kel_ChannelGroup() = default;
+struct Kel_ChannelGroup::Data {
+    std::vector<Kel_Channel*> channels;
+    std::unordered_map<const Kel_Channel*, long> positions;
+};
 
-Kel_ChannelGroup::Kel_ChannelGroup(std::vector<Kel_Channel*> channels) : channels_(std::move(channels)) {
-    positions_.reserve(channels_.size());
+Kel_ChannelGroup::Kel_ChannelGroup() : data_(new Data()) {}
+
+Kel_ChannelGroup::Kel_ChannelGroup(Kel_Span<Kel_Channel* const> channels) : data_(new Data()) {
+    data_->channels.assign(channels.begin(), channels.end());
+    data_->positions.reserve(channels.size());
     // A channel listed twice is found at its first position.
-    for (std::size_t i = 0; i < channels_.size(); ++i) {
-        if (channels_[i] != nullptr) positions_.emplace(channels_[i], static_cast<long>(i));
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        if (channels[i] != nullptr) data_->positions.emplace(channels[i], static_cast<long>(i));
     }
 }
 
-std::size_t Kel_ChannelGroup::Count() const { return channels_.size(); }
+Kel_ChannelGroup::~Kel_ChannelGroup() { delete data_; }
+
+std::size_t Kel_ChannelGroup::Count() const { return data_->channels.size(); }
 
 Kel_Channel* Kel_ChannelGroup::At(std::size_t position) const {
-    return position < channels_.size() ? channels_[position] : nullptr;
+    return position < data_->channels.size() ? data_->channels[position] : nullptr;
 }
 
 long Kel_ChannelGroup::PositionOf(const Kel_Channel* channel) const {
     if (channel == nullptr) return -1;
-    auto it = positions_.find(channel);
-    return it == positions_.end() ? -1 : it->second;
+    auto it = data_->positions.find(channel);
+    return it == data_->positions.end() ? -1 : it->second;
 }
 
 // KelFileSaver -------------------------------------------------------------
 
-KelFileSaver::KelFileSaver(const Kel_ChannelGroup* group)
-    : group_(group), failed_(false), sizeWritten_(false), inBlock_(false), declared_(0), written_(0) {}
+struct KelFileSaver::Data {
+    explicit Data(const Kel_ChannelGroup* g) : group(g) {}
 
-KelFileSaver::~KelFileSaver() = default;
+    const Kel_ChannelGroup* group;
+    std::vector<unsigned char> blocks;
+    std::vector<std::string> tags;
+    std::string error;
+    bool failed = false;
+    bool sizeWritten = false;
+    bool inBlock = false;
+    std::uint32_t declared = 0;
+    std::uint32_t written = 0;
+};
+
+KelFileSaver::KelFileSaver(const Kel_ChannelGroup* group) : data_(new Data(group)) {}
+
+KelFileSaver::~KelFileSaver() { delete data_; }
 
 int KelFileSaver::SaveTag(const char* tag) {
-    if (failed_) return -1;
+    Data& d = *data_;
+    if (d.failed) return -1;
     if (!Kel_IsValidTag(tag)) {
         Fail("a block tag must be four printable ASCII characters, got " +
              (tag == nullptr ? std::string("null") : Kel_QuoteTag(tag, std::strlen(tag))));
         return -1;
     }
     if (BlockOpen()) {
-        Fail("block " + Kel_QuoteTag(tag, 4) + " started before block " + Kel_QuoteTag(tags_.back().c_str(), 4) +
+        Fail("block " + Kel_QuoteTag(tag, 4) + " started before block " + Kel_QuoteTag(d.tags.back().c_str(), 4) +
              " was complete");
         return -1;
     }
-    if (std::find(tags_.begin(), tags_.end(), std::string(tag)) != tags_.end()) {
+    if (std::find(d.tags.begin(), d.tags.end(), std::string(tag)) != d.tags.end()) {
         Fail("block " + Kel_QuoteTag(tag, 4) + " written twice");
         return -1;
     }
-    tags_.emplace_back(tag);
-    blocks_.insert(blocks_.end(), tag, tag + 4);
-    inBlock_ = true;
-    sizeWritten_ = false;
-    declared_ = 0;
-    written_ = 0;
+    d.tags.emplace_back(tag);
+    d.blocks.insert(d.blocks.end(), tag, tag + 4);
+    d.inBlock = true;
+    d.sizeWritten = false;
+    d.declared = 0;
+    d.written = 0;
     return 0;
 }
 
 int KelFileSaver::SaveBlockSize(std::uint32_t size) {
-    if (failed_) return -1;
-    if (!inBlock_ || sizeWritten_) {
-        Fail(inBlock_ ? "the size of block " + Kel_QuoteTag(tags_.back().c_str(), 4) + " given twice"
-                      : std::string("a block size given before its tag"));
+    Data& d = *data_;
+    if (d.failed) return -1;
+    if (!d.inBlock || d.sizeWritten) {
+        Fail(d.inBlock ? "the size of block " + Kel_QuoteTag(d.tags.back().c_str(), 4) + " given twice"
+                       : std::string("a block size given before its tag"));
         return -1;
     }
-    kel::PutU32(blocks_, size);
-    sizeWritten_ = true;
-    declared_ = size;
-    written_ = 0;
+    kel::PutU32(d.blocks, size);
+    d.sizeWritten = true;
+    d.declared = size;
+    d.written = 0;
     return 0;
 }
 
 int KelFileSaver::SaveDataToFile(const void* data, std::uint32_t size) {
-    if (failed_) return -1;
-    if (!inBlock_ || !sizeWritten_) {
-        Fail(inBlock_ ? "data of block " + Kel_QuoteTag(tags_.back().c_str(), 4) + " given before its size"
-                      : std::string("block data given before its tag"));
+    Data& d = *data_;
+    if (d.failed) return -1;
+    if (!d.inBlock || !d.sizeWritten) {
+        Fail(d.inBlock ? "data of block " + Kel_QuoteTag(d.tags.back().c_str(), 4) + " given before its size"
+                       : std::string("block data given before its tag"));
         return -1;
     }
-    if (size > declared_ - written_) {
-        Fail("block " + Kel_QuoteTag(tags_.back().c_str(), 4) + " declared " + std::to_string(declared_) +
-             " bytes but is given " + std::to_string(static_cast<unsigned long long>(written_) + size));
+    if (size > d.declared - d.written) {
+        Fail("block " + Kel_QuoteTag(d.tags.back().c_str(), 4) + " declared " + std::to_string(d.declared) +
+             " bytes but is given " + std::to_string(static_cast<unsigned long long>(d.written) + size));
         return -1;
     }
     if (size == 0) return 0;
     if (data == nullptr) {
-        Fail("null data for block " + Kel_QuoteTag(tags_.back().c_str(), 4));
+        Fail("null data for block " + Kel_QuoteTag(d.tags.back().c_str(), 4));
         return -1;
     }
     const auto* bytes = static_cast<const unsigned char*>(data);
-    blocks_.insert(blocks_.end(), bytes, bytes + size);
-    written_ += size;
+    d.blocks.insert(d.blocks.end(), bytes, bytes + size);
+    d.written += size;
     return 0;
 }
 
-const Kel_ChannelGroup* KelFileSaver::Group() const { return group_; }
+const Kel_ChannelGroup* KelFileSaver::Group() const { return data_->group; }
 
-void KelFileSaver::Fail(const std::string& message) {
-    if (!failed_) error_ = message;
-    failed_ = true;
+void KelFileSaver::Fail(Kel_TextView message) {
+    if (!data_->failed) data_->error.assign(message.data, message.size);
+    data_->failed = true;
 }
 
-bool KelFileSaver::Failed() const { return failed_; }
+bool KelFileSaver::Failed() const { return data_->failed; }
 
-const std::string& KelFileSaver::Error() const { return error_; }
+const char* KelFileSaver::Error() const { return data_->error.c_str(); }
 
-bool KelFileSaver::BlockOpen() const { return inBlock_ && (!sizeWritten_ || written_ != declared_); }
+bool KelFileSaver::BlockOpen() const {
+    const Data& d = *data_;
+    return d.inBlock && (!d.sizeWritten || d.written != d.declared);
+}
 
-const std::vector<unsigned char>& KelFileSaver::Blocks() const { return blocks_; }
+Kel_Span<const unsigned char> KelFileSaver::Blocks() const { return {data_->blocks.data(), data_->blocks.size()}; }
 
 // KelFileLoader ------------------------------------------------------------
 
-KelFileLoader::KelFileLoader() : current_(nullptr), failed_(false) {}
+struct KelFileLoader::Data {
+    struct Block {
+        char tag[4];
+        std::size_t offset;  // of the tag in the file
+        const unsigned char* data;
+        std::uint32_t size;
+    };
+    std::vector<Block> blocks;
+    const Block* current = nullptr;
+    std::string lastTag;
+    std::string error;
+    bool failed = false;
+};
 
-KelFileLoader::~KelFileLoader() = default;
+KelFileLoader::KelFileLoader() : data_(new Data()) {}
 
-bool KelFileLoader::Open(const unsigned char* data, std::size_t size, std::size_t fileOffset, std::string* error) {
+KelFileLoader::~KelFileLoader() { delete data_; }
+
+bool KelFileLoader::Open(const unsigned char* data, std::size_t size, std::size_t fileOffset, Kel_TextOut error) {
+    using Block = Data::Block;
+    std::vector<Block>& blocks = data_->blocks;
     auto fail = [&](std::size_t at, const std::string& message) {
-        if (error != nullptr) *error = OffsetText(fileOffset + at) + ": " + message;
-        blocks_.clear();
+        error.Set(OffsetText(fileOffset + at) + ": " + message);
+        blocks.clear();
         return false;
     };
-    blocks_.clear();
-    current_ = nullptr;
+    blocks.clear();
+    data_->current = nullptr;
     if (data == nullptr && size != 0) return fail(0, "no data");
     // Tags seen so far and where: looked through while there are few,
     // hashed once there are many, so that a channel of many blocks is
@@ -208,8 +255,8 @@ bool KelFileLoader::Open(const unsigned char* data, std::size_t size, std::size_
                                 " are left in the channel");
         }
         const Block* first = nullptr;
-        if (blocks_.size() < kFewBlocks) {
-            for (const Block& other : blocks_) {
+        if (blocks.size() < kFewBlocks) {
+            for (const Block& other : blocks) {
                 if (std::memcmp(other.tag, block.tag, 4) == 0) {
                     first = &other;
                     break;
@@ -222,10 +269,10 @@ bool KelFileLoader::Open(const unsigned char* data, std::size_t size, std::size_
                 return k;
             };
             if (seen.empty()) {
-                for (std::size_t i = 0; i < blocks_.size(); ++i) seen.emplace(key(blocks_[i]), i);
+                for (std::size_t i = 0; i < blocks.size(); ++i) seen.emplace(key(blocks[i]), i);
             }
-            const auto earlier = seen.emplace(key(block), blocks_.size());
-            if (!earlier.second) first = &blocks_[earlier.first->second];
+            const auto earlier = seen.emplace(key(block), blocks.size());
+            if (!earlier.second) first = &blocks[earlier.first->second];
         }
         if (first != nullptr) {
             return fail(at, "block " + Kel_QuoteTag(block.tag, 4) + " appears twice (first at " +
@@ -233,47 +280,50 @@ bool KelFileLoader::Open(const unsigned char* data, std::size_t size, std::size_
         }
         block.offset = fileOffset + at;
         block.data = data + at + kBlockHeaderBytes;
-        blocks_.push_back(block);
+        blocks.push_back(block);
         at += kBlockHeaderBytes + block.size;
     }
     return true;
 }
 
 bool KelFileLoader::GetInfoIfTag(const char* tag) {
-    current_ = nullptr;
-    lastTag_ = tag != nullptr ? std::string(tag) : std::string();
+    Data& d = *data_;
+    d.current = nullptr;
+    d.lastTag = tag != nullptr ? std::string(tag) : std::string();
     if (!Kel_IsValidTag(tag)) return false;
-    for (const Block& block : blocks_) {
+    for (const Data::Block& block : d.blocks) {
         if (std::memcmp(block.tag, tag, 4) == 0) {
-            current_ = &block;
+            d.current = &block;
             return true;
         }
     }
     return false;
 }
 
-std::uint32_t KelFileLoader::GetTagDataSize() { return current_ != nullptr ? current_->size : 0; }
+std::uint32_t KelFileLoader::GetTagDataSize() { return data_->current != nullptr ? data_->current->size : 0; }
 
 bool KelFileLoader::CopyTagDataToPointer(void* destination) {
-    if (current_ == nullptr || (destination == nullptr && current_->size != 0)) return false;
-    if (current_->size != 0) std::memcpy(destination, current_->data, current_->size);
+    const Data::Block* current = data_->current;
+    if (current == nullptr || (destination == nullptr && current->size != 0)) return false;
+    if (current->size != 0) std::memcpy(destination, current->data, current->size);
     return true;
 }
 
-std::size_t KelFileLoader::CurrentBlockOffset() const { return current_ != nullptr ? current_->offset : 0; }
-
-const std::string& KelFileLoader::LastTagAsked() const { return lastTag_; }
-
-void KelFileLoader::Fail(const std::string& message) {
-    if (failed_) return;
-    failed_ = true;
-    if (current_ != nullptr) {
-        error_ = OffsetText(current_->offset) + ": block " + Kel_QuoteTag(current_->tag, 4) + ": " + message;
-    } else {
-        error_ = message;
-    }
+std::size_t KelFileLoader::CurrentBlockOffset() const {
+    return data_->current != nullptr ? data_->current->offset : 0;
 }
 
-bool KelFileLoader::Failed() const { return failed_; }
+const char* KelFileLoader::LastTagAsked() const { return data_->lastTag.c_str(); }
 
-const std::string& KelFileLoader::Error() const { return error_; }
+void KelFileLoader::Fail(Kel_TextView message) {
+    Data& d = *data_;
+    if (d.failed) return;
+    d.failed = true;
+    d.error.clear();
+    if (d.current != nullptr) d.error = OffsetText(d.current->offset) + ": block " + Kel_QuoteTag(d.current->tag, 4) + ": ";
+    d.error.append(message.data, message.size);
+}
+
+bool KelFileLoader::Failed() const { return data_->failed; }
+
+const char* KelFileLoader::Error() const { return data_->error.c_str(); }

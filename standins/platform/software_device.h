@@ -37,6 +37,11 @@ private:
     LONG originY_;
 };
 
+// Built on 64-bit Linux only (see kel/kel_channel.h): the table pointer,
+// three matrices and a viewport; the table pointer and two int32.
+static_assert(sizeof(Kel_SoftwareDevice) == 224, "Kel_SoftwareDevice holds no library types");
+static_assert(sizeof(Kel_SoftwareWindow) == 16, "Kel_SoftwareWindow holds no library types");
+
 #endif
 
 #endif  // STANDINS_PLATFORM_SOFTWARE_DEVICE_H

@@ -1,6 +1,7 @@
 // The vector channel module: a plain stored vector channel.
 #include "kel/vector_channel.h"
 
+#include "framework/tagged_blocks.h"
 #include "kel/kel_file.h"
 
 Vop_VectorChannel::Vop_VectorChannel() : storedVector_{0.0f, 0.0f, 0.0f} { interfaceType_ = ChannelType::Vector; }

@@ -97,7 +97,7 @@ TEST(DeepGraphs, EachLevelOfNestingFitsTheStackTheHostReserves) {
         ASSERT_EQ(host.framework.LinkDepth(), std::size_t(kDeep) + 1);
         // The operators come last, in order: the top of a chain of n is
         // the n-th of them.
-        const std::vector<Kel_Channel*>& channels = host.framework.Channels();
+        const auto channels = host.framework.Channels();
         auto stackOf = [&](int length) {
             auto* top = static_cast<Vop_VectorChannel*>(channels[channels.size() - std::size_t(kDeep - length + 1)]);
             return StackTouchedBy([&] {

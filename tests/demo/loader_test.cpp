@@ -76,11 +76,11 @@ TEST(PluginLoader, LoadsTheRealModuleFromAnyFolderAndCreatesChannelsThroughInitD
         ASSERT_TRUE(demo::RegisterVectorOperator(framework, plugins, &error)) << error;
         const Kel_ChannelTypeInfo* info = framework.FindType(vop::VectorOperatorGuid);
         ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->name, "VectorOperator");
+        EXPECT_STREQ(info->name, "VectorOperator");
         EXPECT_TRUE(info->baseType == vop::VectorChannelGuid);
         Kel_Channel* channel = framework.AddChannel(vop::VectorOperatorGuid);
         ASSERT_NE(channel, nullptr);
-        EXPECT_EQ(channel->GetChannelName(), "VectorOperator");
+        EXPECT_STREQ(channel->GetChannelName(), "VectorOperator");
         EXPECT_EQ(channel->GetChannelType(), ChannelType::Vector);
         // Registering again finds the module already loaded.
         ASSERT_TRUE(demo::RegisterVectorOperator(framework, plugins, &error)) << error;

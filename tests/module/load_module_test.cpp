@@ -95,7 +95,7 @@ TEST(ModuleFile, LoadsAndAnswersThroughItsExports) {
         channel = initDll();
     }
     ASSERT_NE(channel, nullptr);
-    EXPECT_EQ(channel->GetChannelName(), "VectorOperator");
+    EXPECT_STREQ(channel->GetChannelName(), "VectorOperator");
     EXPECT_EQ(channel->GetChannelType(), ChannelType::Vector);
     auto* vector = static_cast<Vop_VectorChannel*>(channel);
     vector->SetVector(D3DXVECTOR3{1.0f, 2.0f, 3.0f});

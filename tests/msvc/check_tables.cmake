@@ -11,6 +11,7 @@
 #         [-DALLOWED_IMPORTS=a.dll;b.dll]     nothing else is imported
 #         [-DHOST_DLLS=a.dll;b.dll]           from these, only names that begin
 #         [-DHOST_CALLS=prefix;...]           with one of these (decorated)
+#         [-DDEMANGLER=<llvm-undname>]        no export names a C++ library type
 #         -P check_tables.cmake
 #
 # Lists are given with commas or semicolons between their items. DLL names
@@ -30,7 +31,7 @@ get_filename_component(file_name "${BINARY}" NAME)
 set(failures)
 
 # Exports: "  Name: ??0Vop_VectorOperator@@QAE@XZ" lines of "Export {" blocks.
-if(DEFINED PLAIN_EXPORTS OR DEFINED EXPORT_CLASS)
+if(DEFINED PLAIN_EXPORTS OR DEFINED EXPORT_CLASS OR DEFINED DEMANGLER)
   execute_process(COMMAND "${READOBJ}" --coff-exports "${BINARY}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${READOBJ} --coff-exports ${BINARY} failed (${rc})")
@@ -47,7 +48,12 @@ if(DEFINED PLAIN_EXPORTS OR DEFINED EXPORT_CLASS)
   endforeach()
   list(LENGTH names count)
   message(STATUS "${file_name} exports ${count} names")
+  if(DEFINED DEMANGLER)
+    binary_tables_check_no_library_types(names "${DEMANGLER}")
+  endif()
+endif()
 
+if(DEFINED PLAIN_EXPORTS OR DEFINED EXPORT_CLASS)
   # Microsoft decoration: ?Member@Class@@..., ??0 constructor, ??1
   # destructor, ??2 and ??3 the class's operator new and delete, ??4
   # assignment, ??_7 virtual table.

@@ -361,7 +361,7 @@ void CheckBlocks(Kel_Framework& framework) {
         saved.SetVector(Vec(-1.5f, 2.25f, 1e-3f));
         KelFileSaver saver;
         HOST_CHECK(saved.SaveChannel(saver), "SaveChannel");
-        const std::vector<unsigned char>& blocks = saver.Blocks();
+        const Kel_Span<const unsigned char> blocks = saver.Blocks();
         const std::string bytes(blocks.begin(), blocks.end());
         HOST_CHECK(bytes.find("VEOT") != std::string::npos, "the code's block is written");
         HOST_CHECK((bytes.find("VECV") != std::string::npos) == store,

@@ -22,7 +22,7 @@ void Fill(Kel_Channel& channel, const char* name, int links, Kel_Channel* child)
 }
 
 void ExpectHolds(const Kel_Channel& channel, const char* name, std::size_t links) {
-    EXPECT_EQ(channel.GetChannelName(), name);
+    EXPECT_STREQ(channel.GetChannelName(), name);
     ASSERT_EQ(channel.GetChildCreationCount(), 1);
     EXPECT_STREQ(channel.GetChildCreateType(0)->entryName, name);
     EXPECT_EQ(channel.GetLinks().size(), links);

@@ -186,7 +186,7 @@ TEST_F(ChannelData, AChannelTakesASlotWhenItFirstHoldsSomethingAndSharesNothing)
     Kel_Channel child;
     Kel_Channel bare, other;
     bare.LinkChild(vop::VectorChannelGuid, 0, nullptr);
-    EXPECT_EQ(bare.GetChannelName(), "");
+    EXPECT_STREQ(bare.GetChannelName(), "");
     EXPECT_EQ(bare.GetChildCreationCount(), 0);
     EXPECT_EQ(bare.GetChildCreateType(0), nullptr);
     bare.SetChildCreateType(ChildCreation{}, 0);
@@ -203,10 +203,10 @@ TEST_F(ChannelData, AChannelTakesASlotWhenItFirstHoldsSomethingAndSharesNothing)
     Kel_Channel fresh;
     EXPECT_EQ(fresh.GetLinks().size(), 0u);
     EXPECT_EQ(fresh.FindLinkedChild(vop::VectorChannelGuid, 0), nullptr);
-    EXPECT_EQ(fresh.GetChannelName(), "");
+    EXPECT_STREQ(fresh.GetChannelName(), "");
     EXPECT_EQ(fresh.GetChildCreationCount(), 0);
     EXPECT_EQ(copyOfBare.GetLinks().size(), 0u);
-    EXPECT_EQ(other.GetChannelName(), "");
+    EXPECT_STREQ(other.GetChannelName(), "");
     EXPECT_EQ(bare.GetChildCreationCount(), 0);
 
     // Assigning a channel that holds nothing empties the target and keeps
@@ -215,7 +215,7 @@ TEST_F(ChannelData, AChannelTakesASlotWhenItFirstHoldsSomethingAndSharesNothing)
     EXPECT_EQ(bare.GetLinks().size(), 0u);
     EXPECT_EQ(bare.FindLinkedChild(vop::VectorChannelGuid, 0), nullptr);
     copyOfBare = fresh;
-    EXPECT_EQ(copyOfBare.GetChannelName(), "");
+    EXPECT_STREQ(copyOfBare.GetChannelName(), "");
     EXPECT_EQ(Kel_ChannelDataInUse().slotsInUse, 3u);
 }
 

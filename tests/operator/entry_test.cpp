@@ -122,7 +122,7 @@ TEST(InitDLL, BuildsIndependentOperators) {
     a->SetVector(Vec(1, 2, 3));
     EXPECT_EQ(b->GetOperationType(), 0);
     EXPECT_THAT(b->currentValue, BitsEq(Vec(0, 0, 0)));
-    EXPECT_EQ(b->GetChannelName(), "VectorOperator");
+    EXPECT_STREQ(b->GetChannelName(), "VectorOperator");
 }
 
 TEST(InitDLL, FailedAllocationReturnsNullWithoutCallingTheHost) {

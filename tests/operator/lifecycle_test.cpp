@@ -36,7 +36,7 @@ TEST(OperatorConstruction, AsksTheHostInOrderAndStartsEmpty) {
     Vop_VectorOperator op;
 
     EXPECT_EQ(op.host, &host);
-    EXPECT_EQ(op.GetChannelName(), "VectorOperator");
+    EXPECT_STREQ(op.GetChannelName(), "VectorOperator");
     EXPECT_EQ(op.GetOperationType(), 0);
     EXPECT_FALSE(op.GetStoreCurrentValue());
     EXPECT_FALSE(op.filterPrimed);
@@ -125,7 +125,7 @@ TEST(OperatorConstruction, MissingHostChannelsAreKeptNull) {
     EXPECT_EQ(op.deviceChannel, nullptr);
     EXPECT_EQ(op.cursorChannel, nullptr);
     EXPECT_EQ(op.timeChannel, nullptr);
-    EXPECT_EQ(op.GetChannelName(), "VectorOperator");
+    EXPECT_STREQ(op.GetChannelName(), "VectorOperator");
 }
 
 TEST(OperatorConstruction, DescribesItsOperandsEntryByteForByte) {
@@ -275,7 +275,7 @@ TEST_F(OperatorTest, CopyConstructionCopiesFieldsAndCreatesItsOwnTimeChannel) {
     EXPECT_EQ(copy->deviceChannel, &device);
     EXPECT_EQ(copy->cursorChannel, &cursor);
     EXPECT_EQ(copy->timeChannel, copyTime);
-    EXPECT_EQ(copy->GetChannelName(), "VectorOperator");
+    EXPECT_STREQ(copy->GetChannelName(), "VectorOperator");
 
     EXPECT_CALL(*copyTime, Destroyed()).Times(1);
     copy.reset();

@@ -62,7 +62,7 @@ TEST_F(OperatorPool, DeletionThroughABaseGivesTheSlotBackForTheNextOperator) {
     Vop_VectorOperator* c = InitDLL();
     EXPECT_EQ(static_cast<const void*>(c), slotOfA);
     EXPECT_EQ(c->GetOperationType(), 0);
-    EXPECT_EQ(c->GetChannelName(), "VectorOperator");
+    EXPECT_STREQ(c->GetChannelName(), "VectorOperator");
     delete static_cast<Kel_Channel*>(b);
     delete c;
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/tagged_blocks.h"
 #include "kel/guids.h"
 #include "kel/kel_file.h"
 #include "operator/vector_operator.h"

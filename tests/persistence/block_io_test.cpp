@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "framework/tagged_blocks.h"
 #include "kel/guids.h"
 #include "kel/host_channels.h"
 #include "kel/kel_file.h"
@@ -78,14 +79,14 @@ TEST(BlockSaver, RefusesMalformedBlockSequencesAndWritesNothingMore) {
         KelFileSaver saver;
         c.good(saver);
         ASSERT_FALSE(saver.Failed()) << saver.Error();
-        const Bytes before = saver.Blocks();
+        const Bytes before = BlocksOf(saver);
         EXPECT_EQ(c.bad(saver), -1);
         EXPECT_TRUE(saver.Failed());
         EXPECT_THAT(saver.Error(), HasSubstr(c.message));
-        EXPECT_EQ(saver.Blocks(), before);
+        EXPECT_EQ(BlocksOf(saver), before);
         // A failed saver takes nothing more.
         EXPECT_EQ(saver.SaveTag("ZZZZ"), -1);
-        EXPECT_EQ(saver.Blocks(), before);
+        EXPECT_EQ(BlocksOf(saver), before);
     }
 }
 
@@ -98,7 +99,7 @@ TEST(BlockSaver, DataOfABlockMayComeInPieces) {
     EXPECT_TRUE(saver.BlockOpen());
     EXPECT_EQ(saver.SaveDataToFile(b, 3), 0);
     EXPECT_FALSE(saver.BlockOpen());
-    EXPECT_EQ(saver.Blocks(), Block("ABCD", {1, 2, 3, 4, 5}));
+    EXPECT_EQ(BlocksOf(saver), Block("ABCD", {1, 2, 3, 4, 5}));
 }
 
 struct OpenCase {
@@ -159,6 +160,26 @@ TEST(BlockLoader, FindsBlocksByTagAndCopiesExactlyTheirSize) {
     EXPECT_EQ(buffer[0], 0x55);
 }
 
+// A channel that goes on after a refused block fails again; the message
+// kept is the first, which names the block that failed where it lies.
+TEST(BlockErrors, TheFirstOfTwoFailuresIsTheOneKept) {
+    const Bytes blocks = Concat({Block("AAAA", {1, 2, 3}), Block("BBBB", {4, 5})});
+    KelFileLoader loader;
+    std::string error;
+    ASSERT_TRUE(loader.Open(blocks.data(), blocks.size(), 40, &error)) << error;
+    unsigned char four[4] = {};
+    EXPECT_EQ(Kel_ReadFixedBlock(loader, "AAAA", four, 4), -1);
+    EXPECT_EQ(Kel_ReadFixedBlock(loader, "BBBB", four, 4), -1);
+    EXPECT_TRUE(loader.Failed());
+    EXPECT_STREQ(loader.Error(), "offset 40: block \"AAAA\": holds 3 bytes, expected 4");
+
+    KelFileSaver saver;
+    EXPECT_EQ(saver.SaveTag("VEO"), -1);
+    saver.Fail("a link refers to a channel outside the saved graph");
+    EXPECT_TRUE(saver.Failed());
+    EXPECT_STREQ(saver.Error(), "a block tag must be four printable ASCII characters, got \"VEO\"");
+}
+
 TEST(BasePart, NameAndLinksRoundTripByPositionInTheGroup) {
     NiceMock<MockHost> host;
     Kel_HostScope scope(&host);
@@ -168,14 +189,14 @@ TEST(BasePart, NameAndLinksRoundTripByPositionInTheGroup) {
     parent.LinkChild(vop::VectorChannelGuid, 3, &b);
     parent.LinkChild(vop::FloatChannelGuid, 0, &a);
     parent.LinkChild(vop::FloatChannelGuid, 0, &a);  // same key: replaced, not added
-    Kel_ChannelGroup saved({&a, &parent, &b});
+    Kel_ChannelGroup saved(ChannelList{&a, &parent, &b});
     const Bytes blocks = SaveBlocks(parent, &saved);
 
     Kel_FloatChannel loadedParent, loadedA;
     Vop_VectorChannel loadedB;
-    Kel_ChannelGroup loading({&loadedA, &loadedParent, &loadedB});
+    Kel_ChannelGroup loading(ChannelList{&loadedA, &loadedParent, &loadedB});
     ASSERT_TRUE(LoadBlocks(loadedParent, blocks, &loading));
-    EXPECT_EQ(loadedParent.GetChannelName(), "Parent");
+    EXPECT_STREQ(loadedParent.GetChannelName(), "Parent");
     ASSERT_EQ(loadedParent.GetLinks().size(), 2u);
     EXPECT_EQ(loadedParent.FindLinkedChild(vop::VectorChannelGuid, 3), &loadedB);
     EXPECT_EQ(loadedParent.FindLinkedChild(vop::FloatChannelGuid, 0), &loadedA);
@@ -211,12 +232,12 @@ TEST(BasePart, LinksPastTheFirstThreeRoundTripAndALoadReplacesEveryLink) {
     Vop_VectorChannel* const children[] = {&c0, &c1, &c2, &c3, &c4};
     Kel_FloatChannel parent;
     for (int i = 0; i < 5; ++i) parent.LinkChild(vop::VectorChannelGuid, i, children[i]);
-    Kel_ChannelGroup saved({&parent, &c0, &c1, &c2, &c3, &c4});
+    Kel_ChannelGroup saved(ChannelList{&parent, &c0, &c1, &c2, &c3, &c4});
     const Bytes five = SaveBlocks(parent, &saved);
 
     Kel_FloatChannel loaded;
     loaded.LinkChild(vop::VectorChannelGuid, 9, &c0);
-    Kel_ChannelGroup loading({&loaded, &c0, &c1, &c2, &c3, &c4});
+    Kel_ChannelGroup loading(ChannelList{&loaded, &c0, &c1, &c2, &c3, &c4});
     ASSERT_TRUE(LoadBlocks(loaded, five, &loading));
     ASSERT_EQ(loaded.GetLinks().size(), 5u);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(loaded.FindLinkedChild(vop::VectorChannelGuid, i), children[i]) << i;
@@ -258,7 +279,7 @@ TEST(BasePart, MalformedNameOrLinksFailTheLoadAndChangeNothing) {
         channel.SetChannelName("Before");
         channel.LinkChild(vop::MatrixChannelGuid, 0, &f);
         channel.SetValue(2.0f);
-        Kel_ChannelGroup group({&f, &v});
+        Kel_ChannelGroup group(ChannelList{&f, &v});
         // The link cases follow a good name block (13 bytes), which must not
         // be taken either.
         const bool ownName = std::memcmp(c.blocks.data(), "KNAM", 4) == 0;
@@ -270,7 +291,7 @@ TEST(BasePart, MalformedNameOrLinksFailTheLoadAndChangeNothing) {
         EXPECT_FALSE(channel.LoadChannel(loader, &group));
         EXPECT_TRUE(loader.Failed());
         EXPECT_THAT(loader.Error(), HasSubstr(c.message));
-        EXPECT_EQ(channel.GetChannelName(), "Before");
+        EXPECT_STREQ(channel.GetChannelName(), "Before");
         EXPECT_EQ(channel.GetLinks().size(), 1u);
         EXPECT_EQ(channel.GetFloat(), 2.0f);
     }

@@ -292,6 +292,8 @@ TEST_F(ReadFile, RefusesFoldersDevicesAndWhatIsTooLong) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "0123456789");
     EXPECT_FALSE(Kel_ReadFileLimited(At("ten"), 9, &bytes, &error));
     EXPECT_EQ(error, At("ten") + ": more than 9 bytes, more than this input may hold");
+    EXPECT_FALSE(Kel_ReadFileLimited(At("ten"), 10, nullptr, &error));
+    EXPECT_EQ(error, At("ten") + ": no output buffer");
     // A sparse file far past the limit is refused by its size, unread.
     { std::ofstream(At("sparse"), std::ios::binary); }
     fs::resize_file(At("sparse"), kKelProjectMaxFileBytes + 1);

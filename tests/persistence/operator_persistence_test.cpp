@@ -218,7 +218,7 @@ TEST_F(OperatorBlocks, FailedBasePartIsPassedOnBeforeTheOperatorsBlocksAreAskedF
     EXPECT_EQ(op->operationType, 4);
     EXPECT_TRUE(op->storeCurrentValue);
     EXPECT_THAT(op->currentValue, BitsEq(Vec(1, 1, 1)));
-    EXPECT_EQ(op->GetChannelName(), "VectorOperator");
+    EXPECT_STREQ(op->GetChannelName(), "VectorOperator");
 }
 
 TEST_F(OperatorBlocks, CodesWithoutAnOperationKeepTheLoadedOrPreviousValueThroughEvaluations) {

@@ -28,6 +28,14 @@ public:
 };
 
 using Bytes = std::vector<unsigned char>;
+// The channels of a group (Kel_ChannelGroup), in their order.
+using ChannelList = std::vector<Kel_Channel*>;
+
+// The blocks a saver holds.
+inline Bytes BlocksOf(const KelFileSaver& saver) {
+    const Kel_Span<const unsigned char> blocks = saver.Blocks();
+    return Bytes(blocks.begin(), blocks.end());
+}
 
 inline void AppendU32(Bytes& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
@@ -59,7 +67,7 @@ inline Bytes SaveBlocks(Kel_Channel& channel, const Kel_ChannelGroup* group = nu
     KelFileSaver saver(group);
     EXPECT_TRUE(channel.SaveChannel(saver)) << saver.Error();
     EXPECT_FALSE(saver.Failed()) << saver.Error();
-    return saver.Blocks();
+    return BlocksOf(saver);
 }
 
 // Loads a channel from blocks with the framework's loader.

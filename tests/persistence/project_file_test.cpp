@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/kel_framework.h"
 #include "framework/project_file.h"
+#include "framework/tagged_blocks.h"
 #include "kel/guids.h"
 #include "kel/kel_file.h"
 #include "kel/vector_channel.h"
@@ -122,7 +124,7 @@ TEST(ProjectFile, WholeGraphEvaluatesTheSameAfterLoading) {
     std::string error;
     ASSERT_TRUE(Kel_LoadProject(loaded, bytes.data(), bytes.size(), &error)) << error;
     ASSERT_EQ(loaded.Channels().size(), saved.Channels().size());
-    EXPECT_EQ(loaded.Channels()[1]->GetChannelName(), "a");
+    EXPECT_STREQ(loaded.Channels()[1]->GetChannelName(), "a");
     // The same file again: nothing lost, nothing added.
     EXPECT_EQ(Save(loaded), bytes);
 
@@ -149,7 +151,7 @@ TEST(ProjectFile, SharedChannelsAreInstalledBeforeAnyOperatorOfTheLoadIsCreated)
     Kel_Framework loaded;
     RegisterModuleTypes(loaded);
     ASSERT_TRUE(Kel_LoadProject(loaded, bytes.data(), bytes.size(), &error)) << error;
-    const std::vector<Kel_Channel*>& graph = loaded.Channels();
+    const auto graph = loaded.Channels();
     ASSERT_EQ(graph.size(), 4u);
     EXPECT_EQ(loaded.FindSharedChannel(vop::DeviceChannelGuid), graph[1]);
     EXPECT_EQ(loaded.FindSharedChannel(vop::CursorChannelGuid), graph[2]);
@@ -199,7 +201,41 @@ TEST(ProjectFile, ShareChannelTakesOnlyGraphChannelsOfTheRightKind) {
     EXPECT_THAT(error, HasSubstr("must be a device channel"));
     EXPECT_EQ(fw.FindSharedChannel(vop::DeviceChannelGuid), nullptr);
     EXPECT_TRUE(fw.ShareChannel(f, vop::TimeChannelGuid, &error)) << error;
-    EXPECT_EQ(fw.SharedTypesOf(f), std::vector<GUID>{vop::TimeChannelGuid});
+    const Kel_List shared = fw.SharedTypesOf(f);
+    ASSERT_EQ(shared.Count(), 1u);
+    EXPECT_EQ(shared.At(0), vop::TimeChannelGuid);
+}
+
+// The registry keeps one entry a type, in GUID order, with the name it was
+// given; a factory with captures lives exactly as long as its type does:
+// released once when the type is registered again, once when the
+// framework goes.
+TEST(FrameworkRegistry, ATypeRegisteredAgainTakesThePlaceOfTheFirstAndReleasesItsFactory) {
+    const auto token = std::make_shared<int>(0);
+    const auto live = [&] { return token.use_count() - 1; };  // copies held by factories
+    {
+        Kel_Framework fw;
+        const std::size_t own = fw.TypeCount();
+        fw.RegisterType(kUnknownGuid, vop::FloatChannelGuid, "First", [token] { return new Kel_FloatChannel(); });
+        EXPECT_EQ(live(), 1);
+        std::string name = "Second";
+        fw.RegisterType(kUnknownGuid, vop::VectorChannelGuid, name, [token] { return new Vop_VectorChannel(); });
+        name = "Changed";  // the framework holds a copy of its own
+        EXPECT_EQ(live(), 1);
+        ASSERT_EQ(fw.TypeCount(), own + 1);
+        for (std::size_t i = 1; i < fw.TypeCount(); ++i) {
+            EXPECT_TRUE(Kel_GuidLess(fw.TypeAt(i - 1)->type, fw.TypeAt(i)->type)) << i;
+        }
+        EXPECT_EQ(fw.TypeAt(fw.TypeCount()), nullptr);
+        const Kel_ChannelTypeInfo* info = fw.FindType(kUnknownGuid);
+        ASSERT_NE(info, nullptr);
+        EXPECT_STREQ(info->name, "Second");
+        EXPECT_EQ(info->baseType, vop::VectorChannelGuid);
+        Kel_Channel* made = fw.AddChannel(kUnknownGuid);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetChannelType(), ChannelType::Vector);
+    }
+    EXPECT_EQ(live(), 0);
 }
 
 // A channel that writes its block twice.
@@ -452,11 +488,11 @@ protected:
         LinkOrFail(fw, op, vop::VectorChannelGuid, 0, v);
         LinkOrFail(fw, op, vop::VectorChannelGuid, 1, v);
         before = Save(fw);
-        channels = fw.Channels();
+        channels.assign(fw.Channels().begin(), fw.Channels().end());
     }
 
     void ExpectUntouched() {
-        EXPECT_EQ(fw.Channels(), channels);
+        EXPECT_THAT(fw.Channels(), ::testing::ElementsAreArray(channels));
         EXPECT_EQ(Save(fw), before);
         EXPECT_EQ(fw.FindSharedChannel(vop::DeviceChannelGuid), device);
         fw.BeginFrame();
@@ -475,7 +511,7 @@ TEST_F(LoadedGraph, TheGoodFileLoads) {
     ASSERT_TRUE(Kel_LoadProject(fw, file.data(), file.size(), &error)) << error;
     ASSERT_EQ(fw.Channels().size(), 4u);
     auto* op = static_cast<Vop_VectorOperator*>(fw.Channels()[1]);
-    EXPECT_EQ(op->GetChannelName(), "op");
+    EXPECT_STREQ(op->GetChannelName(), "op");
     EXPECT_EQ(op->FindLinkedChild(vop::VectorChannelGuid, 0), fw.Channels()[0]);
     EXPECT_EQ(static_cast<Kel_Channel*>(op->deviceChannel), fw.Channels()[3]);
     EXPECT_THAT(op->GetVector(), BitsEq(Vec(4, 5, 6)));

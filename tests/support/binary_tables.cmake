@@ -98,6 +98,51 @@ function(binary_tables_find found names_var regex)
   set(${found} ${result} PARENT_SCOPE)
 endfunction()
 
+# No export of the list variable <names_var> may name a type of the C++
+# library, whose names and layouts differ from one library to another: a
+# host built with another C++ library could not link it. Each name is
+# undecorated by the command after <names_var> (which reads one name a line
+# on its standard input: llvm-undname, c++filt -n) and fails when its text holds "std::" or an ABI
+# tag ("[abi:cxx11]", which the GCC C++ ABI adds to a function that returns
+# a std::string, whose return type its names do not spell). A Microsoft
+# decoration that names the namespace std ("@std@@") fails too, in case the
+# demangler could not read it.
+function(binary_tables_check_no_library_types names_var)
+  set(names "${${names_var}}")
+  if(NOT names)
+    return()
+  endif()
+  list(JOIN names "\n" text)
+  set(input "${CMAKE_CURRENT_BINARY_DIR}/${file_name}.exports.txt")
+  file(WRITE "${input}" "${text}\n")
+  # llvm-undname ends with 1 when it could not read a name (a plain one
+  # among them); only a demangler that did not run fails the check here.
+  execute_process(COMMAND ${ARGN} INPUT_FILE "${input}" OUTPUT_VARIABLE readable ERROR_QUIET RESULT_VARIABLE rc)
+  file(REMOVE "${input}")
+  if(NOT rc MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "${ARGN} did not run: ${rc}")
+  endif()
+  string(REPLACE ";" "\\;" readable "${readable}")
+  string(REPLACE "\n" ";" lines "${readable}")
+  set(found)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "std::|\\[abi:")
+      list(APPEND found "${line}")
+    endif()
+  endforeach()
+  if(NOT found)
+    foreach(name IN LISTS names)
+      if(name MATCHES "@std@@")
+        list(APPEND found "${name}")
+      endif()
+    endforeach()
+  endif()
+  foreach(line IN LISTS found)
+    list(APPEND failures "exports a name with a C++ library type: ${line}")
+  endforeach()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
 # Fails with every failure found, or says the binary is ok.
 function(binary_tables_report)
   if(failures)

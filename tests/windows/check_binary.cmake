@@ -8,6 +8,7 @@
 #         [-DEXPORT_CLASS=Vop_VectorOperator]  ... and, besides them, only
 #                                          members of this class
 #         [-DCLASS_MEMBERS=GetVector;...]  members that must be among them
+#         [-DDEMANGLER=<c++filt>]          no export names a C++ library type
 #         -P check_binary.cmake
 #
 # Always: nothing of the mingw-w64 runtime (libstdc++, libgcc, winpthread)
@@ -44,7 +45,7 @@ endforeach()
 binary_tables_check_imports("${imports}")
 
 # Exports: the lines after "[Ordinal/Name Pointer] Table", "\t[   0] GetType".
-if(DEFINED EXPORTS OR DEFINED EXPORT_CLASS)
+if(DEFINED EXPORTS OR DEFINED EXPORT_CLASS OR DEFINED DEMANGLER)
   set(names)
   string(FIND "${dump}" "[Ordinal/Name Pointer] Table" at)
   if(at GREATER_EQUAL 0)
@@ -62,7 +63,16 @@ if(DEFINED EXPORTS OR DEFINED EXPORT_CLASS)
   endif()
   list(LENGTH names count)
   message(STATUS "${file_name} exports ${count} names")
+  if(DEFINED DEMANGLER)
+    # -n: the names carry no extra leading underscore. A name of the GCC
+    # C++ ABI spells no return type (but a std::string's ABI tag); the
+    # check of the leg in the Microsoft C++ ABI, whose names do, covers
+    # those.
+    binary_tables_check_no_library_types(names "${DEMANGLER}" -n)
+  endif()
+endif()
 
+if(DEFINED EXPORTS OR DEFINED EXPORT_CLASS)
   # Itanium-ABI names of the class: members (const or not), vtable,
   # typeinfo and typeinfo name.
   set(class_pattern "^$")
