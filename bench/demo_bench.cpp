@@ -1,7 +1,8 @@
 // The demo host against the size of its input: the memory a scene takes
 // per byte of it (the peak resident size of `vop-demo check`, which reads
 // the scene, builds its graph and checks it, at 1, 4, 16 and 64 MiB), for
-// a valid scene and for one full of mistakes, and the picture's title
+// a valid scene and for one full of mistakes; the time of checking a
+// scene whose one long line holds all its mistakes; and the picture's title
 // wrapped in time linear in its length (one word of 256 KiB to 4 MiB,
 // which must be cut into lines).
 #include <benchmark/benchmark.h>
@@ -93,6 +94,41 @@ BENCHMARK(SceneMemoryPerInputByte)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Iterations
 // than the valid scene's declarations would.
 void MistakesMemoryPerInputByte(benchmark::State& state) { MemoryPerInputByte(state, MistakesOf, 1); }
 BENCHMARK(MistakesMemoryPerInputByte)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A scene whose one long line is a mistake every few bytes: an array of
+// strings where numbers belong. Each message shows the line cut around
+// its place; the line is laid out once for all of them, so checking takes
+// time and memory linear in its length.
+std::string MistakesOnOneLineOf(std::size_t bytes) {
+    std::string text = "show = [\"k\"]\n[[channel]]\nname = \"k\"\ntype = \"float\"\nvalue = { values = [\"x\"";
+    while (text.size() < bytes) text += ", \"x\"";
+    return text + "] }\n";
+}
+
+void MistakesOnOneLine(benchmark::State& state) {
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
+    const std::string path = "/tmp/vop-demo-bench-line-" + std::to_string(getpid()) + ".toml";
+    {
+        const std::string text = MistakesOnOneLineOf(bytes);
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    long peak = 0;
+    for (auto _ : state) peak = PeakOfCheck(path, 1);
+    std::remove(path.c_str());
+    if (peak == 0) {
+        state.SkipWithError("vop-demo check did not end with the exit code expected");
+        return;
+    }
+    state.counters["bytes_per_input_byte"] = static_cast<double>(peak) / static_cast<double>(bytes);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(MistakesOnOneLine)
+    ->RangeMultiplier(2)
+    ->Range(1, 16)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 void PictureOfALongOneWordTitle(benchmark::State& state) {
     demo::RunResult result;

@@ -17,6 +17,7 @@
 
 #include "codes.h"
 #include "command_line.h"
+#include "counted.h"
 #include "deep_stack.h"
 #include "demo_channels.h"
 #include "diagnostics.h"
@@ -312,8 +313,7 @@ int Check(const CommandLine& line) {
     Host host(line.plugins);
     Loaded loaded;
     if (const int code = Load(line, host, false, &loaded); code != kExitOk) return code;
-    const std::string warnings =
-        std::to_string(loaded.warnings) + " warning" + (loaded.warnings == 1 ? "" : "s");
+    const std::string warnings = demo::Counted(loaded.warnings, "warning");
     if (loaded.scene) {
         demo::PrintSceneReport(std::cout, loaded.parsed);
         std::cout << "ok: no errors, " << warnings << "\n";

@@ -14,6 +14,7 @@
 #include <toml++/toml.h>
 
 #include "codes.h"
+#include "counted.h"
 #include "suggest.h"
 #include "framework/file_io.h"
 
@@ -92,10 +93,6 @@ std::string TypeText(const toml::node& node) {
         case toml::node_type::boolean: return "a boolean";
         default: return "a date or time";
     }
-}
-
-std::string Plural(std::size_t n, const char* word) {
-    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
 // The keys of the scene's top level that are values, not tables.
@@ -240,7 +237,7 @@ public:
         }
         const toml::array* array = node.as_array();
         if (array == nullptr) {
-            Error(node, what + " must be " + (n == 1 ? std::string("a number") : Plural(std::size_t(n), "number") +
+            Error(node, what + " must be " + (n == 1 ? std::string("a number") : Counted(std::size_t(n), "number") +
                                                                                       " in an array") +
                             ", not " + TypeText(node));
             return false;
@@ -250,7 +247,7 @@ public:
             if (!array->empty() && (*array)[0].is_array()) {
                 hint = " (for a value per frame write { values = [...] })";
             }
-            Error(node, what + " must hold " + Plural(std::size_t(n), "number") + ", not " +
+            Error(node, what + " must hold " + Counted(std::size_t(n), "number") + ", not " +
                             std::to_string(array->size()) + hint);
             return false;
         }
