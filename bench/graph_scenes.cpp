@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <sstream>
 
 
 #include "kel/guids.h"
@@ -12,17 +11,6 @@
 
 namespace bench {
 namespace {
-
-struct CodeInfo {
-    const char* name;
-    const char* operands;
-};
-
-constexpr CodeInfo kCodes[kCodeCount] = {
-#define BENCH_CODE_INFO(code, name, run, operands, missing) {#name, operands},
-    VOP_OPERATIONS(BENCH_CODE_INFO)
-#undef BENCH_CODE_INFO
-};
 
 D3DXMATRIX Identity() {
     D3DXMATRIX m;
@@ -221,10 +209,11 @@ const D3DXVECTOR3 kLeafB{1e-3f, 2e-3f, -1e-3f};
 
 }  // namespace
 
-const char* CodeName(int code) { return code >= 0 && code < kCodeCount ? kCodes[code].name : "?"; }
+const char* CodeName(int code) { return code >= 0 && code < kCodeCount ? vop::kOperationList[code].name : "?"; }
 
 bool IsTransformCode(int code) {
-    return code == 0 || code == 15 || code == 16 || code == 17 || code == 19 || code == 27;
+    return code == vop::TransformVector || code == vop::ProjectVector || code == vop::UnprojectVector ||
+           code == vop::TransformNormal || code == vop::CursorPlanePick || code == vop::ProjectVectorToScreen;
 }
 
 PlainInputs StandardInputs() {
@@ -305,28 +294,26 @@ CodeScene::CodeScene(int code) : inputs_(StandardInputs()), window_(inputs_.orig
     fw.SetTimeStep(inputs_.time);
 
     op_ = framework_.AddOperator(code);
-    // Only the operands that the code reads, in its lookup order.
-    std::istringstream operands(kCodes[code].operands);
-    std::string token;
-    while (operands >> token) {
-        if (token == "v0" || token == "v1") {
-            Kel_Channel* child = framework_.AddVector(token == "v0" ? inputs_.v0 : inputs_.v1);
-            op_->LinkChild(vop::VectorChannelGuid, token == "v0" ? 0 : 1, child);
-        } else if (token == "f0") {
-            auto* child = static_cast<Kel_FloatChannel*>(fw.AddChannel(vop::FloatChannelGuid));
-            child->SetValue(inputs_.f0);
-            op_->LinkChild(vop::FloatChannelGuid, 0, child);
-        } else if (token == "m0") {
-            auto* child = static_cast<Kel_MatrixChannel*>(fw.AddChannel(vop::MatrixChannelGuid));
-            child->SetValue(inputs_.m0);
-            op_->LinkChild(vop::MatrixChannelGuid, 0, child);
-        } else if (token == "o0") {
-            auto* child = static_cast<Kel_ObjectChannel*>(fw.AddChannel(vop::ObjectChannelGuid));
-            child->SetVectors(inputs_.first, inputs_.second);
-            op_->LinkChild(vop::ObjectChannelGuid, 0, child);
-        }
-        // "device", "cursor" and "time" are the operator's own; "m0?" is
-        // optional and left out.
+    // Only the operands that the code reads, in its lookup order. The
+    // device, the cursor and the time are the operator's own; the optional
+    // matrix operand is left out.
+    const vop::Operands operands = vop::kOperationList[code].operands;
+    if (operands & vop::kV0) op_->LinkChild(vop::VectorChannelGuid, 0, framework_.AddVector(inputs_.v0));
+    if (operands & vop::kV1) op_->LinkChild(vop::VectorChannelGuid, 1, framework_.AddVector(inputs_.v1));
+    if (operands & vop::kF0) {
+        auto* child = static_cast<Kel_FloatChannel*>(fw.AddChannel(vop::FloatChannelGuid));
+        child->SetValue(inputs_.f0);
+        op_->LinkChild(vop::FloatChannelGuid, 0, child);
+    }
+    if (operands & vop::kM0) {
+        auto* child = static_cast<Kel_MatrixChannel*>(fw.AddChannel(vop::MatrixChannelGuid));
+        child->SetValue(inputs_.m0);
+        op_->LinkChild(vop::MatrixChannelGuid, 0, child);
+    }
+    if (operands & vop::kO0) {
+        auto* child = static_cast<Kel_ObjectChannel*>(fw.AddChannel(vop::ObjectChannelGuid));
+        child->SetVectors(inputs_.first, inputs_.second);
+        op_->LinkChild(vop::ObjectChannelGuid, 0, child);
     }
 }
 

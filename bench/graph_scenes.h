@@ -15,11 +15,12 @@
 #include "kel/host_channels.h"
 #include "kel/vector_channel.h"
 #include "math/vector_math.h"
+#include "operations/operation_list.h"
 #include "platform/software_device.h"
 
 namespace bench {
 
-constexpr int kCodeCount = 30;
+constexpr int kCodeCount = vop::kOperationCount;
 
 // The enumerator of a code and the operands that it reads.
 const char* CodeName(int code);

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-#include <sstream>
 #include <string>
 
 #include "kel/guids.h"
@@ -525,7 +524,7 @@ D3DXVECTOR3 Operator::CalculateVector() {
         case 5: return currentValue = GetVectorValueMultiply();
         default: break;
     }
-    if (code > 29U) return currentValue;
+    if (code > static_cast<std::uint32_t>(vop::kHighestCode)) return currentValue;
     return kOperations[code - 6](*this);
 }
 
@@ -583,16 +582,6 @@ D3DXVECTOR3 Operator::GetVectorValueMultiply() {
 
 namespace {
 
-struct CodeOperands {
-    const char* operands;
-};
-
-constexpr CodeOperands kOperandsOf[kCodeCount] = {
-#define IFACE_OPERANDS(code, name, run, operands, missing) {operands},
-    VOP_OPERATIONS(IFACE_OPERANDS)
-#undef IFACE_OPERANDS
-};
-
 const D3DXVECTOR3 kLeafA{0.3f, -1.2f, 2.0f};
 const D3DXVECTOR3 kLeafB{1e-3f, 2e-3f, -1e-3f};
 
@@ -605,24 +594,18 @@ InterfaceScene::InterfaceScene(int code) : inputs_(StandardInputs()), op_(nullpt
     auto cursor = std::make_unique<iface::CursorChannel>(&host_, CursorPoint{inputs_.cursorX, inputs_.cursorY});
     auto time = std::make_unique<iface::FloatChannel>(&host_, inputs_.time);
     auto op = std::make_unique<iface::Operator>(&host_, code, device.get(), cursor.get(), time.get());
-    std::istringstream operands(kOperandsOf[code].operands);
-    std::string token;
-    while (operands >> token) {
-        std::unique_ptr<iface::Channel> child;
-        if (token == "v0" || token == "v1") {
-            child = std::make_unique<iface::VectorChannel>(&host_, token == "v0" ? inputs_.v0 : inputs_.v1);
-            op->LinkChild(vop::VectorChannelGuid, token == "v0" ? 0 : 1, child.get());
-        } else if (token == "f0") {
-            child = std::make_unique<iface::FloatChannel>(&host_, inputs_.f0);
-            op->LinkChild(vop::FloatChannelGuid, 0, child.get());
-        } else if (token == "m0") {
-            child = std::make_unique<iface::MatrixChannel>(&host_, inputs_.m0);
-            op->LinkChild(vop::MatrixChannelGuid, 0, child.get());
-        } else if (token == "o0") {
-            child = std::make_unique<iface::ObjectChannel>(&host_, inputs_.first, inputs_.second);
-            op->LinkChild(vop::ObjectChannelGuid, 0, child.get());
-        }
-        if (child) channels_.push_back(std::move(child));
+    // The operands the code reads, in its lookup order.
+    const vop::Operands operands = vop::kOperationList[code].operands;
+    auto link = [&](const GUID& guid, int index, std::unique_ptr<iface::Channel> child) {
+        op->LinkChild(guid, index, child.get());
+        channels_.push_back(std::move(child));
+    };
+    if (operands & vop::kV0) link(vop::VectorChannelGuid, 0, std::make_unique<iface::VectorChannel>(&host_, inputs_.v0));
+    if (operands & vop::kV1) link(vop::VectorChannelGuid, 1, std::make_unique<iface::VectorChannel>(&host_, inputs_.v1));
+    if (operands & vop::kF0) link(vop::FloatChannelGuid, 0, std::make_unique<iface::FloatChannel>(&host_, inputs_.f0));
+    if (operands & vop::kM0) link(vop::MatrixChannelGuid, 0, std::make_unique<iface::MatrixChannel>(&host_, inputs_.m0));
+    if (operands & vop::kO0) {
+        link(vop::ObjectChannelGuid, 0, std::make_unique<iface::ObjectChannel>(&host_, inputs_.first, inputs_.second));
     }
     op_ = op.get();
     channels_.push_back(std::move(op));

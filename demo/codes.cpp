@@ -14,7 +14,8 @@ namespace demo {
 
 const std::vector<OperationInfo>& Operations() {
     static const std::vector<OperationInfo> kOperations = {
-#define DEMO_OPERATION(code, name, run, operands, missing) {code, #name, operands, missing, DEMO_NOTES_##name},
+#define DEMO_OPERATION(code, name, run, reads, whenMissing) \
+    {code, #name, vop::kOperationList[code].operands, vop::kOperationList[code].missing, DEMO_NOTES_##name},
         VOP_OPERATIONS(DEMO_OPERATION)
 #undef DEMO_OPERATION
     };
@@ -35,24 +36,51 @@ const OperationInfo* FindOperation(const std::string& name) {
     return nullptr;
 }
 
+namespace {
+
+// How the demo names each operand flag of the list, in the order of the
+// flags' bits, which is the order the list gives a code's operands in.
+struct OperandWords {
+    vop::Operands flag;
+    const char* text;
+    char kind;  // the link's, or 0 for the operator's own channels
+    int index;
+};
+constexpr OperandWords kOperandWords[] = {
+    {vop::kV0, "v0", 'v', 0},
+    {vop::kV1, "v1", 'v', 1},
+    {vop::kF0, "f0", 'f', 0},
+    {vop::kM0, "m0", 'm', 0},
+    {vop::kO0, "o0", 'o', 0},
+    {vop::kTime, "time", 0, 0},
+    {vop::kDevice, "device", 0, 0},
+    {vop::kCursor, "cursor", 0, 0},
+    {vop::kM0Optional, "m0", 'm', 0},
+};
+
+constexpr bool EveryFlagInBitOrder() {
+    vop::Operands seen = vop::kNoOperands;
+    for (const OperandWords& words : kOperandWords) {
+        if (words.flag <= seen) return false;
+        seen |= words.flag;
+    }
+    return seen == vop::kKnownOperands;
+}
+static_assert(EveryFlagInBitOrder(), "a name for every operand flag, in the order of the flags");
+
+}  // namespace
+
 std::vector<OperandToken> OperandTokens(const OperationInfo& info) {
     std::vector<OperandToken> tokens;
-    std::istringstream words(info.operands);
-    std::string word;
-    while (words >> word) {
+    for (const OperandWords& words : kOperandWords) {
+        if ((info.operands & words.flag) == 0) continue;
         OperandToken token;
-        token.text = word;
-        if (!word.empty() && word.back() == '?') {
-            token.optional = true;
-            token.text.pop_back();
-        }
-        const std::string& t = token.text;
-        if (t.size() >= 2 && (t[0] == 'v' || t[0] == 'f' || t[0] == 'm' || t[0] == 'o') &&
-            t.find_first_not_of("0123456789", 1) == std::string::npos) {
-            token.link = true;
-            token.kind = t[0];
-            token.index = std::stoi(t.substr(1));
-        }
+        token.flag = words.flag;
+        token.text = words.text;
+        token.link = words.kind != 0;
+        token.optional = words.flag == vop::kM0Optional;
+        token.kind = words.kind;
+        token.index = words.index;
         tokens.push_back(token);
     }
     return tokens;
@@ -82,10 +110,12 @@ std::string DescribeOperand(const OperandToken& token) {
         return std::string(LinkKindName(token.kind)) + " operand " + std::to_string(token.index) +
                (token.optional ? ", optional" : "");
     }
-    if (token.text == "time") return "the operator's own time channel: the host's time step";
-    if (token.text == "device") return "the host's device channel: the scene's [camera]";
-    if (token.text == "cursor") return "the host's cursor channel: the scene's [cursor]";
-    return token.text;
+    switch (token.flag) {
+        case vop::kTime: return "the operator's own time channel: the host's time step";
+        case vop::kDevice: return "the host's device channel: the scene's [camera]";
+        case vop::kCursor: return "the host's cursor channel: the scene's [cursor]";
+        default: return token.text;
+    }
 }
 
 std::string DescribeOperandLink(const OperandToken& token) {
@@ -96,22 +126,25 @@ std::string DescribeOperandLink(const OperandToken& token) {
 }
 
 std::string OperandName(const OperandToken& token) {
-    if (token.text == "device") return "camera";
+    if (token.flag == vop::kDevice) return "camera";
     return token.optional ? "[" + token.text + "]" : token.text;
 }
 
 std::string DescribeMissing(const OperationInfo& info) {
-    const std::string missing = info.missing;
-    if (missing == "stores zero") return "value set to (0, 0, 0)";
-    if (missing == "zero") return "gives (0, 0, 0), keeps value";
-    if (missing == "unchanged") return "keeps value";
-    return missing;
+    switch (info.missing) {
+        case vop::WhenMissing::StoresZero: return "value set to (0, 0, 0)";
+        case vop::WhenMissing::Zero: return "gives (0, 0, 0), keeps value";
+        case vop::WhenMissing::Unchanged: break;
+    }
+    return "keeps value";
 }
 
 std::string OutcomeWithoutOperand(const OperationInfo& info) {
-    const std::string missing = info.missing;
-    if (missing == "stores zero") return "each evaluation sets its value to (0, 0, 0)";
-    if (missing == "zero") return "each evaluation gives (0, 0, 0) and keeps the value it had";
+    switch (info.missing) {
+        case vop::WhenMissing::StoresZero: return "each evaluation sets its value to (0, 0, 0)";
+        case vop::WhenMissing::Zero: return "each evaluation gives (0, 0, 0) and keeps the value it had";
+        case vop::WhenMissing::Unchanged: break;
+    }
     return "it keeps its value and computes nothing";
 }
 
@@ -161,6 +194,9 @@ const char* const kOutcomes[][2] = {
     {"keeps value", "each evaluation gives the value the operator holds, unchanged"},
 };
 
+// "0 to 29": the codes the list holds.
+std::string CodeRange() { return "0 to " + std::to_string(vop::kHighestCode); }
+
 }  // namespace
 
 void PrintCodes(std::ostream& out) {
@@ -186,7 +222,7 @@ void PrintCodes(std::ostream& out) {
            "and [cursor]; time is the operator's own time channel, which gives the scene's time_step.\n"
            "When one is missing:\n";
     for (const auto& outcome : kOutcomes) out << "  " << Pad(outcome[0], 30) << outcome[1] << "\n";
-    out << "Codes outside 0 to 29 do no operation either: the operator keeps its value.\n"
+    out << "Codes outside " << CodeRange() << " do no operation either: the operator keeps its value.\n"
            "'vop-demo codes 19' (or a name) tells one code in full; "
         << DocsFile("codes.md") << " tells them all.\n";
 }
@@ -196,7 +232,7 @@ bool PrintCode(std::ostream& out, const std::string& query, std::string* error) 
     if (!query.empty() && query.size() <= 11 && query.find_first_not_of("-0123456789") == std::string::npos) {
         info = FindOperation(static_cast<std::int32_t>(std::stoll(query)));
         if (info == nullptr) {
-            *error = "there is no code " + query + ": the codes are 0 to 29 (others do no operation)";
+            *error = "there is no code " + query + ": the codes are " + CodeRange() + " (others do no operation)";
             return false;
         }
     } else {
@@ -247,7 +283,8 @@ void PrintCodesMarkdown(std::ostream& out) {
             << (info.example[0] ? std::string("[") + info.example + "](../examples/" + info.example + ")" : "none")
             << " |\n";
     }
-    out << "\nCodes outside 0 to 29 do no operation either: the operator keeps its value (the scene reader\n"
+    out << "\nCodes outside " << CodeRange()
+        << " do no operation either: the operator keeps its value (the scene reader\n"
            "warns about them).\n\n## Operands\n\n| Operand | What it is | Link |\n|---|---|---|\n";
     for (char kind : {'v', 'f', 'm', 'o'}) {
         out << "| `" << kind << "0`" << (kind == 'v' ? ", `v1`" : "") << " | " << LinkKindName(kind)

@@ -9,20 +9,21 @@
 #include <vector>
 
 #include "kel/platform.h"
+#include "operations/operation_list.h"
 
 namespace demo {
 
 struct OperationInfo {
     std::int32_t code;
     const char* name;
-    const char* operands;  // as in the list: "v0 f0", "device cursor m0?"
-    const char* missing;   // "stores zero", "zero" or "unchanged"
-    const char* computes;  // in words, for users
-    const char* example;   // the example scene that shows it, or ""
+    vop::Operands operands;    // as the list gives them: vop::kV0 | vop::kF0, ...
+    vop::WhenMissing missing;  // as the list gives it
+    const char* computes;      // in words, for users
+    const char* example;       // the example scene that shows it, or ""
 };
 
 const std::vector<OperationInfo>& Operations();
-// Null for codes outside 0 to 29.
+// Null for codes outside 0 to vop::kHighestCode.
 const OperationInfo* FindOperation(std::int32_t code);
 // By enumerator name ("AddVectors"), case-sensitive; null when unknown.
 const OperationInfo* FindOperation(const std::string& name);
@@ -30,12 +31,14 @@ const OperationInfo* FindOperation(const std::string& name);
 // One operand an operation reads: a link operand (v0, v1, f0, m0, o0) or
 // one of the operator's own channels (time, device, cursor).
 struct OperandToken {
-    std::string text;       // "v0", "m0", "time"
-    bool link = false;      // read through a child link
-    bool optional = false;  // "m0?"
-    char kind = 0;          // 'v', 'f', 'm', 'o' for links
+    vop::Operands flag = vop::kNoOperands;  // its flag in the list: vop::kV0, vop::kTime, ...
+    std::string text;                       // "v0", "m0", "time"
+    bool link = false;                      // read through a child link
+    bool optional = false;                  // vop::kM0Optional
+    char kind = 0;                          // 'v', 'f', 'm', 'o' for links
     int index = 0;
 };
+// The operands of a code, in the order the list gives them.
 std::vector<OperandToken> OperandTokens(const OperationInfo& info);
 
 // The link GUID of an operand kind ('v', 'f', 'm', 'o').

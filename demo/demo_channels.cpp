@@ -363,30 +363,42 @@ D3DXMATRIX CameraProjection(const CameraConfig& config) {
     return camera::PerspectiveLeftHanded(fov, aspect, config.nearZ, config.farZ);
 }
 
+#if defined(_WIN32)
+DemoCameraChannel::DemoCameraChannel() { Configure(CameraConfig()); }
+#else
 DemoCameraChannel::DemoCameraChannel() : softwareWindow_(0, 0) {
     SetDevice(&softwareDevice_);
     SetWindowHandle(&softwareWindow_);
     Configure(CameraConfig());
 }
+#endif
+
+void DemoCameraChannel::PutTransform(D3DTRANSFORMSTATETYPE state, const D3DXMATRIX& matrix) {
+    D3DMATRIX m;
+    std::memcpy(&m, &matrix, sizeof m);
+#if defined(_WIN32)
+    if (device_ != nullptr) device_->SetTransform(state, &m);
+#else
+    softwareDevice_.SetTransform(state, &m);
+#endif
+}
 
 void DemoCameraChannel::Configure(const CameraConfig& config) {
     config_ = config;
-    D3DMATRIX projection;
-    const D3DXMATRIX p = CameraProjection(config_);
-    std::memcpy(&projection, &p, sizeof projection);
-    softwareDevice_.SetTransform(D3DTS_PROJECTION, &projection);
+    PutTransform(D3DTS_PROJECTION, CameraProjection(config_));
+#if defined(_WIN32)
+    if (device_ != nullptr) device_->SetViewport(&config_.viewport);
+#else
     softwareDevice_.SetViewport(&config_.viewport);
     softwareWindow_.MoveTo(config_.windowX, config_.windowY);
+#endif
     SetScreenMatrix(camera::ScreenMatrix(config_.viewport));
     Advance(0);
 }
 
 void DemoCameraChannel::Advance(std::int64_t frame) {
-    const D3DXMATRIX v = camera::LookAtLeftHanded(VectorAt(config_.eye, frame), VectorAt(config_.at, frame),
-                                                  VectorAt(config_.up, frame));
-    D3DMATRIX view;
-    std::memcpy(&view, &v, sizeof view);
-    softwareDevice_.SetTransform(D3DTS_VIEW, &view);
+    PutTransform(D3DTS_VIEW, camera::LookAtLeftHanded(VectorAt(config_.eye, frame), VectorAt(config_.at, frame),
+                                                      VectorAt(config_.up, frame)));
 }
 
 bool DemoCameraChannel::SaveChannel(KelFileSaver& saver) {
@@ -424,7 +436,12 @@ bool DemoCameraChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* gro
     std::uint32_t ortho = 0, wx = 0, wy = 0;
     bool ok = reader.U32(&ortho) && ortho <= 1;
     for (float* f : {&c.fovDegrees, &c.aspect, &c.width, &c.height, &c.nearZ, &c.farZ}) ok = ok && reader.F32(f);
-    for (DWORD* u : {&c.viewport.X, &c.viewport.Y, &c.viewport.Width, &c.viewport.Height}) ok = ok && reader.U32(u);
+    // DWORD is 32 bits wide everywhere, but not always std::uint32_t.
+    for (DWORD* u : {&c.viewport.X, &c.viewport.Y, &c.viewport.Width, &c.viewport.Height}) {
+        std::uint32_t value = 0;
+        ok = ok && reader.U32(&value);
+        *u = value;
+    }
     ok = ok && reader.F32(&c.viewport.MinZ) && reader.F32(&c.viewport.MaxZ) && reader.U32(&wx) && reader.U32(&wy);
     if (!ok || !reader.AtEnd()) return FailLoad(loader, "the camera's settings are malformed");
     if (c.viewport.Width == 0 || c.viewport.Height == 0) return FailLoad(loader, "a viewport without area");

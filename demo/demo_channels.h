@@ -126,9 +126,12 @@ struct CameraConfig {
 };
 D3DXMATRIX CameraProjection(const CameraConfig& config);
 
-// The host's device channel: a software device with the camera's view and
-// projection and viewport, a window whose client area starts at the
-// configured screen point, and the screen matrix of the viewport.
+// The host's device channel: the camera's view and projection and
+// viewport on its device, and the screen matrix of the viewport. Without
+// Direct3D 8 and Win32 the device and window are software ones, the
+// window's client area starting at the configured screen point; on Windows
+// the program hands the channel its real device and window (SetDevice,
+// SetWindowHandle) and the camera is put on the device when it has one.
 class DemoCameraChannel : public Kel_DeviceChannel {
 public:
     DemoCameraChannel();
@@ -142,9 +145,13 @@ public:
     bool LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) override;
 
 private:
+    void PutTransform(D3DTRANSFORMSTATETYPE state, const D3DXMATRIX& matrix);
+
     CameraConfig config_;
+#if !defined(_WIN32)
     Kel_SoftwareDevice softwareDevice_;
     Kel_SoftwareWindow softwareWindow_;
+#endif
 };
 
 // The cursor: screen points along a path (interpolated, rounded to whole

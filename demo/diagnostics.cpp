@@ -59,7 +59,11 @@ std::string Where(const std::string& file, const SourcePos& pos) {
 }
 
 // Terminal columns of a character: two for East Asian wide ones, none for
-// combining marks, as the C library's UTF-8 locale tells them.
+// combining marks, as the C library's UTF-8 locale tells them. (Windows
+// builds, the viewer's, have no such locale: one column each.)
+#if defined(_WIN32)
+int ColumnsOfCharacter(char32_t) { return 1; }
+#else
 int ColumnsOfCharacter(char32_t c) {
     static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     if (utf8 == static_cast<locale_t>(nullptr)) return 1;
@@ -68,6 +72,7 @@ int ColumnsOfCharacter(char32_t c) {
     uselocale(previous);
     return columns < 0 ? 1 : columns;
 }
+#endif
 
 constexpr std::size_t kTabStop = 8;
 

@@ -232,7 +232,7 @@ bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Pro
     }
     for (Kel_Channel* channel : framework.Channels()) {
         OperatorSettings op;
-        if (IsOperator(channel) && operators.Read(channel, &op) && op.code == 19) r.picking = true;
+        if (IsOperator(channel) && operators.Read(channel, &op) && op.code == vop::CursorPlanePick) r.picking = true;
     }
     Kel_Channel* cursor = framework.FindSharedChannel(vop::CursorChannelGuid);
     r.hasCursor = cursor != nullptr && cursor->channelTypeGuid == CursorPathGuid;

@@ -234,10 +234,10 @@ void Line(std::ostringstream& svg, const std::vector<std::pair<double, double>>&
 std::string SpaceOf(const Series& s) {
     if (!s.isOperator) return s.components == 1 ? "a float channel" : "a vector channel";
     switch (s.code) {
-        case 15: return "device coordinates: x, y from -1 to 1, z depth 0 to 1";
-        case 27: return "screen: pixels of the viewport, y down; z depth";
-        case 16:
-        case 19: return "world coordinates";
+        case vop::ProjectVector: return "device coordinates: x, y from -1 to 1, z depth 0 to 1";
+        case vop::ProjectVectorToScreen: return "screen: pixels of the viewport, y down; z depth";
+        case vop::UnprojectVector:
+        case vop::CursorPlanePick: return "world coordinates";
         default: return "";
     }
 }
@@ -378,7 +378,7 @@ void PlaneView(std::ostringstream& svg, const RunResult& result, std::size_t str
     for (std::size_t i = 0; i < result.series.size(); ++i) {
         const Series& s = result.series[i];
         if (s.components != 3) continue;
-        const bool pick = s.isOperator && s.code == 19;
+        const bool pick = s.isOperator && s.code == vop::CursorPlanePick;
         std::vector<std::pair<double, double>> points;
         for (std::size_t f = 0; f < frames; f += stride) {
             const double vx = s.values[f * 3], vy = s.values[f * 3 + 1];

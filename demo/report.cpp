@@ -31,8 +31,8 @@ void PrintOperator(std::ostream& out, const OperatorView& op, bool hasCamera, bo
     const OperationInfo* info = FindOperation(op.code);
     out << "operator " << op.name << ": code " << op.code;
     if (info == nullptr) {
-        out << ", no operation (outside 0 to 29): it keeps its value\n";
-    } else if (std::string(info->operands).empty()) {
+        out << ", no operation (outside 0 to " << vop::kHighestCode << "): it keeps its value\n";
+    } else if (info->operands == vop::kNoOperands) {
         out << " " << info->name << ": no operation, it keeps its value\n";
     } else {
         out << " " << info->name << " (when an operand is missing: " << DescribeMissing(*info) << ")\n";

@@ -743,11 +743,11 @@ private:
             if (r_.Integer(*code, "operationType", std::numeric_limits<std::int32_t>::min(),
                            std::numeric_limits<std::int32_t>::max(), &value)) {
                 o.code = static_cast<std::int32_t>(value);
-                if (value < 0 || value > 29) {
+                if (value < 0 || value > vop::kHighestCode) {
                     r_.Warning(PosOf(*code), "operator " + Quote(o.name) + ": operationType " +
-                                                 std::to_string(value) +
-                                                 " is outside 0 to 29, so the operator does no operation and "
-                                                 "keeps its value");
+                                                 std::to_string(value) + " is outside 0 to " +
+                                                 std::to_string(vop::kHighestCode) +
+                                                 ", so the operator does no operation and keeps its value");
                 }
             }
         }

@@ -10,6 +10,11 @@ its original text is not found exactly once in its file (so the list keeps
 up with the code), or when it does not build (a mutant that cannot compile
 tests nothing).
 
+An entry may also name a CTest test of a Windows leg, "msvc:TEST" or
+"windows:TEST" (the viewer's tests, which run where the viewer runs): the
+leg is built from the same scratch tree in a scratch folder of its own and
+the test runs under Wine in a virtual X display.
+
 Usage: scripts/mutate.py [--list FILE] [--work DIR] [--jobs N] [--only TEXT]
 """
 
@@ -42,6 +47,9 @@ SLOW_CASES = {
     "demo_tests": "DeepGraphs.EachLevelOfNestingFitsTheStackTheHostReserves:DeepGraphs.AMillionOperatorChainRunsInTheHost:"
                   "DeepGraphs.TheDeepestChainRunsAndOneLevelMoreIsRefused",
 }
+# The Windows legs an entry's test may name ("msvc:viewer.rows"), by their
+# toolchain files. Their tests make project files with the native vop-demo.
+LEGS = {"msvc": "cmake/clang-msvc-i686.cmake", "windows": "cmake/mingw-w64-i686.cmake"}
 TEST_TIMEOUT = 120  # seconds per program; a mutant that hangs is killed
 # Each mutant relinks its test programs; gold (binutils) links them faster.
 LINKER = [f"-DCMAKE_{kind}_LINKER_FLAGS=-fuse-ld=gold" for kind in ("EXE", "SHARED")] \
@@ -101,7 +109,7 @@ def parse_list(path):
                 errors.append(f"{path}:{m.line}: the entry has no '{'from' if field == 'original' else field}:'")
         if m.original == m.replacement:
             errors.append(f"{path}:{m.line}: 'to:' is the same as 'from:'")
-        unknown = [t for t in m.tests if program_of(t) not in ALL_TESTS]
+        unknown = [t for t in m.tests if program_of(t) not in ALL_TESTS and leg_of(t) is None]
         if unknown:
             errors.append(f"{path}:{m.line}: unknown test programs {' '.join(unknown)}")
     return mutants, errors
@@ -110,6 +118,20 @@ def parse_list(path):
 def program_of(test):
     """A test is a program, or a program and a GoogleTest filter after a colon."""
     return test.partition(":")[0]
+
+
+def leg_of(test):
+    """The Windows leg of a test named "LEG:CTEST_NAME", or None."""
+    leg, sep, name = test.partition(":")
+    return leg if sep and name and leg in LEGS else None
+
+
+def native_tests(tests):
+    return [t for t in tests if leg_of(t) is None]
+
+
+def leg_tests(tests):
+    return [t for t in tests if leg_of(t) is not None]
 
 
 def gtest_filter(test):
@@ -176,14 +198,58 @@ def configure(tree, build):
     return r.returncode == 0
 
 
+def configure_leg(tree, build, leg, native_build):
+    if os.path.exists(os.path.join(build, "build.ninja")):
+        return True
+    r = run(["cmake", "-S", tree, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release", "-DVOP_WERROR=OFF",
+             f"-DCMAKE_TOOLCHAIN_FILE={os.path.join(tree, LEGS[leg])}",
+             f"-DVOP_NATIVE_DEMO={os.path.join(native_build, 'bin', 'vop-demo')}"])
+    if r.returncode != 0:
+        print(r.stdout)
+    return r.returncode == 0
+
+
 def build_targets(build, tests, jobs):
-    targets = sorted({program_of(t) for t in tests})
-    return run(["ninja", "-C", build, f"-j{jobs}"] + targets)
+    """The native programs, then each Windows leg named (the whole leg) with
+    the native vop-demo its tests use; the first result that failed, or the
+    last."""
+    targets = sorted({program_of(t) for t in native_tests(tests)})
+    legs = sorted({leg_of(t) for t in leg_tests(tests)})
+    if legs:
+        targets.append("vop-demo")
+    r = run(["ninja", "-C", build, f"-j{jobs}"] + targets)
+    for leg in legs:
+        if r.returncode != 0:
+            break
+        r = run(["ninja", "-C", leg_build(build, leg), f"-j{jobs}"])
+    return r
+
+
+def leg_build(build, leg):
+    return f"{build}-{leg}"
+
+
+def run_leg_test(build, test):
+    """One CTest test of a leg under Wine, in a virtual X display of its own."""
+    leg, _, name = test.partition(":")
+    cmd = ["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "ctest", "--test-dir", leg_build(build, leg),
+           "--output-on-failure", "-R", f"^{name}$"]
+    r = run(cmd, timeout=TEST_TIMEOUT * 2)
+    # ctest passes when no test matches; a leg's test must have run.
+    return r.returncode == 0 and "tests passed" in r.stdout and "Total Test time" in r.stdout \
+        and "No tests were found" not in r.stdout
 
 
 def run_tests(build, tests):
     """None when every program passes, else the name of the first to fail."""
     for t in tests:
+        if leg_of(t) is not None:
+            try:
+                if not run_leg_test(build, t):
+                    return t
+            except subprocess.TimeoutExpired:
+                return f"{t} (timed out)"
+            continue
         cmd = [os.path.join(build, "bin", program_of(t)), "--gtest_fail_fast", "--gtest_brief=1"]
         if gtest_filter(t):
             cmd.append(f"--gtest_filter={gtest_filter(t)}")
@@ -222,7 +288,12 @@ def main():
 
     # The unmutated tree must pass, or every mutant would look killed.
     started = time.time()
-    used = sorted({t for m in mutants for t in tests_for(m)}, key=lambda t: (ALL_TESTS.index(program_of(t)), t))
+    for leg in sorted({leg_of(t) for m in mutants for t in leg_tests(tests_for(m))}):
+        if not configure_leg(tree, leg_build(build, leg), leg, build):
+            print(f"mutate: configuring the scratch build of the {leg} leg failed")
+            return 1
+    order_of = lambda t: (len(ALL_TESTS), t) if leg_of(t) else (ALL_TESTS.index(program_of(t)), t)
+    used = sorted({t for m in mutants for t in tests_for(m)}, key=order_of)
     r = build_targets(build, used, args.jobs)
     if r.returncode != 0:
         print(r.stdout[-4000:])

@@ -25,11 +25,13 @@ native_dir=${VOP_NATIVE_BUILD_DIR:-build/ci}
 leg_name=test-msvc.sh
 source scripts/lib/windows-leg.sh
 leg_need_commands /usr/lib/llvm-14/bin/clang++ /usr/lib/llvm-14/bin/lld-link /usr/lib/llvm-14/bin/llvm-readobj \
+                  xdotool import convert \
                   wine wineserver xvfb-run xauth
 leg_need_files /usr/include/wine/wine/windows/windows.h /usr/lib/i386-linux-gnu/wine/i386-windows/libd3d8.a \
                /usr/lib/llvm-14/include/c++/v1/string
 leg_check_needs "scripts/deps.sh --windows --msvc installs them"
 
+native_demo=$(leg_native_demo "$native_dir")
 step "configuring and building $msvc_dir"
 # The toolchain file's flags reach a new cache only: a folder configured
 # before the file last changed is configured afresh.
@@ -37,7 +39,7 @@ fresh=()
 if [[ -f $msvc_dir/CMakeCache.txt && cmake/clang-msvc-i686.cmake -nt $msvc_dir/CMakeCache.txt ]]; then
   fresh=(--fresh)
 fi
-cmake --preset msvc -B "$msvc_dir" "${fresh[@]}" >/dev/null
+cmake --preset msvc -B "$msvc_dir" "${fresh[@]}" -DVOP_NATIVE_DEMO="$native_demo" >/dev/null
 cmake --build "$msvc_dir"
 
 step "running the host tests under Wine"

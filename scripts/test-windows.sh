@@ -23,11 +23,13 @@ native_dir=${VOP_NATIVE_BUILD_DIR:-build/ci}
 
 leg_name=test-windows.sh
 source scripts/lib/windows-leg.sh
-leg_need_commands i686-w64-mingw32-g++-posix i686-w64-mingw32-objdump wine wineserver xvfb-run xauth
+leg_need_commands i686-w64-mingw32-g++-posix i686-w64-mingw32-objdump wine wineserver xvfb-run xauth \
+                  xdotool import convert
 leg_check_needs "scripts/deps.sh --windows installs them"
 
+native_demo=$(leg_native_demo "$native_dir")
 step "configuring and building $windows_dir"
-cmake --preset windows -B "$windows_dir" >/dev/null
+cmake --preset windows -B "$windows_dir" -DVOP_NATIVE_DEMO="$native_demo" >/dev/null
 cmake --build "$windows_dir"
 
 step "running the tests under Wine"

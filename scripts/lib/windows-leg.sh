@@ -6,6 +6,8 @@
 #   leg_need_files PATH...      notes the files that are not there
 #   leg_check_needs HINT        fails naming what was noted, with HINT
 #   step TEXT                   "<leg_name>: TEXT (N s)", N the seconds so far
+#   leg_native_demo NATIVE_DIR  builds the native vop-demo, which saves the
+#                               viewer tests' project files; prints its path
 #   leg_run_tests DIR [CTEST_ARGS...]
 #   leg_compare NATIVE_DIR DIR TEXT
 
@@ -35,6 +37,17 @@ leg_check_needs() {
 }
 
 step() { echo "$leg_name: $* ($((SECONDS - leg_started)) s)"; }
+
+leg_native_demo() {
+  local native_dir=$1
+  if [[ ! -f $native_dir/CMakeCache.txt ]]; then
+    step "configuring $native_dir for vop-demo" >&2
+    cmake --preset ci -B "$native_dir" >/dev/null
+  fi
+  step "building vop-demo in $native_dir" >&2
+  cmake --build "$native_dir" --target vop-demo >&2
+  realpath "$native_dir/bin/vop-demo"
+}
 
 # Windows need an X display under Wine: one virtual screen for the whole run
 # (-a: a free display number). As the legs' test presets do: 8 programs at a

@@ -25,9 +25,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <limits>
 
+#include "math/float_bits.h"
 #include "math/vector_math.h"
 
 #if defined(__SSE2__) && !defined(VOP_MATH_SCALAR)
@@ -36,9 +35,6 @@
 #else
 #define VOP_MATH_SSE2 0
 #endif
-
-static_assert(std::numeric_limits<float>::is_iec559, "float must be IEEE 754 binary32");
-static_assert(sizeof(float) == sizeof(std::uint32_t), "float must be 32 bits");
 
 namespace vop {
 namespace inlined {
@@ -50,19 +46,12 @@ inline namespace scalar {
 
 namespace detail {
 
-// The float32 whose bit pattern is bits. Folds to a constant at -O1 and up.
-inline float FloatFromBits(std::uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
 // epsilon: the float32 nearest to 1e-5.
-inline float Epsilon() { return FloatFromBits(0x3727C5ACu); }
+inline float Epsilon() { return FromBits(0x3727C5ACu); }
 
 // Squared-length threshold of Vec3Normalize: epsilon * epsilon in float32,
 // 9.9999994e-11.
-inline float LengthSqThreshold() { return FloatFromBits(0x2EDBE6FEu); }
+inline float LengthSqThreshold() { return FromBits(0x2EDBE6FEu); }
 
 // d lies in [-epsilon, epsilon], -epsilon (0xB727C5AC) being the exact
 // negation of epsilon: the same test as -epsilon <= d && d <= epsilon, false
@@ -77,11 +66,7 @@ inline bool InEpsilon(float d) { return std::fabs(d) <= Epsilon(); }
 // (the two agree on all 2^32 bit patterns).
 constexpr std::uint32_t kNearOneLow = 0x3F7FFF59u;
 constexpr std::uint32_t kNearOneHigh = 0x3F800053u;
-inline bool NearOne(float w) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &w, sizeof bits);
-    return bits - kNearOneLow <= kNearOneHigh - kNearOneLow;
-}
+inline bool NearOne(float w) { return Bits(w) - kNearOneLow <= kNearOneHigh - kNearOneLow; }
 
 #if VOP_MATH_SSE2
 
@@ -258,7 +243,7 @@ inline D3DXVECTOR3* Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
         *out = D3DXVECTOR3{0.0f, 0.0f, 0.0f};
         return out;
     }
-    if (q >= FloatFromBits(kNearOneLow) && q <= FloatFromBits(kNearOneHigh)) {  // WithinEpsilon(q, 1)
+    if (q >= FromBits(kNearOneLow) && q <= FromBits(kNearOneHigh)) {  // WithinEpsilon(q, 1)
         // Already unit length within tolerance: a plain copy, no rescaling,
         // and no write at all when out is v.
         if (out != v) {

@@ -19,28 +19,16 @@ constexpr NamedGetter kGetters[] = {
 };
 constexpr std::uint32_t kGetterCount = sizeof kGetters / sizeof kGetters[0];
 
-// Codes 6 to 29.
+// The codes after them.
 constexpr OperationFunction kFunctions[] = {
 #define VOP_FUNCTION_ENTRY(code, name, run, operands, missing) run,
     VOP_FUNCTION_OPERATIONS(VOP_FUNCTION_ENTRY)
 #undef VOP_FUNCTION_ENTRY
 };
-
-// The list holds every code once, in order: entry i is code i.
-constexpr std::int32_t kListed[] = {
-#define VOP_CODE_ENTRY(code, name, run, operands, missing) code,
-    VOP_OPERATIONS(VOP_CODE_ENTRY)
-#undef VOP_CODE_ENTRY
-};
-constexpr bool ListedInOrder() {
-    for (std::int32_t i = 0; i < kOperationCount; ++i) {
-        if (kListed[i] != i) return false;
-    }
-    return true;
-}
-static_assert(sizeof kListed / sizeof kListed[0] == kOperationCount && ListedInOrder(),
-              "the operation list holds codes 0 to 29 in order");
 static_assert(kGetterCount == 6, "codes 0 to 5 are the named getters");
+
+// Every code above it selects no operation.
+constexpr std::uint32_t kHighest = static_cast<std::uint32_t>(kHighestCode);
 
 }  // namespace
 
@@ -54,7 +42,7 @@ D3DXVECTOR3 RunNoOperation(Vop_VectorOperator& op) { return Unchanged(op); }
 D3DXVECTOR3 Vop_VectorOperator::CalculateVector() {
     // Compared unsigned, so every negative code is out of range too.
     const auto code = static_cast<std::uint32_t>(operationType);
-    if (code > 29U) return vop::Unchanged(*this);
+    if (code > vop::kHighest) return vop::Unchanged(*this);
     if (code < vop::kGetterCount) return vop::Stored(*this, (this->*vop::kGetters[code])());
     return vop::kFunctions[code - vop::kGetterCount](*this);
 }

@@ -1,6 +1,7 @@
-// The operation codes and what runs them. CalculateVector looks a code up
-// in the list of operation_list.h: codes 0 to 5 call the operator's named
-// getters through its virtual table, codes 6 to 29 an operation function;
+// What runs the operation codes. CalculateVector looks a code up in the
+// list of operation_list.h (which also gives the enumeration VectorOperation
+// and the number of codes): codes 0 to 5 call the operator's named getters
+// through its virtual table, the codes after them an operation function;
 // each group of operations lives in a file of its own.
 #ifndef VOP_OPERATIONS_OPERATIONS_H
 #define VOP_OPERATIONS_OPERATIONS_H
@@ -14,14 +15,6 @@ class Vop_VectorOperator;
 
 namespace vop {
 
-enum VectorOperation : std::int32_t {
-#define VOP_ENUMERATOR(code, name, run, operands, missing) name = code,
-    VOP_OPERATIONS(VOP_ENUMERATOR)
-#undef VOP_ENUMERATOR
-};
-
-constexpr std::int32_t kOperationCount = 30;
-
 // How an evaluation ends.
 enum class Outcome {
     Stored,     // the result becomes currentValue and is returned
@@ -29,8 +22,8 @@ enum class Outcome {
     Unchanged,  // currentValue is returned as it is
 };
 
-// Runs the operation of one of the codes 6 to 29 on the operator and ends
-// the evaluation: returns what CalculateVector returns, having stored the
+// Runs the operation of a code after the named getters (6 and up) on the
+// operator and ends the evaluation: returns what CalculateVector returns, having stored the
 // result in currentValue on the stored outcome (operands.h: Stored, Zero,
 // Unchanged).
 using OperationFunction = D3DXVECTOR3 (*)(Vop_VectorOperator& op);

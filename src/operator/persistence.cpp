@@ -16,6 +16,17 @@ constexpr std::uint32_t kCurrentValueBytes = 12;
 static_assert(sizeof(std::int32_t) == kOperationTypeBytes, "VEOT holds one int32");
 static_assert(sizeof(D3DXVECTOR3) == kCurrentValueBytes, "VECV holds three float32");
 
+enum class Block { Read, Absent, Refused };
+
+// Copies the block with this tag straight into the field, as the loader is
+// used to, once its size is known to be the field's: a block of another
+// size is refused before anything is copied.
+Block ReadBlock(KelFileLoader& loader, const char* tag, void* field, std::uint32_t fieldBytes) {
+    if (!loader.GetInfoIfTag(tag)) return Block::Absent;
+    if (loader.GetTagDataSize() != fieldBytes) return Block::Refused;
+    return loader.CopyTagDataToPointer(field) ? Block::Read : Block::Refused;
+}
+
 }  // namespace
 
 bool Vop_VectorOperator::SaveChannel(KelFileSaver& saver) {
@@ -33,27 +44,23 @@ bool Vop_VectorOperator::SaveChannel(KelFileSaver& saver) {
 }
 
 // The loader copies a whole block and is given no size, so each block's
-// size is checked before it is copied, and both blocks are read into
-// locals first: a block of the wrong size fails the load and leaves every
-// field as it was.
+// size is checked before it is copied into its field. A block that is
+// refused fails the load and leaves every field as it was: what a field
+// held before is put back when a later block, or the copy itself, fails.
 bool Vop_VectorOperator::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
     if (!Kel_Channel::LoadChannel(loader, group)) return false;
 
-    std::int32_t loadedType = operationType;
-    if (loader.GetInfoIfTag("VEOT")) {
-        if (loader.GetTagDataSize() != kOperationTypeBytes) return false;
-        if (!loader.CopyTagDataToPointer(&loadedType)) return false;
+    const std::int32_t previousType = operationType;
+    const D3DXVECTOR3 previousValue = currentValue;
+    Block value = Block::Refused;
+    if (ReadBlock(loader, "VEOT", &operationType, kOperationTypeBytes) != Block::Refused) {
+        value = ReadBlock(loader, "VECV", &currentValue, kCurrentValueBytes);
     }
-
-    D3DXVECTOR3 loadedValue = currentValue;
-    const bool hasValue = loader.GetInfoIfTag("VECV");
-    if (hasValue) {
-        if (loader.GetTagDataSize() != kCurrentValueBytes) return false;
-        if (!loader.CopyTagDataToPointer(&loadedValue)) return false;
+    if (value == Block::Refused) {
+        operationType = previousType;
+        currentValue = previousValue;
+        return false;
     }
-
-    operationType = loadedType;
-    storeCurrentValue = hasValue;
-    if (hasValue) currentValue = loadedValue;
+    storeCurrentValue = value == Block::Read;
     return true;
 }

@@ -69,6 +69,7 @@ Vop_VectorOperator::Vop_VectorOperator(const Vop_VectorOperator& other)
 
 Vop_VectorOperator& Vop_VectorOperator::operator=(const Vop_VectorOperator& other) {
     if (this == &other) return *this;
+    Kel_Host* const previousHost = host;
     Vop_VectorChannel::operator=(other);
     operationType = other.operationType;
     currentValue = other.currentValue;
@@ -77,7 +78,16 @@ Vop_VectorOperator& Vop_VectorOperator::operator=(const Vop_VectorOperator& othe
     deviceChannel = other.deviceChannel;
     cursorChannel = other.cursorChannel;
     storeCurrentValue = other.storeCurrentValue;
-    // timeChannel stays the target's own.
+    // The target keeps a time channel of its own. Under the same host it
+    // keeps the one it has; when the base part takes the source's host (an
+    // operator of another framework), the target's time channel comes from
+    // that host too, as a copy's does: the old one would give the time step
+    // of a framework the operator no longer runs in, and outlive it.
+    if (host != previousHost) {
+        Kel_FloatChannel* const ownTime = CreateTimeChannel(host);
+        delete timeChannel;
+        timeChannel = ownTime;
+    }
     return *this;
 }
 

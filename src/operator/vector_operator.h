@@ -18,7 +18,8 @@ public:
     Vop_VectorOperator();
     // A copy holds a time channel of its own, created like the original's.
     Vop_VectorOperator(const Vop_VectorOperator& other);
-    // Assignment keeps the target's own time channel.
+    // Assignment keeps the target's own time channel, or, when it takes
+    // the host of a source from another framework, makes one from that host.
     Vop_VectorOperator& operator=(const Vop_VectorOperator& other);
     ~Vop_VectorOperator() override;
 

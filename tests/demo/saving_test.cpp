@@ -205,8 +205,12 @@ TEST(Saving, AnInterruptedRunLeavesOnlyTheOldFiles) {
         for (int i = 0; i < c.times; ++i) ::kill(host, c.signal);
         EXPECT_EQ(Wait(host), c.exit);
         if (reader >= 0) ::close(reader);
-        EXPECT_NE(ReadFile(dir / "host.err").find("vop-demo: interrupted\n"), std::string::npos)
-            << ReadFile(dir / "host.err");
+        // Two signals at once may end the run before it says so: the
+        // second ends it wherever it is (the next test).
+        if (c.times == 1) {
+            EXPECT_NE(ReadFile(dir / "host.err").find("vop-demo: interrupted\n"), std::string::npos)
+                << ReadFile(dir / "host.err");
+        }
         EXPECT_EQ(ReadFile(dir / "v.csv"), "old values\n");
         EXPECT_EQ(ReadFile(dir / "v.svg"), "old picture\n");
         EXPECT_EQ(ReadFile(dir / "v.vop"), "old project\n");

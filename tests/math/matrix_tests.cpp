@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "float_bits.h"
+#include "float_checks.h"
 #include "math/vector_math.h"
 
 namespace vop_test {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "float_bits.h"
+#include "float_checks.h"
 #include "math/vector_math.h"
 
 namespace vop_test {

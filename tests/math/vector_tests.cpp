@@ -8,7 +8,7 @@
 // correctly rounded float32 result.
 #include <gtest/gtest.h>
 
-#include "float_bits.h"
+#include "float_checks.h"
 #include "math/vector_math.h"
 
 namespace vop_test {

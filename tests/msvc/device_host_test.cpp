@@ -13,7 +13,6 @@
 #include <windows.h>
 #include <d3d8.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -24,6 +23,7 @@
 #include "kel/guids.h"
 #include "kel/host_channels.h"
 #include "host_support.h"
+#include "support/example_camera.h"
 #include "support/matrix_literal.h"
 
 using msvc_host::Operator;
@@ -208,35 +208,24 @@ void CheckPickingReadsViewportAndCursor(Rig& rig) {
     rig.SetViewport(0, 0, kClientWidth, kClientHeight);
 }
 
-// The camera at (3, 4, -10) looking at (0, 1, 0), up (0, 1, 0), an
-// 800 x 600 viewport, near 1 and far 100; perspective (vertical field of
-// view pi/4, aspect 4/3) and orthographic (20 x 15 units).
+// The example camera of the operations' tests (support/example_camera.h),
+// perspective and orthographic.
 void CheckCameraAtThreeFourMinusTen(Rig& rig) {
-    const D3DXVECTOR3 eye = Vec(3, 4, -10);
-    const D3DXVECTOR3 at = Vec(0, 1, 0);
-    const double kPi = 3.14159265358979323846;
-    const double nearPlane = 1.0;
-    const double farPlane = 100.0;
-    const double d[3] = {double(at.x) - eye.x, double(at.y) - eye.y, double(at.z) - eye.z};
-    const double sight = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    const D3DXVECTOR3 onNearPlane = Vec(static_cast<float>(eye.x + d[0] / sight * nearPlane),
-                                        static_cast<float>(eye.y + d[1] / sight * nearPlane),
-                                        static_cast<float>(eye.z + d[2] / sight * nearPlane));
+    const D3DXVECTOR3 at = example_camera::kAt;
+    const D3DXVECTOR3 onNearPlane = example_camera::OnLineOfSight(example_camera::kNear);
     const struct {
         const char* name;
         D3DXMATRIX projection;
         double targetDepth;
     } cameras[] = {
-        {"perspective", camera::PerspectiveLeftHanded(static_cast<float>(kPi / 4), 4.0f / 3.0f, 1.0f, 100.0f),
-         farPlane / (farPlane - nearPlane) * (1.0 - nearPlane / sight)},
-        {"orthographic", camera::OrthographicLeftHanded(20.0f, 15.0f, 1.0f, 100.0f),
-         (sight - nearPlane) / (farPlane - nearPlane)},
+        {"perspective", example_camera::Perspective(), example_camera::PerspectiveTargetDepth()},
+        {"orthographic", example_camera::Orthographic(), example_camera::OrthographicTargetDepth()},
     };
     for (const auto& c : cameras) {
         const std::string name = c.name;
         const float depth = static_cast<float>(c.targetDepth);
-        rig.SetCamera(camera::LookAtLeftHanded(eye, at, Vec(0, 1, 0)), c.projection);
-        rig.SetScreenMatrix(camera::ScreenMatrix(D3DVIEWPORT8{0, 0, 800, 600, 0.0f, 1.0f}));
+        rig.SetCamera(example_camera::View(), c.projection);
+        rig.SetScreenMatrix(camera::ScreenMatrix(example_camera::Viewport()));
         rig.CursorOverClient(kClientWidth / 2, kClientHeight / 2);
         HOST_CHECK_NEAR(rig.Evaluate(kCursorPlanePick, Vec(0, 0, 0)), at, 1e-5f,
                         name + ": code 19 at the client centre picks the point looked at");

@@ -171,4 +171,51 @@ TEST_F(AccumulateSequence, ContinuesFromWhateverTheChannelHolds) {
     EXPECT_THAT(op->GetVector(), BitsEq(Vec(0, 1, 2)));
 }
 
+// The sum is taken with currentValue as it is once the operand has been
+// read: an operand whose getter changes the operator's value (it sets it,
+// or it leads back to the operator and evaluates it again) moves the base
+// the operand is added to. From (10, 20, 30): the getter sets (100, 200,
+// 300) and gives (1, 2, 3): (101, 202, 303). Or the getter evaluates the
+// operator once more, whose own read of the operand gives (1, 1, 1), so
+// that the value becomes (11, 21, 31), and then gives (2, 2, 2): (13, 23, 33).
+struct WritingOperandCase {
+    const char* name;
+    void (*read)(Vop_VectorOperator& self, MockVectorChannel& operand);
+    D3DXVECTOR3 expected;
+};
+
+TEST_F(AccumulateSequence, AddsTheOperandToTheValueAsItIsAfterTheRead) {
+    const WritingOperandCase cases[] = {
+        {"getter sets the value",
+         [](Vop_VectorOperator& self, MockVectorChannel& operand) {
+             EXPECT_CALL(operand, GetVector()).WillOnce([&self] {
+                 self.SetVector(Vec(100, 200, 300));
+                 return Vec(1, 2, 3);
+             });
+         },
+         Vec(101, 202, 303)},
+        {"getter evaluates the operator again",
+         [](Vop_VectorOperator& self, MockVectorChannel& operand) {
+             ::testing::InSequence order;
+             EXPECT_CALL(operand, GetVector()).WillOnce([&self] {
+                 self.CalculateVector();
+                 return Vec(2, 2, 2);
+             });
+             EXPECT_CALL(operand, GetVector()).WillOnce(Return(Vec(1, 1, 1))).RetiresOnSaturation();
+         },
+         Vec(13, 23, 33)},
+    };
+    for (const WritingOperandCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::StrictMock<MockVectorChannel> operand;
+        Link(vop::VectorChannelGuid, 0, &operand);
+        op->SetOperationType(vop::VectorAccumulate);
+        op->SetVector(Vec(10, 20, 30));
+        c.read(*op, operand);
+        EXPECT_THAT(op->CalculateVector(), BitsEq(c.expected));
+        EXPECT_THAT(op->currentValue, BitsEq(c.expected));
+        ::testing::Mock::VerifyAndClearExpectations(&operand);
+    }
+}
+
 }  // namespace

@@ -15,8 +15,8 @@
 #include "kel/guids.h"
 #include "kel/platform.h"
 #include "operations/camera_rig.h"
-#include "operations/example_camera.h"
 #include "operations/operations.h"
+#include "support/example_camera.h"
 #include "support/mocks.h"
 #include "support/operator_fixture.h"
 
@@ -72,8 +72,6 @@ TEST_F(PickTest, NoDeviceGivesZeroBeforeTheCursorIsRead) {
     ExpectZero();
 }
 
-#if defined(VOP_TEST_CAMERA_RIG)
-
 // A view that puts the camera at (0, 0, -10) looking along +z, and
 // projections that the picking reads: only _11 and _22 of a perspective one,
 // the inverse of an orthographic one.
@@ -83,13 +81,6 @@ D3DXMATRIX SimpleOrthographic() { return IdentityMatrix(); }
 D3DXMATRIX Translation(float x, float y, float z) { return Matrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}); }
 
 D3DVIEWPORT8 Viewport800x600(DWORD x = 0, DWORD y = 0) { return D3DVIEWPORT8{x, y, 800, 600, 0.0f, 1.0f}; }
-
-// The camera of the examples: at (3, 4, -10) looking at (0, 1, 0).
-D3DXMATRIX ExampleView() { return camera::LookAtLeftHanded(Vec(3, 4, -10), Vec(0, 1, 0), Vec(0, 1, 0)); }
-D3DXMATRIX ExamplePerspective() {
-    return camera::PerspectiveLeftHanded(static_cast<float>(3.14159265358979323846 / 4), 4.0f / 3.0f, 1.0f, 100.0f);
-}
-D3DXMATRIX ExampleOrthographic() { return camera::OrthographicLeftHanded(20.0f, 15.0f, 1.0f, 100.0f); }
 
 void ExpectNear(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected, float tolerance) {
     EXPECT_NEAR(actual.x, expected.x, tolerance) << "x of " << actual;
@@ -128,7 +119,7 @@ public:
 // the perspective camera (a line from the eye) and for the orthographic one
 // (a line along the viewing direction).
 TEST_F(PickCameraTest, CentreOfPerspectiveViewPicksThePointLookedAt) {
-    UseCamera(ExampleView(), ExamplePerspective(), Viewport800x600());
+    UseCamera(example_camera::View(), example_camera::Perspective(), Viewport800x600());
     CursorAtClient(400, 300);
     const D3DXVECTOR3 r = Pick();
     ExpectNear(r, Vec(0, 1, 0), 1e-5f);
@@ -136,7 +127,7 @@ TEST_F(PickCameraTest, CentreOfPerspectiveViewPicksThePointLookedAt) {
 }
 
 TEST_F(PickCameraTest, CentreOfOrthographicViewPicksThePointLookedAt) {
-    UseCamera(ExampleView(), ExampleOrthographic(), Viewport800x600());
+    UseCamera(example_camera::View(), example_camera::Orthographic(), Viewport800x600());
     CursorAtClient(400, 300);
     ExpectNear(Pick(), Vec(0, 1, 0), 1e-5f);
 }
@@ -144,10 +135,10 @@ TEST_F(PickCameraTest, CentreOfOrthographicViewPicksThePointLookedAt) {
 // The client area's corner stands for the viewport's: X and Y of the
 // viewport change nothing.
 TEST_F(PickCameraTest, ViewportOriginDoesNotMoveThePick) {
-    UseCamera(ExampleView(), ExamplePerspective(), Viewport800x600());
+    UseCamera(example_camera::View(), example_camera::Perspective(), Viewport800x600());
     CursorAtClient(520, 170);
     const D3DXVECTOR3 atOrigin = Pick();
-    UseCamera(ExampleView(), ExamplePerspective(), Viewport800x600(100, 50));
+    UseCamera(example_camera::View(), example_camera::Perspective(), Viewport800x600(100, 50));
     CursorAtClient(520, 170);
     EXPECT_THAT(Pick(), BitsEq(atOrigin));
 }
@@ -167,7 +158,7 @@ class PickParallelTest : public PickCameraTest, public ::testing::WithParamInter
 TEST_P(PickParallelTest, StoresTheFrameOrigin) {
     const ParallelCase& c = GetParam();
     const D3DXMATRIX view = camera::LookAtLeftHanded(Vec(0, 1, 0), Vec(10, 1, 0), Vec(0, 1, 0));
-    UseCamera(view, c.orthographic ? ExampleOrthographic() : ExamplePerspective(), Viewport800x600());
+    UseCamera(view, c.orthographic ? example_camera::Orthographic() : example_camera::Perspective(), Viewport800x600());
     CursorAtClient(400, 300);
     if (c.withFrame) UseFrame(Translation(2, 3, 4));
     EXPECT_THAT(Pick(), BitsEq(c.expected));
@@ -309,7 +300,7 @@ TEST_F(PickCameraTest, OffCentrePicksMatchTheGeometry) {
     const double v[3] = {nx / xScale, ny / yScale, 1};
     double d[3];
     for (int i = 0; i < 3; ++i) d[i] = v[0] * a.x[i] + v[1] * a.y[i] + v[2] * a.z[i];
-    UseCamera(ExampleView(), ExamplePerspective(), Viewport800x600());
+    UseCamera(example_camera::View(), example_camera::Perspective(), Viewport800x600());
     CursorAtClient(cx, cy);
     ExpectNear(Pick(), OnPlaneZ0(eye, d), 1e-4f);
 
@@ -317,7 +308,7 @@ TEST_F(PickCameraTest, OffCentrePicksMatchTheGeometry) {
     // through the eye, along the view direction.
     double p[3];
     for (int i = 0; i < 3; ++i) p[i] = eye[i] + nx * 10 * a.x[i] + ny * 7.5 * a.y[i];
-    UseCamera(ExampleView(), ExampleOrthographic(), Viewport800x600());
+    UseCamera(example_camera::View(), example_camera::Orthographic(), Viewport800x600());
     CursorAtClient(cx, cy);
     ExpectNear(Pick(), OnPlaneZ0(p, a.z), 1e-4f);
 }
@@ -341,7 +332,8 @@ class PickBitsTest : public PickCameraTest, public ::testing::WithParamInterface
 
 TEST_P(PickBitsTest, ExampleCameraBitForBit) {
     const PickBitsCase& c = GetParam();
-    UseCamera(FixedExampleView(), c.orthographic ? FixedExampleOrthographic() : FixedExamplePerspective(),
+    UseCamera(example_camera::FixedView(),
+              c.orthographic ? example_camera::FixedOrthographic() : example_camera::FixedPerspective(),
               Viewport800x600());
     CursorAtClient(96, 491);
     if (c.withFrame) UseFrame(Matrix({0.8f, 0.6f, 0, 0.01f, -0.6f, 0.8f, 0, 0.02f, 0, 0, 1, 0, 1.5f, -2.5f, 0.5f, 1}));
@@ -611,7 +603,5 @@ INSTANTIATE_TEST_SUITE_P(Lines, PickOrderTest,
                                            OrderCase{"Orthographic", SimpleOrthographic(), Vec(0.5f, 0, 2)}),
                          [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
 #endif  // !defined(_WIN32)
-
-#endif  // defined(VOP_TEST_CAMERA_RIG)
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,8 +13,8 @@
 #include "kel/guids.h"
 #include "kel/platform.h"
 #include "operations/camera_rig.h"
-#include "operations/example_camera.h"
 #include "operations/operations.h"
+#include "support/example_camera.h"
 #include "support/mocks.h"
 #include "support/operator_fixture.h"
 
@@ -174,14 +173,12 @@ TEST_F(ProjectionTest, FailedTransformReadGivesZerosWhateverTheDeviceWrote) {
     EXPECT_THAT(op->currentValue, BitsEq(Before()));
 }
 
-#if defined(VOP_TEST_CAMERA_RIG)
-
 // The operator's device channel hands out the device of a camera rig and,
 // for code 27, a screen matrix.
 class ProjectionCameraTest : public ProjectionTest {
 protected:
     void UseCamera(const D3DXMATRIX& view, const D3DXMATRIX& projection) {
-        rig = std::make_unique<CameraRig>(view, projection, D3DVIEWPORT8{0, 0, 800, 600, 0.0f, 1.0f});
+        rig = std::make_unique<CameraRig>(view, projection, example_camera::Viewport());
         ON_CALL(device, GetDevice()).WillByDefault(Return(rig->Device()));
     }
     void UseScreenMatrix(const D3DXMATRIX& screen) {
@@ -191,28 +188,11 @@ protected:
     std::unique_ptr<CameraRig> rig;
 };
 
-// The camera of the picking tests: at (3, 4, -10) looking at (0, 1, 0), a
-// vertical field of view of pi/4, aspect 4/3, near 1 and far 100.
-const D3DXVECTOR3 kEye = Vec(3, 4, -10);
-const D3DXVECTOR3 kAt = Vec(0, 1, 0);
-constexpr double kPi = 3.14159265358979323846;
-constexpr float kNear = 1.0f;
-constexpr float kFar = 100.0f;
-
-D3DXMATRIX CameraView() { return camera::LookAtLeftHanded(kEye, kAt, Vec(0, 1, 0)); }
-D3DXMATRIX CameraProjection() {
-    return camera::PerspectiveLeftHanded(static_cast<float>(kPi / 4), 4.0f / 3.0f, kNear, kFar);
-}
-
-// The point at `distance` from the eye on its line of sight, in double
-// before rounding.
-D3DXVECTOR3 OnLineOfSight(double distance) {
-    const double d[3] = {double(kAt.x) - kEye.x, double(kAt.y) - kEye.y, double(kAt.z) - kEye.z};
-    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    return Vec(static_cast<float>(kEye.x + d[0] / length * distance),
-               static_cast<float>(kEye.y + d[1] / length * distance),
-               static_cast<float>(kEye.z + d[2] / length * distance));
-}
+// The camera of the picking tests.
+using example_camera::kAt;
+using example_camera::kFar;
+using example_camera::kNear;
+using example_camera::OnLineOfSight;
 
 void ExpectNear(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected, float tolerance) {
     EXPECT_NEAR(actual.x, expected.x, tolerance) << "x of " << actual;
@@ -236,7 +216,7 @@ TEST_F(ProjectionCameraTest, IdentityCameraKeepsThePoint) {
 // On the line of sight the near plane projects to (0, 0, 0) and the far
 // plane to (0, 0, 1); unprojecting those gives the points back.
 TEST_F(ProjectionCameraTest, PerspectiveNearAndFarPlanesOnTheLineOfSight) {
-    UseCamera(CameraView(), CameraProjection());
+    UseCamera(example_camera::View(), example_camera::Perspective());
     ExpectNear(Evaluate(kProject, OnLineOfSight(kNear)), Vec(0, 0, 0), 1e-6f);
     ExpectNear(Evaluate(kProject, OnLineOfSight(kFar)), Vec(0, 0, 1), 1e-5f);
     ExpectNear(Evaluate(kUnproject, Vec(0, 0, 0)), OnLineOfSight(kNear), 1e-5f);
@@ -244,7 +224,7 @@ TEST_F(ProjectionCameraTest, PerspectiveNearAndFarPlanesOnTheLineOfSight) {
 }
 
 TEST_F(ProjectionCameraTest, UnprojectOfProjectGivesThePointBack) {
-    UseCamera(CameraView(), CameraProjection());
+    UseCamera(example_camera::View(), example_camera::Perspective());
     for (const D3DXVECTOR3& p : {Vec(0, 1, 0), Vec(2, -1, 3), Vec(-4, 2.5f, -5), OnLineOfSight(30)}) {
         const D3DXVECTOR3 projected = Evaluate(kProject, p);
         ExpectNear(Evaluate(kUnproject, projected), p, 1e-4f);
@@ -254,7 +234,7 @@ TEST_F(ProjectionCameraTest, UnprojectOfProjectGivesThePointBack) {
 // The look-at view has column 4 = (0, 0, 0, 1), so code 27 with S the
 // identity divides only once, after the projection, as code 15 does.
 TEST_F(ProjectionCameraTest, ProjectToScreenWithIdentityScreenMatchesProject) {
-    UseCamera(CameraView(), CameraProjection());
+    UseCamera(example_camera::View(), example_camera::Perspective());
     UseScreenMatrix(IdentityMatrix());
     for (const D3DXVECTOR3& p : {Vec(0, 1, 0), Vec(2, -1, 3), Vec(-4, 2.5f, -5)}) {
         ExpectNear(Evaluate(kProjectToScreen, p), Evaluate(kProject, p), 1e-6f);
@@ -280,7 +260,7 @@ TEST_F(ProjectionCameraTest, ProjectToScreenDividesAfterEachTransformOnItsOwn) {
 // Code 27 goes through the screen matrix of the viewport: the point looked
 // at lands on the viewport's centre.
 TEST_F(ProjectionCameraTest, ProjectToScreenPutsTheTargetAtTheViewportCentre) {
-    UseCamera(CameraView(), CameraProjection());
+    UseCamera(example_camera::View(), example_camera::Perspective());
     UseScreenMatrix(camera::ScreenMatrix(D3DVIEWPORT8{100, 50, 800, 600, 0.0f, 1.0f}));
     const D3DXVECTOR3 r = Evaluate(kProjectToScreen, kAt);
     EXPECT_NEAR(r.x, 500.0f, 1e-3f);
@@ -304,8 +284,9 @@ class ProjectionBitsTest : public ProjectionCameraTest, public ::testing::WithPa
 
 TEST_P(ProjectionBitsTest, ExampleCameraBitForBit) {
     const CameraBitsCase& c = GetParam();
-    UseCamera(FixedExampleView(), c.orthographic ? FixedExampleOrthographic() : FixedExamplePerspective());
-    UseScreenMatrix(FixedExampleScreen());
+    UseCamera(example_camera::FixedView(),
+              c.orthographic ? example_camera::FixedOrthographic() : example_camera::FixedPerspective());
+    UseScreenMatrix(example_camera::FixedScreen());
     EXPECT_THAT(Evaluate(c.code, c.v), BitsEq(c.expected));
     EXPECT_THAT(op->currentValue, BitsEq(c.expected));
 }
@@ -330,11 +311,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A View x Projection without an inverse (here a projection of zeros):
 // code 16 leaves the value unchanged instead of transforming by it.
 TEST_F(ProjectionCameraTest, UnprojectWithoutInverseLeavesValue) {
-    UseCamera(CameraView(), Matrix({}));
+    UseCamera(example_camera::View(), Matrix({}));
     EXPECT_THAT(Evaluate(kUnproject, Vec(0, 0, 0.5f)), BitsEq(Before()));
     EXPECT_THAT(op->currentValue, BitsEq(Before()));
 }
-
-#endif  // defined(VOP_TEST_CAMERA_RIG)
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <new>
 #include <string>
 
+#include "framework/kel_framework.h"
 #include "kel/guids.h"
+#include "operations/operation_list.h"
 #include "operator/vector_operator.h"
 #include "support/mocks.h"
 #include "support/operator_fixture.h"
@@ -245,6 +247,32 @@ TEST(OperatorGate, CallsCalculateVectorThroughTheVirtualTable) {
     EXPECT_EQ(op.calls, 1);
 }
 
+// The stand-in framework's gate before its first BeginFrame: the framework
+// starts in a frame of its own, so an operator evaluates once in it, as in
+// any frame, and gives the value it computed for the rest of it.
+TEST(OperatorGate, OpensOnceBeforeTheFrameworksFirstFrame) {
+    Kel_Framework framework;
+    Vop_VectorChannel a;
+    Vop_VectorChannel b;
+    a.SetVector(Vec(1, 2, 3));
+    b.SetVector(Vec(10, 20, 30));
+    std::unique_ptr<Vop_VectorOperator> op;
+    {
+        Kel_HostScope scope(&framework);
+        op = std::make_unique<Vop_VectorOperator>();
+    }
+    op->SetOperationType(vop::AddVectors);
+    op->LinkChild(vop::VectorChannelGuid, 0, &a);
+    op->LinkChild(vop::VectorChannelGuid, 1, &b);
+
+    EXPECT_THAT(op->GetVector(), BitsEq(Vec(11, 22, 33)));
+    a.SetVector(Vec(2, 3, 4));
+    EXPECT_THAT(op->GetVector(), BitsEq(Vec(11, 22, 33))) << "the gate stays closed for the rest of the frame";
+    framework.BeginFrame();
+    EXPECT_THAT(op->GetVector(), BitsEq(Vec(12, 23, 34)));
+    EXPECT_THAT(op->GetVector(), BitsEq(Vec(12, 23, 34)));
+}
+
 TEST_F(OperatorTest, DestructionDeletesTheTimeChannelOnce) {
     EXPECT_CALL(*time, Destroyed()).Times(1);
     op.reset();
@@ -310,6 +338,87 @@ TEST_F(OperatorTest, AssignmentKeepsTheTargetsTimeChannel) {
     delete target;
     EXPECT_CALL(*time, Destroyed()).Times(1);
     op.reset();
+}
+
+// Operators made under two frameworks, each with its own device and cursor
+// channels and its own time step. A copy or an assignment takes the
+// source's host (the base part's copy does), and with it the source's
+// device and cursor channels; the time channel is the operator's own, made
+// by that same host, so that it gives the time step of the framework the
+// operator runs in and never outlives it.
+class TwoFrameworks : public ::testing::Test {
+protected:
+    TwoFrameworks() : second(std::make_unique<Kel_Framework>()) {
+        first.SetTimeStep(0.5f);
+        second->SetTimeStep(2.0f);
+    }
+
+    static std::unique_ptr<Vop_VectorOperator> MakeUnder(Kel_Framework& framework) {
+        Kel_HostScope scope(&framework);
+        return std::make_unique<Vop_VectorOperator>();
+    }
+
+    // Two evaluations of code 12 through the first framework's gate, the
+    // operand moving by (1, 2, 3): the change divided by the time step of
+    // the first framework, 0.5 * 0.04 (the second's would give (12.5, 25,
+    // 37.5)).
+    static void ExpectVelocityByTheFirstFrameworksStep(Kel_Framework& framework, Vop_VectorOperator& op) {
+        Vop_VectorChannel input;
+        input.SetVector(Vec(0, 0, 0));
+        op.LinkChild(vop::VectorChannelGuid, 0, &input);
+        op.SetOperationType(vop::VectorVelocity);
+        op.filterPrimed = false;
+        framework.BeginFrame();
+        EXPECT_THAT(op.GetVector(), BitsEq(Vec(0, 0, 0)));
+        input.SetVector(Vec(1, 2, 3));
+        framework.BeginFrame();
+        EXPECT_THAT(op.GetVector(), BitsEq(Vec(50, 100, 150)));
+        op.LinkChild(vop::VectorChannelGuid, 0, nullptr);
+    }
+
+    // Declared before the operators of each test, which borrow their shared
+    // channels.
+    Kel_Framework first;
+    std::unique_ptr<Kel_Framework> second;
+};
+
+TEST_F(TwoFrameworks, ACopyMadeUnderTheOtherBelongsToTheSourcesFramework) {
+    auto source = MakeUnder(first);
+    auto other = MakeUnder(*second);
+    ASSERT_NE(source->deviceChannel, other->deviceChannel);
+    ASSERT_NE(source->cursorChannel, other->cursorChannel);
+    std::unique_ptr<Vop_VectorOperator> copy;
+    {
+        Kel_HostScope scope(second.get());
+        copy = std::make_unique<Vop_VectorOperator>(*source);
+    }
+    EXPECT_EQ(copy->host, &first);
+    EXPECT_EQ(copy->deviceChannel, source->deviceChannel);
+    EXPECT_EQ(copy->cursorChannel, source->cursorChannel);
+    ASSERT_NE(copy->timeChannel, nullptr);
+    EXPECT_NE(copy->timeChannel, source->timeChannel);
+    EXPECT_EQ(copy->timeChannel->GetFloat(), 0.5f);
+    ExpectVelocityByTheFirstFrameworksStep(first, *copy);
+}
+
+TEST_F(TwoFrameworks, AnAssignedOperatorTakesItsTimeChannelFromTheSourcesFramework) {
+    auto source = MakeUnder(first);
+    auto target = MakeUnder(*second);
+    ASSERT_EQ(target->timeChannel->GetFloat(), 2.0f);
+
+    Vop_VectorOperator& result = (*target = *source);
+    EXPECT_EQ(&result, target.get());
+    EXPECT_EQ(target->host, &first);
+    EXPECT_EQ(target->deviceChannel, source->deviceChannel);
+    EXPECT_EQ(target->cursorChannel, source->cursorChannel);
+    ASSERT_NE(target->timeChannel, nullptr);
+    EXPECT_NE(target->timeChannel, source->timeChannel);
+    EXPECT_EQ(target->timeChannel->GetFloat(), 0.5f);
+
+    // The framework it was made under may go first: the operator holds
+    // nothing of it any more.
+    second.reset();
+    ExpectVelocityByTheFirstFrameworksStep(first, *target);
 }
 
 }  // namespace

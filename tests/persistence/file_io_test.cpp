@@ -89,7 +89,7 @@ Bytes LinkTo(std::uint32_t child) {
 // channels, which the framework then creates. The second operator's link
 // points past the end, so the load fails after everything was created.
 Bytes FileThatFailsLate() {
-    FileSpec layout;
+    ProjectFileLayout layout;
     layout.channels = {
         {vop::VectorChannelGuid, {}, {{"KNAM", {'v'}}}},
         {vop::VectorOperatorGuid, {}, {{"KNAM", {'a'}}, {"KLNK", LinkTo(0)}, {"VEOT", BytesOf<std::int32_t>(3)}}},
@@ -130,8 +130,8 @@ TEST(FailedLoad, LeavesAsManyLiveAllocationsAsBefore) {
 TEST(ManyItems, RepeatedBlocksAndLinksAreFoundAmongMany) {
     for (int repeatAt : {3, 20, 40}) {
         SCOPED_TRACE(repeatAt);
-        FileSpec blocks;
-        std::vector<BlockSpec> list;
+        ProjectFileLayout blocks;
+        std::vector<BlockLayout> list;
         for (int i = 0; i < 40; ++i) list.emplace_back(std::string("B") + char('A' + i % 26) + char('A' + i / 26) + "x", Bytes{});
         list.emplace_back(list[std::size_t(repeatAt) - 1].tag, Bytes{});
         blocks.channels = {{vop::FloatChannelGuid, {}, list}};
@@ -143,7 +143,7 @@ TEST(ManyItems, RepeatedBlocksAndLinksAreFoundAmongMany) {
                                      list[std::size_t(repeatAt) - 1].tag + "\" appears twice (first at offset " +
                                      std::to_string(blocks.BlockOffset(0, std::size_t(repeatAt) - 1)) + ")"));
 
-        FileSpec links;
+        ProjectFileLayout links;
         Bytes entries;
         AppendU32(entries, 41);
         for (int i = 0; i < 41; ++i) {

@@ -178,7 +178,9 @@ TEST_F(OperatorBlocks, LoadingTakesWhatIsPresentAndRejectsMalformedBlocksWhole) 
     }
 }
 
-TEST_F(OperatorBlocks, AsksForTheCodeThenTheValueAfterTheBasePart) {
+// The loader copies each block into the field itself, as a host's loader
+// expects to be given the fields' addresses.
+TEST_F(OperatorBlocks, AsksForTheCodeThenTheValueAfterTheBasePartAndCopiesIntoTheFields) {
     auto op = NewOperator();
     StrictMock<MockLoader> loader;
     const std::int32_t code = 5;
@@ -189,17 +191,73 @@ TEST_F(OperatorBlocks, AsksForTheCodeThenTheValueAfterTheBasePart) {
         EXPECT_CALL(loader, GetInfoIfTag(StrEq("KLNK"))).WillOnce(Return(false));
         EXPECT_CALL(loader, GetInfoIfTag(StrEq("VEOT"))).WillOnce(Return(true));
         EXPECT_CALL(loader, GetTagDataSize()).WillOnce(Return(4));
-        EXPECT_CALL(loader, CopyTagDataToPointer(_))
+        EXPECT_CALL(loader, CopyTagDataToPointer(&op->operationType))
             .WillOnce(DoAll([&](void* to) { std::memcpy(to, &code, 4); }, Return(true)));
         EXPECT_CALL(loader, GetInfoIfTag(StrEq("VECV"))).WillOnce(Return(true));
         EXPECT_CALL(loader, GetTagDataSize()).WillOnce(Return(12));
-        EXPECT_CALL(loader, CopyTagDataToPointer(_))
+        EXPECT_CALL(loader, CopyTagDataToPointer(&op->currentValue))
             .WillOnce(DoAll([&](void* to) { std::memcpy(to, &value, 12); }, Return(true)));
     }
     EXPECT_TRUE(op->LoadChannel(loader, nullptr));
     EXPECT_EQ(op->operationType, 5);
     EXPECT_TRUE(op->storeCurrentValue);
     EXPECT_THAT(op->currentValue, BitsEq(value));
+}
+
+// A block of another size than its field is refused before anything is
+// copied (the strict loader fails the test on any other call), and a block
+// refused or a copy that fails after an earlier block was copied into its
+// field puts every field back: the load fails and loses nothing.
+struct RefusedBlockCase {
+    const char* name;
+    std::uint32_t codeBytes;   // VEOT's size; the copy is asked for only at 4
+    bool codeCopies;           // the answer of VEOT's copy, which writes 5
+    std::uint32_t valueBytes;  // VECV's size, asked for only after VEOT's copy
+    bool valueCopies;          // the answer of VECV's copy, which writes (1, 2, 3)
+};
+
+TEST_F(OperatorBlocks, ABlockRefusedWritesNothingAndPutsBackWhatWasCopied) {
+    const RefusedBlockCase cases[] = {
+        {"VEOT of 8 bytes", 8, false, 0, false},
+        {"VEOT of 2 bytes", 2, false, 0, false},
+        {"VEOT's copy fails after writing", 4, false, 0, false},
+        {"VECV of 16 bytes after VEOT", 4, true, 16, false},
+        {"VECV of 4 bytes after VEOT", 4, true, 4, false},
+        {"VECV's copy fails after writing", 4, true, 12, false},
+    };
+    const std::int32_t loadedCode = 5;
+    const D3DXVECTOR3 loadedValue = Vec(1, 2, 3);
+    for (const RefusedBlockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto op = NewOperator();
+        op->SetOperationType(3);
+        op->SetVector(Vec(9, 8, 7));
+        op->SetStoreCurrentValue(true);
+        StrictMock<MockLoader> loader;
+        {
+            InSequence order;
+            EXPECT_CALL(loader, GetInfoIfTag(StrEq("KNAM"))).WillOnce(Return(false));
+            EXPECT_CALL(loader, GetInfoIfTag(StrEq("KLNK"))).WillOnce(Return(false));
+            EXPECT_CALL(loader, GetInfoIfTag(StrEq("VEOT"))).WillOnce(Return(true));
+            EXPECT_CALL(loader, GetTagDataSize()).WillOnce(Return(c.codeBytes));
+            if (c.codeBytes == 4) {
+                EXPECT_CALL(loader, CopyTagDataToPointer(&op->operationType))
+                    .WillOnce(DoAll([&](void* to) { std::memcpy(to, &loadedCode, 4); }, Return(c.codeCopies)));
+            }
+            if (c.codeBytes == 4 && c.codeCopies) {
+                EXPECT_CALL(loader, GetInfoIfTag(StrEq("VECV"))).WillOnce(Return(true));
+                EXPECT_CALL(loader, GetTagDataSize()).WillOnce(Return(c.valueBytes));
+                if (c.valueBytes == 12) {
+                    EXPECT_CALL(loader, CopyTagDataToPointer(&op->currentValue))
+                        .WillOnce(DoAll([&](void* to) { std::memcpy(to, &loadedValue, 12); }, Return(c.valueCopies)));
+                }
+            }
+        }
+        EXPECT_FALSE(op->LoadChannel(loader, nullptr));
+        EXPECT_EQ(op->operationType, 3);
+        EXPECT_THAT(op->currentValue, BitsEq(Vec(9, 8, 7)));
+        EXPECT_TRUE(op->storeCurrentValue);
+    }
 }
 
 TEST_F(OperatorBlocks, FailedBasePartIsPassedOnBeforeTheOperatorsBlocksAreAskedFor) {

@@ -23,31 +23,34 @@ inline void AppendGuid(Bytes& out, const GUID& g) {
     out.insert(out.end(), g.Data4, g.Data4 + 8);
 }
 
-struct BlockSpec {
-    BlockSpec(std::string t, Bytes d) : tag(std::move(t)), data(std::move(d)) {}
+// One block of a channel's record as it is to be written: tag, size, data.
+struct BlockLayout {
+    BlockLayout(std::string t, Bytes d) : tag(std::move(t)), data(std::move(d)) {}
 
     std::string tag;
     Bytes data;
     std::optional<std::uint32_t> size;  // written instead of data.size()
 };
 
-struct ChannelSpec {
-    ChannelSpec(const GUID& t, std::vector<GUID> s, std::vector<BlockSpec> b)
+// One channel's record: its type, the shared types it stands for, its blocks.
+struct ChannelRecordLayout {
+    ChannelRecordLayout(const GUID& t, std::vector<GUID> s, std::vector<BlockLayout> b)
         : type(t), shared(std::move(s)), blocks(std::move(b)) {}
 
     GUID type;
     std::vector<GUID> shared;
-    std::vector<BlockSpec> blocks;
+    std::vector<BlockLayout> blocks;
     std::optional<std::uint32_t> recordSize;   // instead of the true size
     std::optional<std::uint32_t> sharedCount;  // instead of shared.size()
 };
 
-struct FileSpec {
+// A whole project file: the header, the channels' records and what follows.
+struct ProjectFileLayout {
     Bytes magic{'K', 'E', 'L', 'P'};
     std::uint32_t version = 1;
     std::uint32_t headerBytes = 16;
     std::optional<std::uint32_t> count;  // instead of channels.size()
-    std::vector<ChannelSpec> channels;
+    std::vector<ChannelRecordLayout> channels;
     Bytes trailing;
     std::optional<std::size_t> truncateTo;
 
@@ -58,14 +61,14 @@ struct FileSpec {
         AppendU32(out, version);
         AppendU32(out, headerBytes);
         AppendU32(out, count ? *count : static_cast<std::uint32_t>(channels.size()));
-        for (const ChannelSpec& c : channels) {
+        for (const ChannelRecordLayout& c : channels) {
             if (records != nullptr) records->push_back(out.size());
             Bytes body;
             AppendGuid(body, c.type);
             AppendU32(body, c.sharedCount ? *c.sharedCount : static_cast<std::uint32_t>(c.shared.size()));
             for (const GUID& g : c.shared) AppendGuid(body, g);
             std::vector<std::size_t> at;
-            for (const BlockSpec& b : c.blocks) {
+            for (const BlockLayout& b : c.blocks) {
                 at.push_back(out.size() + 4 + body.size());
                 body.insert(body.end(), b.tag.begin(), b.tag.end());
                 AppendU32(body, b.size ? *b.size : static_cast<std::uint32_t>(b.data.size()));

@@ -303,8 +303,8 @@ TEST(ProjectFile, SavingFailsOnUnregisteredTypesAndMalformedBlocks) {
 // The file the malformed cases start from: a vector channel, an operator
 // linked to it with its stored value, a float channel and the shared
 // device channel.
-FileSpec GoodFile() {
-    FileSpec layout;
+ProjectFileLayout GoodFile() {
+    ProjectFileLayout layout;
     layout.channels = {
         {vop::VectorChannelGuid, {}, {{"KNAM", {'a'}}, {"VCSV", BytesOf(Vec(1, 2, 3))}}},
         {vop::VectorOperatorGuid,
@@ -328,12 +328,12 @@ FileSpec GoodFile() {
 
 // The data of channel 1's "KLNK" block: the count (bytes 0 to 3), then its
 // one link: GUID (4 to 19), index (20 to 23), child position (24 to 27).
-Bytes& LinkEntryOf(FileSpec& s) { return s.channels[1].blocks[1].data; }
+Bytes& LinkEntryOf(ProjectFileLayout& s) { return s.channels[1].blocks[1].data; }
 
 struct MalformedCase {
     const char* name;
-    std::function<void(FileSpec&)> damage;
-    std::function<std::string(const FileSpec&)> message;
+    std::function<void(ProjectFileLayout&)> damage;
+    std::function<std::string(const ProjectFileLayout&)> message;
 };
 
 std::string N(std::size_t n) { return std::to_string(n); }
@@ -341,135 +341,139 @@ std::string N(std::size_t n) { return std::to_string(n); }
 const char* const kOperator = "channel 1 (VectorOperator 2EAD7434-29D5-4CA1-9700-B6A770FBD7F7): ";
 
 const MalformedCase kMalformed[] = {
-    {"empty file", [](FileSpec& s) { s.truncateTo = 0; },
-     [](const FileSpec&) { return "offset 0: the file is truncated: 0 bytes, too short for the magic number"; }},
+    {"empty file", [](ProjectFileLayout& s) { s.truncateTo = 0; },
+     [](const ProjectFileLayout&) {
+         return "offset 0: the file is truncated: 0 bytes, too short for the magic number";
+     }},
     {"wrong magic",
-     [](FileSpec& s) {
+     [](ProjectFileLayout& s) {
          s.magic = {'K', 'E', 'L', 'Q'};
      },
-     [](const FileSpec&) { return "offset 0: wrong magic number \"KELQ\""; }},
-    {"truncated header", [](FileSpec& s) { s.truncateTo = 10; },
-     [](const FileSpec&) { return "offset 10: the header is truncated: the file ends after 10 of its 16 bytes"; }},
-    {"newer version", [](FileSpec& s) { s.version = 2; },
-     [](const FileSpec&) { return "offset 4: unsupported version 2 (this framework reads version 1)"; }},
-    {"header size too small", [](FileSpec& s) { s.headerBytes = 12; },
-     [](const FileSpec&) { return "offset 8: header size 12 is smaller than 16"; }},
-    {"header size past the end", [](FileSpec& s) { s.headerBytes = 1u << 30; },
-     [](const FileSpec&) { return "offset 8: header size 1073741824 runs past the end of the file"; }},
-    {"absurd channel count", [](FileSpec& s) { s.count = 0xFFFFFFFFu; },
-     [](const FileSpec&) { return "offset 12: channel count 4294967295 is absurd"; }},
-    {"one channel more than recorded", [](FileSpec& s) { s.count = 5; },
-     [](const FileSpec& s) {
+     [](const ProjectFileLayout&) { return "offset 0: wrong magic number \"KELQ\""; }},
+    {"truncated header", [](ProjectFileLayout& s) { s.truncateTo = 10; },
+     [](const ProjectFileLayout&) {
+         return "offset 10: the header is truncated: the file ends after 10 of its 16 bytes";
+     }},
+    {"newer version", [](ProjectFileLayout& s) { s.version = 2; },
+     [](const ProjectFileLayout&) { return "offset 4: unsupported version 2 (this framework reads version 1)"; }},
+    {"header size too small", [](ProjectFileLayout& s) { s.headerBytes = 12; },
+     [](const ProjectFileLayout&) { return "offset 8: header size 12 is smaller than 16"; }},
+    {"header size past the end", [](ProjectFileLayout& s) { s.headerBytes = 1u << 30; },
+     [](const ProjectFileLayout&) { return "offset 8: header size 1073741824 runs past the end of the file"; }},
+    {"absurd channel count", [](ProjectFileLayout& s) { s.count = 0xFFFFFFFFu; },
+     [](const ProjectFileLayout&) { return "offset 12: channel count 4294967295 is absurd"; }},
+    {"one channel more than recorded", [](ProjectFileLayout& s) { s.count = 5; },
+     [](const ProjectFileLayout& s) {
          return "channel 4: offset " + N(s.Size()) + ": the record size is truncated: 0 of 4 bytes left";
      }},
-    {"one channel fewer than recorded", [](FileSpec& s) { s.count = 3; },
-     [](const FileSpec& s) {
+    {"one channel fewer than recorded", [](ProjectFileLayout& s) { s.count = 3; },
+     [](const ProjectFileLayout& s) {
          return "offset " + N(s.RecordOffset(3)) + ": " + N(s.Size() - s.RecordOffset(3)) +
                 " bytes after the last of the 3 channels";
      }},
-    {"file cut inside the last channel", [](FileSpec& s) { s.truncateTo = s.Size() - 5; },
-     [](const FileSpec& s) {
+    {"file cut inside the last channel", [](ProjectFileLayout& s) { s.truncateTo = s.Size() - 5; },
+     [](const ProjectFileLayout& s) {
          return "channel 3: offset " + N(s.RecordOffset(3)) +
                 ": the record of 44 bytes runs past the end of the file (39 bytes left)";
      }},
-    {"record size too small", [](FileSpec& s) { s.channels[1].recordSize = 10; },
-     [](const FileSpec& s) {
+    {"record size too small", [](ProjectFileLayout& s) { s.channels[1].recordSize = 10; },
+     [](const ProjectFileLayout& s) {
          return "channel 1: offset " + N(s.RecordOffset(1)) +
                 ": record size 10 is too small for a channel record (at least 20)";
      }},
-    {"record size past the end", [](FileSpec& s) { s.channels[2].recordSize = 100000; },
-     [](const FileSpec& s) {
+    {"record size past the end", [](ProjectFileLayout& s) { s.channels[2].recordSize = 100000; },
+     [](const ProjectFileLayout& s) {
          return "channel 2: offset " + N(s.RecordOffset(2)) +
                 ": the record of 100000 bytes runs past the end of the file";
      }},
     {"record one byte short of its last block",
-     [](FileSpec& s) {
+     [](ProjectFileLayout& s) {
          s.channels[1].recordSize = static_cast<std::uint32_t>(s.RecordOffset(2) - s.RecordOffset(1) - 5);
      },
-     [](const FileSpec& s) {
+     [](const ProjectFileLayout& s) {
          return kOperator + ("offset " + N(s.BlockOffset(1, 3))) +
                 ": block \"VECV\" declares 12 bytes but only 11 are left in the channel";
      }},
-    {"unknown channel type", [](FileSpec& s) { s.channels[2].type = kUnknownGuid; },
-     [](const FileSpec& s) {
+    {"unknown channel type", [](ProjectFileLayout& s) { s.channels[2].type = kUnknownGuid; },
+     [](const ProjectFileLayout& s) {
          return "channel 2 (unknown type 12345678-0000-4000-8000-00000000ABCD): offset " + N(s.RecordOffset(2) + 4) +
                 ": unknown channel type";
      }},
-    {"factory that creates nothing", [](FileSpec& s) { s.channels[2].type = kNullFactoryGuid; },
-     [](const FileSpec& s) {
+    {"factory that creates nothing", [](ProjectFileLayout& s) { s.channels[2].type = kNullFactoryGuid; },
+     [](const ProjectFileLayout& s) {
          return "channel 2 (NullFactory 0BADFAC7-0000-4000-8000-000000000001): offset " + N(s.RecordOffset(2) + 4) +
                 ": the type's factory created no channel";
      }},
-    {"block size past its channel", [](FileSpec& s) { s.channels[1].blocks[2].size = 1000; },
-     [](const FileSpec& s) {
+    {"block size past its channel", [](ProjectFileLayout& s) { s.channels[1].blocks[2].size = 1000; },
+     [](const ProjectFileLayout& s) {
          return kOperator + ("offset " + N(s.BlockOffset(1, 2))) +
                 ": block \"VEOT\" declares 1000 bytes but only 24 are left in the channel";
      }},
-    {"tag twice", [](FileSpec& s) { s.channels[1].blocks[3].tag = "VEOT"; },
-     [](const FileSpec& s) {
+    {"tag twice", [](ProjectFileLayout& s) { s.channels[1].blocks[3].tag = "VEOT"; },
+     [](const ProjectFileLayout& s) {
          return kOperator + ("offset " + N(s.BlockOffset(1, 3))) + ": block \"VEOT\" appears twice (first at offset " +
                 N(s.BlockOffset(1, 2)) + ")";
      }},
-    {"unprintable tag", [](FileSpec& s) { s.channels[2].blocks[1].tag = std::string("FL\nV"); },
-     [](const FileSpec& s) {
+    {"unprintable tag", [](ProjectFileLayout& s) { s.channels[2].blocks[1].tag = std::string("FL\nV"); },
+     [](const ProjectFileLayout& s) {
          return "channel 2 (Float BE69CCC4-CFC1-4362-AC81-767D199BBFC3): offset " + N(s.BlockOffset(2, 1)) +
                 ": block tag \"FL\\x0AV\" is not printable ASCII";
      }},
     {"operation code of 2 bytes",
-     [](FileSpec& s) {
+     [](ProjectFileLayout& s) {
          s.channels[1].blocks[2].data = {18, 0};
      },
-     [](const FileSpec& s) {
+     [](const ProjectFileLayout& s) {
          return kOperator + ("offset " + N(s.BlockOffset(1, 2))) +
                 ": block \"VEOT\" of 2 bytes: the channel refused its data";
      }},
-    {"current value of 16 bytes", [](FileSpec& s) { s.channels[1].blocks[3].data = Bytes(16, 0); },
-     [](const FileSpec& s) {
+    {"current value of 16 bytes", [](ProjectFileLayout& s) { s.channels[1].blocks[3].data = Bytes(16, 0); },
+     [](const ProjectFileLayout& s) {
          return kOperator + ("offset " + N(s.BlockOffset(1, 3))) +
                 ": block \"VECV\" of 16 bytes: the channel refused its data";
      }},
-    {"link to a channel that does not exist", [](FileSpec& s) { LinkEntryOf(s)[24] = 7; },
-     [](const FileSpec& s) {
+    {"link to a channel that does not exist", [](ProjectFileLayout& s) { LinkEntryOf(s)[24] = 7; },
+     [](const ProjectFileLayout& s) {
          return kOperator + ("offset " + N(s.BlockOffset(1, 1))) +
                 ": block \"KLNK\": link 0 (9D045960-EAC2-4C40-9BBF-10F32F7FA305, index 0) at offset " +
                 N(s.BlockOffset(1, 1) + 12) + " refers to channel 7, but the file holds 4 channels";
      }},
-    {"link to a child of the wrong kind", [](FileSpec& s) { LinkEntryOf(s)[24] = 2; },
-     [](const FileSpec&) { return "to channel 2: a vector link needs a vector channel"; }},
-    {"negative link index", [](FileSpec& s) { LinkEntryOf(s)[23] = 0x80; },
-     [](const FileSpec&) { return "index -2147483648) at offset"; }},
-    {"absurd link count", [](FileSpec& s) { LinkEntryOf(s)[3] = 0x7F; },
-     [](const FileSpec&) { return "declares 2130706433 links in 24 bytes; each link takes 24"; }},
-    {"absurd shared count", [](FileSpec& s) { s.channels[3].sharedCount = 0x10000000; },
-     [](const FileSpec& s) {
+    {"link to a child of the wrong kind", [](ProjectFileLayout& s) { LinkEntryOf(s)[24] = 2; },
+     [](const ProjectFileLayout&) { return "to channel 2: a vector link needs a vector channel"; }},
+    {"negative link index", [](ProjectFileLayout& s) { LinkEntryOf(s)[23] = 0x80; },
+     [](const ProjectFileLayout&) { return "index -2147483648) at offset"; }},
+    {"absurd link count", [](ProjectFileLayout& s) { LinkEntryOf(s)[3] = 0x7F; },
+     [](const ProjectFileLayout&) { return "declares 2130706433 links in 24 bytes; each link takes 24"; }},
+    {"absurd shared count", [](ProjectFileLayout& s) { s.channels[3].sharedCount = 0x10000000; },
+     [](const ProjectFileLayout& s) {
          return "channel 3 (Device E2D1C95B-1B84-4D94-A373-BEBABADF7AEE): offset " + N(s.RecordOffset(3) + 20) +
                 ": 268435456 shared types do not fit";
      }},
     {"vector channel shared as the device",
-     [](FileSpec& s) {
+     [](ProjectFileLayout& s) {
          s.channels[3].shared.clear();
          s.channels[0].shared = {vop::DeviceChannelGuid};
      },
-     [](const FileSpec& s) {
+     [](const ProjectFileLayout& s) {
          return "channel 0 (Vector 9D045960-EAC2-4C40-9BBF-10F32F7FA305): offset " + N(s.RecordOffset(0) + 24) +
                 ": the shared channel of type E2D1C95B-1B84-4D94-A373-BEBABADF7AEE must be a device "
                 "channel";
      }},
-    {"two shared devices", [](FileSpec& s) { s.channels[2].shared = {vop::DeviceChannelGuid}; },
-     [](const FileSpec& s) {
+    {"two shared devices", [](ProjectFileLayout& s) { s.channels[2].shared = {vop::DeviceChannelGuid}; },
+     [](const ProjectFileLayout& s) {
          return "channel 3 (Device E2D1C95B-1B84-4D94-A373-BEBABADF7AEE): offset " + N(s.RecordOffset(3) + 24) +
                 ": shared as E2D1C95B-1B84-4D94-A373-BEBABADF7AEE, as channel 2 is already";
      }},
-    {"float value of 8 bytes", [](FileSpec& s) { s.channels[2].blocks[1].data = Bytes(8, 0); },
-     [](const FileSpec& s) {
+    {"float value of 8 bytes", [](ProjectFileLayout& s) { s.channels[2].blocks[1].data = Bytes(8, 0); },
+     [](const ProjectFileLayout& s) {
          return "channel 2 (Float BE69CCC4-CFC1-4362-AC81-767D199BBFC3): offset " + N(s.BlockOffset(2, 1)) +
                 ": block \"FLTV\": holds 8 bytes, expected 4";
      }},
     {"zero byte in a name",
-     [](FileSpec& s) {
+     [](ProjectFileLayout& s) {
          s.channels[0].blocks[0].data = {'a', 0};
      },
-     [](const FileSpec& s) {
+     [](const ProjectFileLayout& s) {
          return "channel 0 (Vector 9D045960-EAC2-4C40-9BBF-10F32F7FA305): offset " + N(s.BlockOffset(0, 0)) +
                 ": block \"KNAM\": the channel name holds a zero byte";
      }},
@@ -520,7 +524,7 @@ TEST_F(LoadedGraph, TheGoodFileLoads) {
 TEST_F(LoadedGraph, MalformedFilesNameWhatAndWhereAndLeaveTheGraph) {
     for (const MalformedCase& c : kMalformed) {
         SCOPED_TRACE(c.name);
-        FileSpec layout = GoodFile();
+        ProjectFileLayout layout = GoodFile();
         c.damage(layout);
         const Bytes file = layout.Build();
         std::string error;

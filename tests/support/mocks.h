@@ -12,6 +12,7 @@
 #include "kel/host_channels.h"
 #include "kel/kel_channel.h"
 #include "kel/vector_channel.h"
+#include "math/float_bits.h"
 #include "math/vector_math.h"
 #include "support/matrix_literal.h"
 #if defined(_WIN32)
@@ -93,17 +94,8 @@ MATCHER_P(IsGuid, guid, "") { return arg == guid; }
 
 inline D3DXVECTOR3 Vec(float x, float y, float z) { return D3DXVECTOR3{x, y, z}; }
 
-inline std::uint32_t Bits(float f) {
-    std::uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
-inline float FromBits(std::uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, sizeof f);
-    return f;
-}
+using vop::Bits;
+using vop::FromBits;
 
 // Vectors compared bit for bit (so -0.0, NaN payloads and infinities count).
 MATCHER_P(BitsEq, expected, "") {

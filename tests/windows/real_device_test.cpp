@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <ostream>
@@ -30,6 +29,7 @@
 #include "operations/operations.h"
 #include "operator/entry.h"
 #include "operator/vector_operator.h"
+#include "support/example_camera.h"
 #include "support/matrix_literal.h"
 
 // Found by argument-dependent lookup, in the vector's own namespace.
@@ -216,8 +216,8 @@ TEST_F(RealDevice, IsADeviceOnTheWholeClientArea) {
 // What the device channel hands out is the real device and window, and the
 // device gives back bit for bit what was set on it.
 TEST_F(RealDevice, TheDeviceChannelHandsOutTheRealDeviceAndWindow) {
-    const D3DXMATRIX view = camera::LookAtLeftHanded(Vec(3, 4, -10), Vec(0, 1, 0), Vec(0, 1, 0));
-    const D3DXMATRIX projection = camera::PerspectiveLeftHanded(0.78539816f, 4.0f / 3.0f, 1.0f, 100.0f);
+    const D3DXMATRIX view = example_camera::View();
+    const D3DXMATRIX projection = example_camera::Perspective();
     SetCamera(view, projection);
     ASSERT_EQ(op->deviceChannel->GetDevice(), device_);
     ASSERT_EQ(op->deviceChannel->GetWindowHandle(), window_);
@@ -310,28 +310,10 @@ TEST_F(RealDevice, PickingReadsTheViewportSizeAndTheConvertedCursor) {
     }
 }
 
-// The camera of the operations' tests on the real device: at (3, 4, -10)
-// looking at (0, 1, 0), up (0, 1, 0), an 800 x 600 viewport; a perspective
-// projection (vertical field of view pi/4, aspect 4/3, near 1, far 100) or
-// an orthographic one (20 x 15 units, near 1, far 100).
-constexpr double kPi = 3.14159265358979323846;
-constexpr float kNear = 1.0f;
-constexpr float kFar = 100.0f;
-const D3DXVECTOR3 kEye = Vec(3, 4, -10);
-const D3DXVECTOR3 kAt = Vec(0, 1, 0);
-
-// The distance from the eye to the point looked at, and the point at a
-// distance along the line of sight, in double before rounding.
-double SightLength() {
-    const double d[3] = {double(kAt.x) - kEye.x, double(kAt.y) - kEye.y, double(kAt.z) - kEye.z};
-    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-}
-D3DXVECTOR3 OnLineOfSight(double distance) {
-    const double length = SightLength();
-    return Vec(static_cast<float>(kEye.x + (double(kAt.x) - kEye.x) / length * distance),
-               static_cast<float>(kEye.y + (double(kAt.y) - kEye.y) / length * distance),
-               static_cast<float>(kEye.z + (double(kAt.z) - kEye.z) / length * distance));
-}
+// The camera of the operations' tests, on the real device.
+using example_camera::kAt;
+using example_camera::kNear;
+using example_camera::OnLineOfSight;
 
 struct CameraCase {
     const char* name;
@@ -345,8 +327,8 @@ protected:
     void SetUp() override {
         RealDevice::SetUp();
         if (HasFatalFailure()) return;
-        SetCamera(camera::LookAtLeftHanded(kEye, kAt, Vec(0, 1, 0)), GetParam().projection);
-        deviceChannel.SetScreenMatrix(camera::ScreenMatrix(D3DVIEWPORT8{0, 0, 800, 600, 0.0f, 1.0f}));
+        SetCamera(example_camera::View(), GetParam().projection);
+        deviceChannel.SetScreenMatrix(camera::ScreenMatrix(example_camera::Viewport()));
     }
 };
 
@@ -379,16 +361,11 @@ TEST_P(RealDeviceCamera, ProjectToScreenPutsThePointLookedAtOnTheViewportCentre)
                Vec(kClientWidth / 2.0f, kClientHeight / 2.0f, static_cast<float>(GetParam().targetDepth)), 1e-3f);
 }
 
-// Depths of the point looked at, at view depth d: far / (far - near) *
-// (1 - near / d) for the perspective projection, (d - near) / (far - near)
-// for the orthographic one.
 INSTANTIATE_TEST_SUITE_P(
     Projections, RealDeviceCamera,
-    ::testing::Values(CameraCase{"Perspective",
-                                 camera::PerspectiveLeftHanded(static_cast<float>(kPi / 4), 4.0f / 3.0f, kNear, kFar),
-                                 kFar / (kFar - kNear) * (1.0 - kNear / SightLength())},
-                      CameraCase{"Orthographic", camera::OrthographicLeftHanded(20.0f, 15.0f, kNear, kFar),
-                                 (SightLength() - kNear) / (kFar - kNear)}),
+    ::testing::Values(CameraCase{"Perspective", example_camera::Perspective(), example_camera::PerspectiveTargetDepth()},
+                      CameraCase{"Orthographic", example_camera::Orthographic(),
+                                 example_camera::OrthographicTargetDepth()}),
     [](const ::testing::TestParamInfo<CameraCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

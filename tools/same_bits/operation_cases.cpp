@@ -31,40 +31,17 @@
 namespace same_bits {
 namespace {
 
-// The operands a code reads, from its entry in the operation list.
-enum Operand : unsigned {
-    kV0 = 1U << 0,
-    kV1 = 1U << 1,
-    kF0 = 1U << 2,
-    kM0 = 1U << 3,
-    kM0Optional = 1U << 4,
-    kO0 = 1U << 5,
-    kTime = 1U << 6,
-    kDevice = 1U << 7,
-    kCursor = 1U << 8,
-};
+// The operands a code reads, as its entry in the operation list gives them.
+using vop::kCursor;
+using vop::kDevice;
+using vop::kF0;
+using vop::kM0;
+using vop::kM0Optional;
+using vop::kO0;
+using vop::kTime;
+using vop::kV0;
+using vop::kV1;
 constexpr unsigned kAllOperands = kV0 | kV1 | kF0 | kM0 | kO0 | kTime | kDevice | kCursor;
-
-unsigned ParseOperands(const std::string& text) {
-    unsigned mask = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find(' ', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string word = text.substr(at, end - at);
-        if (word == "v0") mask |= kV0;
-        if (word == "v1") mask |= kV1;
-        if (word == "f0") mask |= kF0;
-        if (word == "m0") mask |= kM0;
-        if (word == "m0?") mask |= kM0Optional;
-        if (word == "o0") mask |= kO0;
-        if (word == "time") mask |= kTime;
-        if (word == "device") mask |= kDevice;
-        if (word == "cursor") mask |= kCursor;
-        at = end + 1;
-    }
-    return mask;
-}
 
 struct Code {
     std::int32_t code;
@@ -74,11 +51,12 @@ struct Code {
 
 std::vector<Code> Codes() {
     std::vector<Code> codes;
-#define SAME_BITS_CODE(code, name, run, operands, missing) \
-    codes.push_back(Code{code, std::string(code < 10 ? "op0" : "op") + #code + ":" + #name, ParseOperands(operands)});
-    VOP_OPERATIONS(SAME_BITS_CODE)
-#undef SAME_BITS_CODE
-    for (std::int32_t code : {-1, 30, 31, 1000, INT_MAX, INT_MIN}) {
+    for (const vop::OperationEntry& entry : vop::kOperationList) {
+        codes.push_back(Code{entry.code, std::string(entry.code < 10 ? "op0" : "op") + std::to_string(entry.code) + ":" +
+                                             entry.name,
+                             entry.operands});
+    }
+    for (std::int32_t code : {-1, vop::kOperationCount, vop::kOperationCount + 1, 1000, INT_MAX, INT_MIN}) {
         codes.push_back(Code{code, "op" + std::to_string(code) + ":OutOfRange", 0U});
     }
     return codes;

@@ -23,21 +23,13 @@
 
 #include "kel/host_channels.h"
 #include "kel/platform.h"
+#include "math/float_bits.h"
 #include "math/vector_math.h"
 
 namespace same_bits {
 
-inline std::uint32_t Bits(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-inline float FromBits(std::uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+using vop::Bits;
+using vop::FromBits;
 
 inline bool SameBits(const void* a, const void* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
 

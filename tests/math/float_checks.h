@@ -1,11 +1,11 @@
-// Bit-level float32 helpers for the math tests.
+// Bit-level float32 checks for the math tests.
 //
 // Results are compared by their bit patterns wherever the arithmetic is exact
 // or its order is fixed, so that a different rounding, a lost sign of zero or
 // a reordered sum shows up as a failure. NaN is the one exception: its
 // payload is not part of any contract, so an expected NaN matches any NaN.
-#ifndef VOP_TESTS_MATH_FLOAT_BITS_H
-#define VOP_TESTS_MATH_FLOAT_BITS_H
+#ifndef VOP_TESTS_MATH_FLOAT_CHECKS_H
+#define VOP_TESTS_MATH_FLOAT_CHECKS_H
 
 #include <gtest/gtest.h>
 
@@ -16,21 +16,13 @@
 #include <limits>
 #include <string>
 
+#include "math/float_bits.h"
 #include "math/vector_math.h"
 
 namespace vop_test {
 
-inline std::uint32_t Bits(float f) {
-    std::uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
-inline float FromBits(std::uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, sizeof f);
-    return f;
-}
+using vop::Bits;
+using vop::FromBits;
 
 // The float32 n units in the last place above (n > 0) or below (n < 0) 1.0.
 // Above 1.0 an ulp is 2^-23, below it 2^-24; both are exact bit steps.
@@ -175,4 +167,4 @@ bool SameBytes(const T& a, const T& b) {
 
 }  // namespace vop_test
 
-#endif  // VOP_TESTS_MATH_FLOAT_BITS_H
+#endif  // VOP_TESTS_MATH_FLOAT_CHECKS_H

@@ -1,0 +1,333 @@
+#include "display.h"
+
+#include <cmath>
+#include <initializer_list>
+
+namespace viewer {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"VopViewWindow";
+
+struct WorldVertex {
+    float x, y, z;
+    DWORD colour;
+};
+constexpr DWORD kWorldFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    DWORD colour;
+};
+constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+
+constexpr DWORD kPalette[] = {0x00AAFF, 0xE65AE6, 0xF0F0F0, 0x80FF80, 0xFF8040, 0x9090FF};
+
+DWORD Opaque(DWORD rgb) { return 0xFF000000u | rgb; }
+
+// Half as bright: the trails.
+DWORD Dim(DWORD rgb) { return (rgb >> 1) & 0x7F7F7F; }
+
+// Three quarters as bright: the bands under the axes.
+DWORD Shade(DWORD rgb) { return Dim(rgb) + ((rgb >> 2) & 0x3F3F3F); }
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* events = reinterpret_cast<WindowEvents*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (events != nullptr) {
+        switch (message) {
+            case WM_KEYDOWN:
+                if (wParam == VK_ESCAPE) events->quit = true;
+                if (wParam == VK_SPACE) events->pause = !events->pause;
+                if (wParam == 'R') events->restart = true;
+                return 0;
+            case WM_SIZE:
+                events->resized = true;
+                return 0;
+            case WM_CLOSE:
+                events->quit = true;
+                return 0;
+            default:
+                break;
+        }
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Whether a place can be handed to the device: in front of the camera and
+// not so far off the window that the rasteriser's coordinates overflow
+// (values may be infinite or NaN).
+bool Drawable(const ScreenPoint& p) {
+    return p.visible && std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) <= 1e6 && std::fabs(p.y) <= 1e6;
+}
+
+ScreenVertex At(double x, double y, DWORD colour) {
+    return ScreenVertex{static_cast<float>(x), static_cast<float>(y), 0.0f, 1.0f, colour};
+}
+
+// A filled square over the pixels from (cx - half, cy - half) to
+// (cx + half, cy + half), cx and cy rounded: pixel centres lie on whole
+// coordinates.
+void FilledSquare(std::vector<ScreenVertex>* out, double x, double y, int half, DWORD colour) {
+    const double cx = std::floor(x + 0.5), cy = std::floor(y + 0.5);
+    const double l = cx - half - 0.5, r = cx + half + 0.5, t = cy - half - 0.5, b = cy + half + 0.5;
+    for (const ScreenVertex& v : {At(l, t, colour), At(r, t, colour), At(l, b, colour), At(r, t, colour),
+                                  At(r, b, colour), At(l, b, colour)}) {
+        out->push_back(v);
+    }
+}
+
+// A band three pixels wide along a segment.
+void Band(std::vector<ScreenVertex>* out, const ScreenPoint& a, const ScreenPoint& b, DWORD colour) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0.0)) return;
+    const double nx = -dy / length * 1.5, ny = dx / length * 1.5;
+    const ScreenVertex p0 = At(a.x + nx, a.y + ny, colour), p1 = At(b.x + nx, b.y + ny, colour);
+    const ScreenVertex p2 = At(a.x - nx, a.y - ny, colour), p3 = At(b.x - nx, b.y - ny, colour);
+    for (const ScreenVertex& v : {p0, p1, p2, p1, p3, p2}) out->push_back(v);
+}
+
+}  // namespace
+
+DWORD ValueColour(const ShownValue& value, std::size_t index) {
+    if (value.code == 19) return kPickColour;
+    return kPalette[index % (sizeof kPalette / sizeof kPalette[0])];
+}
+
+Display::~Display() {
+    if (device_ != nullptr) device_->Release();
+    if (d3d_ != nullptr) d3d_->Release();
+    if (window_ != nullptr) DestroyWindow(window_);
+    UnregisterClassW(kWindowClass, GetModuleHandleW(nullptr));
+}
+
+bool Display::Open(int x, int y, int width, int height, std::string* error) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.lpszClassName = kWindowClass;
+    if (RegisterClassExW(&windowClass) == 0) {
+        *error = "RegisterClassEx failed, error " + std::to_string(GetLastError());
+        return false;
+    }
+    const DWORD style = WS_OVERLAPPEDWINDOW;
+    RECT frame{0, 0, width, height};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    window_ = CreateWindowExW(0, kWindowClass, L"vop-view", style, x, y, frame.right - frame.left,
+                              frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
+    if (window_ == nullptr) {
+        *error = "CreateWindowEx failed, error " + std::to_string(GetLastError()) + " (is there an X display?)";
+        return false;
+    }
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&events_));
+    ShowWindow(window_, SW_SHOWNORMAL);
+    UpdateWindow(window_);
+    RECT client{};
+    GetClientRect(window_, &client);
+    width_ = client.right - client.left;
+    height_ = client.bottom - client.top;
+
+    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
+    if (d3d_ == nullptr) {
+        *error = "Direct3DCreate8 failed";
+        return false;
+    }
+    D3DDISPLAYMODE mode{};
+    if (d3d_->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode) != D3D_OK) {
+        *error = "the display mode is unknown";
+        return false;
+    }
+    format_ = mode.Format;
+    const D3DPRESENT_PARAMETERS parameters = PresentParameters();
+    for (D3DDEVTYPE type : {D3DDEVTYPE_HAL, D3DDEVTYPE_REF}) {
+        D3DPRESENT_PARAMETERS attempt = parameters;
+        if (SUCCEEDED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, type, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                         &attempt, &device_))) {
+            return true;
+        }
+        device_ = nullptr;
+    }
+    *error = "no Direct3D 8 device could be created on the window";
+    return false;
+}
+
+POINT Display::ClientOrigin() const {
+    POINT origin{0, 0};
+    ClientToScreen(window_, &origin);
+    return origin;
+}
+
+WindowEvents Display::Pump() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) events_.quit = true;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    WindowEvents taken = events_;
+    events_.restart = false;
+    events_.resized = false;
+    return taken;
+}
+
+bool Display::FollowClientSize() {
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int width = client.right - client.left, height = client.bottom - client.top;
+    if (width <= 0 || height <= 0) return false;  // minimised: keep the old size
+    if (width == width_ && height == height_) return true;
+    width_ = width;
+    height_ = height;
+    return ResetDevice();
+}
+
+// A windowed back buffer of the client area's size, in the display's format.
+D3DPRESENT_PARAMETERS Display::PresentParameters() const {
+    D3DPRESENT_PARAMETERS parameters{};
+    parameters.Windowed = TRUE;
+    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    parameters.BackBufferFormat = format_;
+    parameters.BackBufferWidth = static_cast<UINT>(width_);
+    parameters.BackBufferHeight = static_cast<UINT>(height_);
+    parameters.hDeviceWindow = window_;
+    return parameters;
+}
+
+bool Display::ResetDevice() {
+    D3DPRESENT_PARAMETERS parameters = PresentParameters();
+    return SUCCEEDED(device_->Reset(&parameters));
+}
+
+void Display::Draw(const SceneHost& host, const Projection& projection, Sketch* sketch) {
+    *sketch = Sketch();
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, Opaque(kClearColour), 1.0f, 0);
+    if (FAILED(device_->BeginScene())) return;
+    device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    D3DMATRIX identity{};
+    identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
+    device_->SetTransform(D3DTS_WORLD, &identity);
+
+    // The grid and the axes in world space, through the device's
+    // transforms (the checks of the pixels compare them with the places
+    // the matrices give); the lines x = 0 and y = 0 are the axes'.
+    std::vector<WorldVertex> grid;
+    const float e = static_cast<float>(kGridExtent);
+    for (int i = -kGridExtent; i <= kGridExtent; ++i) {
+        if (i == 0) continue;
+        const float f = static_cast<float>(i);
+        const DWORD c = Opaque(kGridColour);
+        for (const WorldVertex& v : {WorldVertex{f, -e, 0.0f, c}, WorldVertex{f, e, 0.0f, c},
+                                     WorldVertex{-e, f, 0.0f, c}, WorldVertex{e, f, 0.0f, c}}) {
+            grid.push_back(v);
+        }
+        Sketch::Segment s;
+        if (projection.Segment(D3DXVECTOR3{f, -e, 0.0f}, D3DXVECTOR3{f, e, 0.0f}, &s.a, &s.b)) sketch->lines.push_back(s);
+        if (projection.Segment(D3DXVECTOR3{-e, f, 0.0f}, D3DXVECTOR3{e, f, 0.0f}, &s.a, &s.b)) sketch->lines.push_back(s);
+    }
+    std::vector<WorldVertex> axes;
+    for (const WorldVertex& v : {WorldVertex{-e, 0.0f, 0.0f, Opaque(kXAxisColour)},
+                                 WorldVertex{e, 0.0f, 0.0f, Opaque(kXAxisColour)},
+                                 WorldVertex{0.0f, -e, 0.0f, Opaque(kYAxisColour)},
+                                 WorldVertex{0.0f, e, 0.0f, Opaque(kYAxisColour)}}) {
+        axes.push_back(v);
+    }
+    device_->SetVertexShader(kWorldFvf);
+    device_->DrawPrimitiveUP(D3DPT_LINELIST, static_cast<UINT>(grid.size() / 2), grid.data(), sizeof(WorldVertex));
+
+    // The rest in screen space, at the places the matrices give.
+    std::vector<ScreenVertex> triangles;
+    std::vector<ScreenVertex> lines;
+    // Each axis as a band of three pixels in a darker shade under the line.
+    const D3DXVECTOR3 axisEnds[2][2] = {{{-e, 0.0f, 0.0f}, {e, 0.0f, 0.0f}}, {{0.0f, -e, 0.0f}, {0.0f, e, 0.0f}}};
+    const DWORD axisColours[2] = {kXAxisColour, kYAxisColour};
+    for (int axis = 0; axis < 2; ++axis) {
+        Sketch::Segment& s = sketch->axes[axis];
+        sketch->axisShown[axis] = projection.Segment(axisEnds[axis][0], axisEnds[axis][1], &s.a, &s.b);
+        if (!sketch->axisShown[axis]) continue;
+        Band(&triangles, s.a, s.b, Opaque(Shade(axisColours[axis])));
+        sketch->lines.push_back(s);
+    }
+    device_->SetVertexShader(kScreenFvf);
+    if (!triangles.empty()) {
+        device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(triangles.size() / 3), triangles.data(),
+                                 sizeof(ScreenVertex));
+        triangles.clear();
+    }
+    device_->SetVertexShader(kWorldFvf);
+    device_->DrawPrimitiveUP(D3DPT_LINELIST, 2, axes.data(), sizeof(WorldVertex));
+
+    const std::vector<ShownValue>& shown = host.Shown();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const ShownValue& v = shown[i];
+        if (v.components != 3 || v.trail.size() < 2) continue;
+        const DWORD colour = Opaque(Dim(ValueColour(v, i)));
+        for (std::size_t k = 1; k < v.trail.size(); ++k) {
+            const ScreenPoint a = projection.OfValue(v.code, v.trail[k - 1]);
+            const ScreenPoint b = projection.OfValue(v.code, v.trail[k]);
+            if (!Drawable(a) || !Drawable(b)) continue;
+            lines.push_back(At(a.x, a.y, colour));
+            lines.push_back(At(b.x, b.y, colour));
+            sketch->lines.push_back(Sketch::Segment{a, b});
+        }
+    }
+    // Markers; picks come after everything else so that they stay on top.
+    std::vector<ScreenVertex> picks;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const ShownValue& v = shown[i];
+        if (v.components != 3) continue;
+        const ScreenPoint p = projection.OfValue(v.code, v.value);
+        if (!Drawable(p)) continue;
+        const DWORD colour = Opaque(ValueColour(v, i));
+        if (v.code == 19) {
+            FilledSquare(&picks, p.x, p.y, kPickHalf, colour);
+            sketch->picks.push_back(Sketch::Box{p.x, p.y, kPickHalf});
+        } else if (v.code == 15 || v.code == 27) {
+            // An outline, so that what lies under the place stays in sight.
+            const double cx = std::floor(p.x + 0.5), cy = std::floor(p.y + 0.5), h = kScreenMarkHalf;
+            const ScreenPoint corners[4] = {{cx - h, cy - h, true}, {cx + h, cy - h, true}, {cx + h, cy + h, true},
+                                            {cx - h, cy + h, true}};
+            for (int k = 0; k < 4; ++k) {
+                lines.push_back(At(corners[k].x, corners[k].y, colour));
+                lines.push_back(At(corners[(k + 1) % 4].x, corners[(k + 1) % 4].y, colour));
+                sketch->lines.push_back(Sketch::Segment{corners[k], corners[(k + 1) % 4]});
+            }
+        } else {
+            FilledSquare(&triangles, p.x, p.y, kMarkerHalf, colour);
+            sketch->boxes.push_back(Sketch::Box{p.x, p.y, kMarkerHalf});
+        }
+    }
+    device_->SetVertexShader(kScreenFvf);
+    if (!triangles.empty()) {
+        device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(triangles.size() / 3), triangles.data(),
+                                 sizeof(ScreenVertex));
+    }
+    if (!lines.empty()) {
+        device_->DrawPrimitiveUP(D3DPT_LINELIST, static_cast<UINT>(lines.size() / 2), lines.data(),
+                                 sizeof(ScreenVertex));
+    }
+    if (!picks.empty()) {
+        device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(picks.size() / 3), picks.data(),
+                                 sizeof(ScreenVertex));
+    }
+    device_->EndScene();
+}
+
+void Display::Present() { device_->Present(nullptr, nullptr, nullptr, nullptr); }
+
+void Display::SetTitle(const std::string& text) {
+    std::wstring wide;
+    // UTF-8 to the window's text; malformed bytes become U+FFFD.
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    wide.resize(static_cast<std::size_t>(length > 0 ? length : 0));
+    if (length > 0) {
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    }
+    SetWindowTextW(window_, wide.c_str());
+}
+
+}  // namespace viewer

@@ -1,0 +1,104 @@
+// The viewer's window and its Direct3D 8 device, and what a frame draws on
+// it: a grid on z = 0 with the x and y axes in colour, a marker for each
+// shown vector in world space with a trail for picks and filters, screen
+// positions (codes 15 and 27) as outlined marks. Picks are drawn last, on
+// top of everything.
+#ifndef VIEWER_DISPLAY_H
+#define VIEWER_DISPLAY_H
+
+#include <windows.h>
+#include <d3d8.h>
+
+#include <string>
+#include <vector>
+
+#include "projection.h"
+#include "scene_host.h"
+
+namespace viewer {
+
+// The colours, as 0xRRGGBB.
+inline constexpr DWORD kClearColour = 0x181A20;
+inline constexpr DWORD kGridColour = 0x464A54;
+inline constexpr DWORD kXAxisColour = 0xE63C3C;
+inline constexpr DWORD kYAxisColour = 0x3CC850;
+inline constexpr DWORD kPickColour = 0xFFC800;
+// The grid's half extent and the axes' half length, in world units.
+inline constexpr int kGridExtent = 10;
+// A marker's half side, in pixels: picks, other world points; the outline
+// of a screen position.
+inline constexpr int kPickHalf = 5;
+inline constexpr int kMarkerHalf = 3;
+inline constexpr int kScreenMarkHalf = 8;
+
+// The colour of the i-th shown value (picks have theirs).
+DWORD ValueColour(const ShownValue& value, std::size_t index);
+
+// What a frame drew, on the screen: for checks of its pixels.
+struct Sketch {
+    struct Segment {
+        ScreenPoint a, b;
+    };
+    struct Box {
+        double x, y;
+        int half;
+    };
+    std::vector<Segment> lines;  // grid, axes and trails
+    std::vector<Box> boxes;      // markers
+    std::vector<Box> picks;      // pick markers, on top
+    Segment axes[2];             // x then y, as drawn
+    bool axisShown[2] = {false, false};
+};
+
+// Key presses and window changes since they were last taken.
+struct WindowEvents {
+    bool quit = false;
+    bool pause = false;
+    bool restart = false;
+    bool resized = false;
+};
+
+class Display {
+public:
+    Display() = default;
+    ~Display();
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    // A framed window whose client area is width x height, its frame at
+    // (x, y) on the screen, and a device on it.
+    bool Open(int x, int y, int width, int height, std::string* error);
+
+    HWND Window() const { return window_; }
+    IDirect3DDevice8* Device() const { return device_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    POINT ClientOrigin() const;
+
+    // Handles the window's messages; returns and clears what happened.
+    WindowEvents Pump();
+    // After a resize: the back buffer takes the client area's size. False
+    // when the device could not be reset (it is tried again next frame).
+    bool FollowClientSize();
+
+    // Draws a frame into the back buffer (between BeginScene and EndScene).
+    void Draw(const SceneHost& host, const Projection& projection, Sketch* sketch);
+    void Present();
+    void SetTitle(const std::string& text);
+
+private:
+    D3DPRESENT_PARAMETERS PresentParameters() const;
+    bool ResetDevice();
+
+    HWND window_ = nullptr;
+    IDirect3D8* d3d_ = nullptr;
+    IDirect3DDevice8* device_ = nullptr;
+    D3DFORMAT format_ = D3DFMT_UNKNOWN;
+    WindowEvents events_;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+}  // namespace viewer
+
+#endif  // VIEWER_DISPLAY_H

@@ -1,0 +1,135 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace viewer {
+namespace {
+
+bool WholeNumber(const char* text, long low, long high, long* out) {
+    if (text == nullptr || *text == '\0') return false;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < low || value > high) return false;
+    *out = value;
+    return true;
+}
+
+// "A<sep>B", two whole numbers.
+bool Pair(const char* text, char separator, long low, long high, long* a, long* b) {
+    if (text == nullptr) return false;
+    const char* split = std::strchr(text, separator);
+    if (split == nullptr) return false;
+    const std::string first(text, static_cast<std::size_t>(split - text));
+    return WholeNumber(first.c_str(), low, high, a) && WholeNumber(split + 1, low, high, b);
+}
+
+}  // namespace
+
+const char* Usage() {
+    return "usage: vop-view [options] SCENE\n"
+           "\n"
+           "Shows a scene live in a Direct3D 8 window, the real mouse as the cursor channel, and reloads\n"
+           "it when the file changes. SCENE is a project file saved by vop-demo (vop-demo run scene.toml\n"
+           "--save scene.vop), or, on the mingw-w64 build, a TOML scene.\n"
+           "\n"
+           "Keys: space pauses, R restarts the scene (filters primed anew), Esc quits.\n"
+           "The left mouse button held is cursor state 1 (a pick keeps its value).\n"
+           "\n"
+           "Options:\n"
+           "  --frames N        stop after N frames\n"
+           "  --seconds S       stop after S seconds\n"
+           "  --size WxH        the client area (default 800x600); the camera's viewport follows it\n"
+           "  --position X,Y    where the window starts on the screen (default 60,40)\n"
+           "  --report-every N  a frame line every N frames besides every change of the cursor (default 30)\n"
+           "  --self-check N    read the back buffer of frame N before Present, check its pixels, print\n"
+           "                    \"self-check: N passed, M failed\"\n"
+           "  --no-present      draw every frame but never show it (to time the rest)\n"
+           "  --plugins DIR     the plug-in folder (default: the program's folder)\n"
+           "  --pick-screen-coordinates\n"
+           "                    a negative control for tests: the pick reads the cursor in screen\n"
+           "                    coordinates as if they were the client area's\n"
+           "  --help            this text\n"
+           "\n"
+           "Standard output, one line each:\n"
+           "  ready origin X Y size W H      the first frame is shown; the client area's origin and size\n"
+           "  frame F cursor SX SY client CX CY state S NAME=X,Y,Z@PX,PY ...\n"
+           "                                 the cursor and each shown value with its place on the screen\n"
+           "  reload ok | reload failed MESSAGE\n"
+           "  restarted                      R was pressed: the graph was built anew\n"
+           "  resized origin X Y size W H    the client area changed\n"
+           "  timing ...                     frames per second with and without Present, evaluation's share\n"
+           "  done frames F seconds S\n"
+           "\n"
+           "Exit status: 0 done, 1 an error (the scene, the plug-in, the device, a failed self-check),\n"
+           "2 a wrong command line.\n";
+}
+
+bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        auto bad = [&](const char* what) {
+            *error = arg + ": " + (value == nullptr ? std::string("needs ") + what : std::string("'") + value +
+                                                                                     "' is not " + what);
+            return false;
+        };
+        long a = 0, b = 0;
+        if (arg == "--help" || arg == "-h") {
+            options->help = true;
+        } else if (arg == "--frames") {
+            if (!WholeNumber(value, 1, 1000000000L, &options->frames)) return bad("a number of frames from 1");
+            ++i;
+        } else if (arg == "--seconds") {
+            char* end = nullptr;
+            const double s = value != nullptr ? std::strtod(value, &end) : 0.0;
+            if (value == nullptr || end == value || *end != '\0' || !std::isfinite(s) || s <= 0.0 || s > 1e6) {
+                return bad("a number of seconds above 0");
+            }
+            options->seconds = s;
+            ++i;
+        } else if (arg == "--size") {
+            if (!Pair(value, 'x', 16, 8192, &a, &b)) return bad("WxH, each from 16 to 8192");
+            options->width = static_cast<int>(a);
+            options->height = static_cast<int>(b);
+            ++i;
+        } else if (arg == "--position") {
+            if (!Pair(value, ',', -8192, 8192, &a, &b)) return bad("X,Y");
+            options->x = static_cast<int>(a);
+            options->y = static_cast<int>(b);
+            ++i;
+        } else if (arg == "--report-every") {
+            if (!WholeNumber(value, 1, 1000000000L, &options->reportEvery)) return bad("a number of frames from 1");
+            ++i;
+        } else if (arg == "--self-check") {
+            if (!WholeNumber(value, 1, 1000000000L, &options->selfCheck)) return bad("a frame from 1");
+            ++i;
+        } else if (arg == "--plugins") {
+            if (value == nullptr || *value == '\0') return bad("a folder");
+            options->plugins = value;
+            ++i;
+        } else if (arg == "--no-present") {
+            options->present = false;
+        } else if (arg == "--pick-screen-coordinates") {
+            options->pickScreenCoordinates = true;
+        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+            *error = "unknown option " + arg;
+            return false;
+        } else if (options->scene.empty()) {
+            options->scene = arg;
+        } else {
+            *error = "one scene only: '" + options->scene + "' and '" + arg + "'";
+            return false;
+        }
+    }
+    if (!options->help && options->scene.empty()) {
+        *error = "no scene given";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace viewer

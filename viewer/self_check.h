@@ -1,0 +1,30 @@
+// The viewer's check of its own frame: the back buffer read before Present
+// (GetBackBuffer, CopyRects into an image surface of the same format,
+// LockRect; the front buffer reads black under Wine), and its pixels held
+// against what the matrices put where: the clear colour where nothing is
+// drawn, each pick's marker under its projected value, the axes on their
+// projected lines.
+#ifndef VIEWER_SELF_CHECK_H
+#define VIEWER_SELF_CHECK_H
+
+#include <windows.h>
+#include <d3d8.h>
+
+#include "display.h"
+#include "projection.h"
+#include "scene_host.h"
+
+namespace viewer {
+
+struct CheckCount {
+    int passed = 0;
+    int failed = 0;
+};
+
+// Prints a line for each failed check.
+CheckCount SelfCheck(IDirect3DDevice8* device, const SceneHost& host, const Projection& projection,
+                     const Sketch& sketch, int width, int height);
+
+}  // namespace viewer
+
+#endif  // VIEWER_SELF_CHECK_H
