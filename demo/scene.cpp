@@ -68,6 +68,8 @@ namespace {
 constexpr std::int64_t kMaxKeyFrame = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kMaxOperandIndex = 255;
 constexpr std::int64_t kMaxPixels = 100000;
+// The largest whole number from which float32 holds every one exactly: 2^24.
+constexpr std::int64_t kMaxWholeStep = std::int64_t{1} << 24;
 
 SourcePos PosOf(const toml::source_region& region) {
     return SourcePos{static_cast<std::int64_t>(region.begin.line), static_cast<std::int64_t>(region.begin.column)};
@@ -380,18 +382,47 @@ public:
         return true;
     }
 
+    // Two whole numbers, read as integers (never through a float).
+    bool IntegerPair(const toml::node& node, const std::string& what, std::int32_t* x, std::int32_t* y) {
+        const toml::array* array = node.as_array();
+        const std::string range = "from " + std::to_string(std::numeric_limits<std::int32_t>::min()) + " to " +
+                                  std::to_string(std::numeric_limits<std::int32_t>::max());
+        if (array == nullptr || array->size() != 2 || !(*array)[0].is_integer() || !(*array)[1].is_integer()) {
+            Error(node, what + " must be two whole numbers of pixels, " + range);
+            return false;
+        }
+        std::int64_t a = 0, b = 0;
+        const bool ok = Integer((*array)[0], what + "[0]", std::numeric_limits<std::int32_t>::min(),
+                                std::numeric_limits<std::int32_t>::max(), &a);
+        if (!(Integer((*array)[1], what + "[1]", std::numeric_limits<std::int32_t>::min(),
+                      std::numeric_limits<std::int32_t>::max(), &b) && ok)) {
+            return false;
+        }
+        *x = static_cast<std::int32_t>(a);
+        *y = static_cast<std::int32_t>(b);
+        return true;
+    }
+
     const std::string& File() const { return file_; }
 
 private:
+    // Steps hold whole numbers (cursor states) in float32 tracks, which hold
+    // every whole number up to 2^24 exactly: judged as written, so that no
+    // state is rounded to another on the way in.
     bool AllIntegers(const std::vector<float>& v, const toml::node& node, const std::string& what) {
-        for (float f : v) {
-            if (!IsInt32(f)) {
-                Error(node, what + " must be a whole number");
+        const toml::array* array = node.as_array();
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const toml::node* written = array != nullptr ? array->get(i) : &node;
+            const double d = written != nullptr ? written->value_or(0.0) : 0.0;
+            if (!(std::fabs(d) <= double(kMaxWholeStep)) || d != std::trunc(d)) {
+                Error(node, what + " must be a whole number from -" + std::to_string(kMaxWholeStep) + " to " +
+                                std::to_string(kMaxWholeStep));
                 return false;
             }
         }
         return true;
     }
+
 
     void Add(Diagnostic::Level level, SourcePos pos, const std::string& message, std::int64_t length,
              std::vector<Note> notes) {
@@ -529,18 +560,7 @@ private:
             Projection(*perspective, "camera.perspective", {"fov", "aspect", "near", "far"});
         }
         if (const toml::node* v = t->get("viewport")) Viewport(*v);
-        if (const toml::node* w = t->get("window")) {
-            std::vector<float> p;
-            if (r_.Value(*w, 2, "camera.window", &p)) {
-                // Tested before the conversion, which is undefined out of range.
-                if (!IsInt32(p[0]) || !IsInt32(p[1])) {
-                    r_.Error(*w, "camera.window must be two whole numbers of pixels, from -2147483648 to 2147483647");
-                } else {
-                    c.windowX = static_cast<std::int32_t>(p[0]);
-                    c.windowY = static_cast<std::int32_t>(p[1]);
-                }
-            }
-        }
+        if (const toml::node* w = t->get("window")) r_.IntegerPair(*w, "camera.window", &c.windowX, &c.windowY);
         // A camera must see something at the first frame.
         const D3DXVECTOR3 e = VectorAt(c.eye, 0), a = VectorAt(c.at, 0), u = VectorAt(c.up, 0);
         const double dx = double(a.x) - e.x, dy = double(a.y) - e.y, dz = double(a.z) - e.z;

@@ -128,12 +128,21 @@ TEST(Limits, TheSceneReaderAtEachBound) {
          "operationType must lie in -2147483648 to 2147483647, not -2147483649", 0},
         {"a code past the int32 range", "", Operator("2147483648", "v0 = \"a\""),
          "operationType must lie in -2147483648 to 2147483647, not 2147483648", 0},
-        // The largest float32 below 2^31, and -2^31.
-        {"a window at the ends of the int32 range", "", Camera("window = [2147483520, -2147483648]\n"), "", 0},
+        // The window is read as integers: every int32, and no float32 between.
+        {"a window at the ends of the int32 range", "", Camera("window = [2147483647, -2147483648]\n"), "", 0},
         {"a window at 2^31", "", Camera("window = [2147483648, 0]\n"),
-         "camera.window must be two whole numbers of pixels", 0},
-        {"cursor states at the ends of the int32 range", "",
-         "[cursor]\npath = [1, 2]\nstate = { values = [-2147483648, 2147483520] }\n", "", 0},
+         "camera.window[0] must lie in -2147483648 to 2147483647, not 2147483648", 0},
+        {"a window off by one below", "", Camera("window = [0, -2147483649]\n"),
+         "camera.window[1] must lie in -2147483648 to 2147483647, not -2147483649", 0},
+        {"a window of fractions", "", Camera("window = [1.5, 0]\n"), "camera.window must be two whole numbers", 0},
+        // Cursor states are kept as float32, which holds every whole number
+        // to 2^24 and no state is rounded to another: 2^24 + 1 would be.
+        {"cursor states at 2^24 either way", "",
+         "[cursor]\npath = [1, 2]\nstate = { values = [-16777216, 16777216] }\n", "", 0},
+        {"a cursor state one past 2^24", "", "[cursor]\npath = [1, 2]\nstate = { values = [0, 16777217] }\n",
+         "cursor.state must be a whole number from -16777216 to 16777216", 0},
+        {"a cursor state one below -2^24", "", "[cursor]\npath = [1, 2]\nstate = -16777217\n",
+         "cursor.state must be a whole number from -16777216 to 16777216", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
