@@ -1,8 +1,10 @@
 // The demo host against the size of its input: the memory a scene takes
 // per byte of it (the peak resident size of `vop-demo check`, which reads
-// the scene, builds its graph and checks it, at 1, 4, 16 and 64 MiB), and
-// the picture's title wrapped in time linear in its length (one word of
-// 256 KiB to 4 MiB, which must be cut into lines).
+// the scene, builds its graph and checks it, at 1, 4, 16 and 64 MiB), for
+// a valid scene and for one full of mistakes; the time of checking a
+// scene whose one long line holds all its mistakes; and the picture's title
+// wrapped in time linear in its length (one word of 256 KiB to 4 MiB,
+// which must be cut into lines).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -31,41 +33,102 @@ std::string SceneOf(std::size_t bytes) {
     return text;
 }
 
+// A scene of about this many bytes with a mistake in every few lines:
+// channels without a type, of a misspelled type, with a misspelled key (so
+// without their value), and operators that link channels that are not
+// there. Each is an error of its own.
+std::string MistakesOf(std::size_t bytes) {
+    std::string text = "title = \"mistakes\"\nframes = 2\n";
+    for (std::size_t i = 0; text.size() < bytes; ++i) {
+        const std::string n = std::to_string(i);
+        text += "[[channel]]\n[[channel]]\nname = \"t" + n + "\"\ntype = \"vectr\"\nvalue = [1, 2, 3]\n\n";
+        text += "[[channel]]\nname = \"k" + n + "\"\ntype = \"vector\"\nvalu = [1, 2]\n\n";
+        text += "[[operator]]\nname = \"o" + n + "\"\noperationType = 1\noperands = { v0 = \"x" + n + "\", v1 = \"y" + n +
+                "\" }\n\n";
+    }
+    return text;
+}
+
 // The peak resident size of the host checking the file, in bytes, or 0
-// when it did not check it.
-long PeakOfCheck(const std::string& path) {
+// when it did not end with the exit code expected (0 for a valid scene,
+// 1 for one with errors).
+long PeakOfCheck(const std::string& path, int expected) {
     const pid_t child = fork();
     if (child == 0) {
         std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
         execl(VOP_DEMO_EXE, "vop-demo", "check", path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
     struct rusage usage {};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != expected) {
         return 0;
     }
     return usage.ru_maxrss * 1024L;
 }
 
-void SceneMemoryPerInputByte(benchmark::State& state) {
+// The peak of checking a scene that make gives, per byte of it.
+void MemoryPerInputByte(benchmark::State& state, std::string (*make)(std::size_t), int expected) {
     const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
     const std::string path = "/tmp/vop-demo-bench-" + std::to_string(getpid()) + ".toml";
     {
-        const std::string text = SceneOf(bytes);
+        const std::string text = make(bytes);
         std::ofstream(path, std::ios::binary) << text;
     }
     long peak = 0;
-    for (auto _ : state) peak = PeakOfCheck(path);
+    for (auto _ : state) peak = PeakOfCheck(path, expected);
     std::remove(path.c_str());
     if (peak == 0) {
-        state.SkipWithError("vop-demo check failed");
+        state.SkipWithError("vop-demo check did not end with the exit code expected");
         return;
     }
     state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
     state.counters["bytes_per_input_byte"] = static_cast<double>(peak) / static_cast<double>(bytes);
 }
+void SceneMemoryPerInputByte(benchmark::State& state) { MemoryPerInputByte(state, SceneOf, 0); }
 BENCHMARK(SceneMemoryPerInputByte)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Only the messages that can be shown are kept: the mistakes cost no more
+// than the valid scene's declarations would.
+void MistakesMemoryPerInputByte(benchmark::State& state) { MemoryPerInputByte(state, MistakesOf, 1); }
+BENCHMARK(MistakesMemoryPerInputByte)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A scene whose one long line is a mistake every few bytes: an array of
+// strings where numbers belong. Each message shows the line cut around
+// its place; the line is laid out once for all of them, so checking takes
+// time and memory linear in its length.
+std::string MistakesOnOneLineOf(std::size_t bytes) {
+    std::string text = "show = [\"k\"]\n[[channel]]\nname = \"k\"\ntype = \"float\"\nvalue = { values = [\"x\"";
+    while (text.size() < bytes) text += ", \"x\"";
+    return text + "] }\n";
+}
+
+void MistakesOnOneLine(benchmark::State& state) {
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
+    const std::string path = "/tmp/vop-demo-bench-line-" + std::to_string(getpid()) + ".toml";
+    {
+        const std::string text = MistakesOnOneLineOf(bytes);
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    long peak = 0;
+    for (auto _ : state) peak = PeakOfCheck(path, 1);
+    std::remove(path.c_str());
+    if (peak == 0) {
+        state.SkipWithError("vop-demo check did not end with the exit code expected");
+        return;
+    }
+    state.counters["bytes_per_input_byte"] = static_cast<double>(peak) / static_cast<double>(bytes);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(MistakesOnOneLine)
+    ->RangeMultiplier(2)
+    ->Range(1, 16)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 void PictureOfALongOneWordTitle(benchmark::State& state) {
     demo::RunResult result;

@@ -177,7 +177,7 @@ void Check(benchmark::State& state) {
     const std::string text = ChainScene(state.range(0));
     for (auto _ : state) {
         demo::Scene scene;
-        std::vector<demo::Diagnostic> diagnostics;
+        demo::Diagnostics diagnostics;
         if (!demo::ParseScene(text, "chain.toml", &scene, &diagnostics)) state.SkipWithError("the scene does not read");
         std::ostringstream report;
         demo::PrintSceneReport(report, scene);
@@ -191,7 +191,7 @@ void Check(benchmark::State& state) {
 // lookups of the shown channels by name.
 void RunShown(benchmark::State& state) {
     demo::Scene scene;
-    std::vector<demo::Diagnostic> diagnostics;
+    demo::Diagnostics diagnostics;
     demo::ParseScene(ChainScene(state.range(0)), "chain.toml", &scene, &diagnostics);
     Kel_Framework fw;
     RegisterTypes(fw);

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "counted.h"
+
 namespace demo {
 namespace {
 
@@ -56,7 +58,7 @@ bool CheckLinkDepth(const Kel_Framework& framework, std::size_t* depth, std::str
     *depth = channels > 0 ? channels - 1 : 0;
     if (*depth <= limit) return true;
     if (error != nullptr) {
-        *error = "the graph's links nest " + std::to_string(*depth) + " levels deep, more than the " +
+        *error = "the graph's links nest " + Counted(*depth, "level") + " deep, more than the " +
                  std::to_string(limit) + " this host evaluates";
     }
     return false;

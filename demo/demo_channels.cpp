@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "camera_helpers/camera.h"
+#include "counted.h"
 #include "framework/le_bytes.h"
 #include "framework/project_file.h"
 #include "framework/tagged_blocks.h"
@@ -64,7 +65,8 @@ int LoadBytes(KelFileLoader& loader, const char* tag, std::vector<unsigned char>
 // Checks that a track read from a file has the shape its channel needs.
 bool TrackShape(const Track& track, int components, bool steps, const char* what, std::string* error) {
     if (track.Components() != components) {
-        *error = std::string(what) + ": a track of " + std::to_string(track.Components()) + " components, not " +
+        *error = std::string(what) + ": a track of " +
+                 Counted(static_cast<std::uint64_t>(track.Components()), "component") + ", not " +
                  std::to_string(components);
         return false;
     }

@@ -1,14 +1,18 @@
 #include "diagnostics.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <clocale>
 #include <cwchar>
 #include <cstdio>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 #include <locale.h>
 #include <wchar.h>
 
+#include "counted.h"
 #include "escape.h"
 
 namespace demo {
@@ -54,31 +58,6 @@ std::string Where(const std::string& file, const SourcePos& pos) {
     return out;
 }
 
-// The lines of a text, found once for all the diagnostics of a file.
-class Lines {
-public:
-    explicit Lines(const std::string& text) : text_(text) {
-        starts_.push_back(0);
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\n') starts_.push_back(i + 1);
-        }
-    }
-    // Line n (from 1) without its end, or false past the end.
-    bool Get(std::int64_t n, std::string* line) const {
-        if (n < 1 || static_cast<std::size_t>(n) > starts_.size()) return false;
-        const std::size_t begin = starts_[static_cast<std::size_t>(n - 1)];
-        std::size_t end = text_.find('\n', begin);
-        if (end == std::string::npos) end = text_.size();
-        if (end > begin && text_[end - 1] == '\r') --end;
-        *line = text_.substr(begin, end - begin);
-        return true;
-    }
-
-private:
-    const std::string& text_;
-    std::vector<std::size_t> starts_;
-};
-
 // Terminal columns of a character: two for East Asian wide ones, none for
 // combining marks, as the C library's UTF-8 locale tells them. (Windows
 // builds, the viewer's, have no such locale: one column each.)
@@ -95,79 +74,141 @@ int ColumnsOfCharacter(char32_t c) {
 }
 #endif
 
-// One character of a line as the excerpt shows it: its text (escaped, a tab
-// as spaces to the next stop) and the terminal column it starts at.
-struct Cell {
-    std::string text;
-    std::size_t column;
-};
-
 constexpr std::size_t kTabStop = 8;
 
-// The characters of a line, decoded from UTF-8 (a malformed byte is a
-// character of its own, shown escaped), each in its cell; the columns of
-// the whole line in *width.
-std::vector<Cell> CellsOf(const std::string& line, std::size_t* width) {
-    std::vector<Cell> cells;
-    std::size_t column = 0;
-    for (std::size_t i = 0; i < line.size();) {
-        const auto lead = static_cast<unsigned char>(line[i]);
-        std::size_t n = 1;
-        if (lead >= 0xC0) {
-            n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-            if (i + n > line.size()) n = 1;
-            for (std::size_t k = 1; k < n; ++k) {
-                if ((static_cast<unsigned char>(line[i + k]) & 0xC0u) != 0x80u) n = 1;
+// A line as the excerpt shows it: its characters decoded from UTF-8 (a
+// malformed byte is a character of its own, shown escaped), each with the
+// byte it starts at and the terminal column it starts at (a tab reaching
+// the next stop). Only the offsets are kept, so that a line of millions
+// of characters costs eight bytes a character however many places are
+// shown on it; the text of a character is made when it is shown.
+class LineLayout {
+public:
+    explicit LineLayout(std::string_view line) : line_(line) {
+        std::size_t column = 0;
+        for (std::size_t i = 0; i < line.size();) {
+            const auto lead = static_cast<unsigned char>(line[i]);
+            std::size_t n = 1;
+            if (lead >= 0xC0) {
+                n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+                if (i + n > line.size()) n = 1;
+                for (std::size_t k = 1; k < n; ++k) {
+                    if ((static_cast<unsigned char>(line[i + k]) & 0xC0u) != 0x80u) n = 1;
+                }
             }
-        }
-        Cell cell{std::string(), column};
-        if (lead == '\t') {
-            cell.text.assign(kTabStop - column % kTabStop, ' ');
-            column += cell.text.size();
-        } else {
-            cell.text = TerminalText(line.substr(i, n));
-            if (cell.text.size() != n || n == 1) {
-                // ASCII, or escaped: a column a byte of it.
-                column += cell.text.size();
+            bytes_.push_back(static_cast<std::uint32_t>(i));
+            columns_.push_back(static_cast<std::uint32_t>(column));
+            if (lead == '\t') {
+                column += kTabStop - column % kTabStop;
+            } else if (lead >= 0x20 && lead < 0x7F) {
+                ++column;
             } else {
-                char32_t c = static_cast<char32_t>(lead & (0xFFu >> (n + 1)));
-                for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3Fu);
-                column += static_cast<std::size_t>(ColumnsOfCharacter(c));
+                const std::string text = TerminalText(std::string(line.substr(i, n)));
+                if (text.size() != n || n == 1) {
+                    // Escaped: a column a byte of it.
+                    column += text.size();
+                } else {
+                    char32_t c = static_cast<char32_t>(lead & (0xFFu >> (n + 1)));
+                    for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3Fu);
+                    column += static_cast<std::size_t>(ColumnsOfCharacter(c));
+                }
+            }
+            i += n;
+        }
+        bytes_.push_back(static_cast<std::uint32_t>(line.size()));
+        columns_.push_back(static_cast<std::uint32_t>(column));
+    }
+
+    std::size_t Characters() const { return bytes_.size() - 1; }
+    std::size_t Width() const { return columns_.back(); }
+    // The column a character starts at; past the end of the line, a
+    // column a character.
+    std::size_t Column(std::size_t character) const {
+        return character < Characters() ? columns_[character] : Width() + (character - Characters());
+    }
+    // The characters that start in the columns [from, to), as shown, and
+    // the column the first of them starts at (from when there is none).
+    std::string Shown(std::size_t from, std::size_t to, std::size_t* start) const {
+        const auto first = std::lower_bound(columns_.begin(), columns_.end() - 1, from);
+        std::string text;
+        *start = first != columns_.end() - 1 ? *first : from;
+        for (auto c = first; c != columns_.end() - 1 && *c < to; ++c) {
+            const std::size_t i = static_cast<std::size_t>(c - columns_.begin());
+            if (line_[bytes_[i]] == '\t') {
+                text.append(columns_[i + 1] - columns_[i], ' ');
+            } else {
+                text += TerminalText(std::string(line_.substr(bytes_[i], bytes_[i + 1] - bytes_[i])));
             }
         }
-        cells.push_back(std::move(cell));
-        i += n;
+        return text;
     }
-    *width = column;
-    return cells;
-}
+
+private:
+    std::string_view line_;
+    std::vector<std::uint32_t> bytes_;    // of each character, then the line's length
+    std::vector<std::uint32_t> columns_;  // of each character, then the line's width
+};
+
+// The lines of a text, found once for all the diagnostics of a file; the
+// layouts of the two lines asked for last are kept (a diagnostic's and its
+// note's), so that many places on one long line lay it out once.
+class Lines {
+public:
+    explicit Lines(const std::string& text) : text_(text) {
+        starts_.push_back(0);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n') starts_.push_back(i + 1);
+        }
+    }
+    // The layout of line n (from 1), or null past the end.
+    const LineLayout* Get(std::int64_t n) {
+        if (n < 1 || static_cast<std::size_t>(n) > starts_.size()) return nullptr;
+        for (Kept& k : kept_) {
+            if (k.line == n) return &*k.layout;
+        }
+        const std::size_t begin = starts_[static_cast<std::size_t>(n - 1)];
+        std::size_t end = text_.find('\n', begin);
+        if (end == std::string::npos) end = text_.size();
+        if (end > begin && text_[end - 1] == '\r') --end;
+        Kept& slot = kept_[next_];
+        next_ = 1 - next_;
+        slot.line = n;
+        slot.layout.emplace(std::string_view(text_).substr(begin, end - begin));
+        return &*slot.layout;
+    }
+
+private:
+    struct Kept {
+        std::int64_t line = 0;
+        std::optional<LineLayout> layout;
+    };
+    const std::string& text_;
+    std::vector<std::size_t> starts_;
+    Kept kept_[2];
+    int next_ = 0;
+};
 
 // The longest part of a line shown, in columns; longer lines are cut
 // around the place.
 constexpr std::size_t kShownColumns = 90;
 
 // The terminal column (from 1) of a character column of a line.
-std::int64_t DisplayColumn(const Lines& lines, const SourcePos& pos) {
-    std::string line;
-    if (pos.line <= 0 || pos.column <= 0 || !lines.Get(pos.line, &line)) return pos.column;
-    std::size_t width = 0;
-    const std::vector<Cell> cells = CellsOf(line, &width);
-    const auto at = static_cast<std::size_t>(pos.column - 1);
-    return static_cast<std::int64_t>(at < cells.size() ? cells[at].column : width + (at - cells.size())) + 1;
+std::int64_t DisplayColumn(Lines& lines, const SourcePos& pos) {
+    const LineLayout* layout = pos.line > 0 && pos.column > 0 ? lines.Get(pos.line) : nullptr;
+    if (layout == nullptr) return pos.column;
+    return static_cast<std::int64_t>(layout->Column(static_cast<std::size_t>(pos.column - 1))) + 1;
 }
 
-void TextExcerpt(std::ostringstream& out, const Lines& lines, const SourcePos& pos, std::int64_t length,
+void TextExcerpt(std::ostringstream& out, Lines& lines, const SourcePos& pos, std::int64_t length,
                  const Style& style) {
-    std::string line;
-    if (pos.line <= 0 || !lines.Get(pos.line, &line)) return;
-    std::size_t width = 0;
-    const std::vector<Cell> cells = CellsOf(line, &width);
+    const LineLayout* layout = pos.line > 0 ? lines.Get(pos.line) : nullptr;
+    if (layout == nullptr) return;
+    const std::size_t width = layout->Width(), characters = layout->Characters();
     // The marked characters [first, end), in columns [from, to).
-    const std::size_t first = std::min(cells.size(), static_cast<std::size_t>(std::max<std::int64_t>(1, pos.column) - 1));
-    const std::size_t end = std::min(cells.size(), first + static_cast<std::size_t>(std::max<std::int64_t>(1, length)));
-    auto columnOf = [&](std::size_t cell) { return cell < cells.size() ? cells[cell].column : width; };
-    const std::size_t from = columnOf(first);
-    std::size_t to = std::max(from + 1, columnOf(end));
+    const std::size_t first = std::min(characters, static_cast<std::size_t>(std::max<std::int64_t>(1, pos.column) - 1));
+    const std::size_t end = std::min(characters, first + static_cast<std::size_t>(std::max<std::int64_t>(1, length)));
+    const std::size_t from = layout->Column(first);
+    std::size_t to = std::max(from + 1, layout->Column(end));
     // Cut long lines so that the place stays in sight.
     std::size_t shownFrom = 0, shownTo = width;
     std::string lead, tail;
@@ -179,16 +220,8 @@ void TextExcerpt(std::ostringstream& out, const Lines& lines, const SourcePos& p
         shownTo = std::min(width, shownFrom + kShownColumns);
         if (shownTo < width) tail = "...";
     }
-    std::string shown;
-    std::size_t shownStart = shownFrom;  // the column of the first cell shown
-    bool started = false;
-    for (const Cell& cell : cells) {
-        if (cell.column < shownFrom) continue;
-        if (cell.column >= shownTo) break;
-        if (!started) shownStart = cell.column;
-        started = true;
-        shown += cell.text;
-    }
+    std::size_t shownStart = 0;  // the column of the first character shown
+    const std::string shown = layout->Shown(shownFrom, shownTo, &shownStart);
     to = std::min(to, std::max(from + 1, shownTo));
     const std::string number = std::to_string(pos.line);
     const std::string gutter(number.size(), ' ');
@@ -233,33 +266,60 @@ std::string Diagnostic::Format() const {
     return Where(file, pos) + ": " + LevelText(level) + ": " + message;
 }
 
-bool HasErrors(const std::vector<Diagnostic>& diagnostics) {
-    return CountLevel(diagnostics, Diagnostic::Level::Error) > 0;
+void Diagnostics::Add(Diagnostic diagnostic) {
+    kept_.push_back(std::move(diagnostic));
+    sorted_ = false;
+    // Trimmed once twice the kept are held: each is sorted a few times at
+    // most, and memory stays bounded by the kept.
+    if (keep_ != 0 && kept_.size() >= 2 * keep_) Trim();
 }
 
-std::size_t CountLevel(const std::vector<Diagnostic>& diagnostics, Diagnostic::Level level) {
-    return static_cast<std::size_t>(std::count_if(diagnostics.begin(), diagnostics.end(),
-                                                  [&](const Diagnostic& d) { return d.level == level; }));
+void Diagnostics::Trim() const {
+    std::stable_sort(kept_.begin(), kept_.end(),
+                     [](const Diagnostic& a, const Diagnostic& b) { return Before(a.pos, b.pos); });
+    if (keep_ != 0 && kept_.size() > keep_) {
+        for (auto it = kept_.begin() + static_cast<std::ptrdiff_t>(keep_); it != kept_.end(); ++it) {
+            ++dropped_[static_cast<int>(it->level)];
+        }
+        kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(keep_), kept_.end());
+    }
+    sorted_ = true;
 }
 
-void PromoteWarnings(std::vector<Diagnostic>* diagnostics) {
-    for (Diagnostic& d : *diagnostics) {
+const std::vector<Diagnostic>& Diagnostics::Kept() const {
+    if (!sorted_) Trim();
+    return kept_;
+}
+
+std::size_t Diagnostics::Dropped(Diagnostic::Level level) const {
+    Kept();
+    return dropped_[static_cast<int>(level)];
+}
+
+std::size_t Diagnostics::Count(Diagnostic::Level level) const {
+    const auto kept = std::count_if(kept_.begin(), kept_.end(), [&](const Diagnostic& d) { return d.level == level; });
+    return Dropped(level) + static_cast<std::size_t>(kept);
+}
+
+void Diagnostics::PromoteWarnings() {
+    for (Diagnostic& d : kept_) {
         if (d.level != Diagnostic::Level::Warning) continue;
         d.level = Diagnostic::Level::Error;
         d.message += " [--werror]";
     }
+    dropped_[static_cast<int>(Diagnostic::Level::Error)] += dropped_[static_cast<int>(Diagnostic::Level::Warning)];
+    dropped_[static_cast<int>(Diagnostic::Level::Warning)] = 0;
 }
 
-void SortDiagnostics(std::vector<Diagnostic>* diagnostics) {
-    std::stable_sort(diagnostics->begin(), diagnostics->end(),
-                     [](const Diagnostic& a, const Diagnostic& b) { return Before(a.pos, b.pos); });
-}
+namespace {
 
-std::string RenderDiagnostics(const std::vector<Diagnostic>& diagnostics, const std::string& source, bool binary,
-                              const RenderOptions& options) {
+// Renders the diagnostics, with those of each level not given counted
+// among the ones not shown.
+std::string Render(const std::vector<Diagnostic>& diagnostics, const std::string& source, bool binary,
+                   const RenderOptions& options, std::size_t hiddenErrors, std::size_t hiddenWarnings) {
     std::ostringstream out;
     static const std::string kNoText;
-    const Lines text(binary ? kNoText : source);
+    Lines text(binary ? kNoText : source);
     // Places in a text are shown in terminal columns, as the excerpt
     // marks them.
     auto where = [&](const std::string& file, SourcePos pos) {
@@ -280,7 +340,7 @@ std::string RenderDiagnostics(const std::vector<Diagnostic>& diagnostics, const 
             << style.reset << " " << style.bold << TerminalText(message) << style.reset << "\n";
         return style;
     };
-    std::size_t shown = 0, hiddenErrors = 0, hiddenWarnings = 0;
+    std::size_t shown = 0;
     for (const Diagnostic& d : diagnostics) {
         if (options.limit != 0 && shown == options.limit) {
             hiddenErrors += d.level == Diagnostic::Level::Error;
@@ -292,24 +352,32 @@ std::string RenderDiagnostics(const std::vector<Diagnostic>& diagnostics, const 
         for (const Note& n : d.notes) excerpt(n.pos, 1, head(where(d.file, n.pos), Diagnostic::Level::Note, n.message));
     }
     if (hiddenErrors + hiddenWarnings > 0) {
-        auto count = [](std::size_t n, const char* word) {
-            return std::to_string(n) + " more " + word + (n == 1 ? "" : "s");
-        };
-        std::string hidden = hiddenErrors > 0 ? count(hiddenErrors, "error") : "";
-        if (hiddenWarnings > 0) hidden += (hidden.empty() ? "" : " and ") + count(hiddenWarnings, "warning");
+        std::string hidden = hiddenErrors > 0 ? Counted(hiddenErrors, "more error") : "";
+        if (hiddenWarnings > 0) hidden += (hidden.empty() ? "" : " and ") + Counted(hiddenWarnings, "more warning");
         out << "... and " << hidden << ", not shown (--all-diagnostics shows every one)\n";
     }
     return out.str();
 }
 
+}  // namespace
+
+std::string RenderDiagnostics(const std::vector<Diagnostic>& diagnostics, const std::string& source, bool binary,
+                              const RenderOptions& options) {
+    return Render(diagnostics, source, binary, options, 0, 0);
+}
+
+std::string RenderDiagnostics(const Diagnostics& diagnostics, const std::string& source, bool binary,
+                              const RenderOptions& options) {
+    const std::vector<Diagnostic>& kept = diagnostics.Kept();
+    return Render(kept, source, binary, options, diagnostics.Dropped(Diagnostic::Level::Error),
+                  diagnostics.Dropped(Diagnostic::Level::Warning));
+}
+
 std::string CountText(std::size_t errors, std::size_t warnings) {
-    auto count = [](std::size_t n, const char* word) {
-        return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-    };
     if (errors == 0 && warnings == 0) return "no errors or warnings";
-    if (errors == 0) return count(warnings, "warning");
-    if (warnings == 0) return count(errors, "error");
-    return count(errors, "error") + " and " + count(warnings, "warning");
+    if (errors == 0) return Counted(warnings, "warning");
+    if (warnings == 0) return Counted(errors, "error");
+    return Counted(errors, "error") + " and " + Counted(warnings, "warning");
 }
 
 }  // namespace demo

@@ -42,18 +42,44 @@ struct Diagnostic {
     std::string Format() const;
 };
 
-bool HasErrors(const std::vector<Diagnostic>& diagnostics);
-std::size_t CountLevel(const std::vector<Diagnostic>& diagnostics, Diagnostic::Level level);
-
-// Warnings become errors (--werror), each saying so.
-void PromoteWarnings(std::vector<Diagnostic>* diagnostics);
-
-// In source order; those at the same place keep their order.
-void SortDiagnostics(std::vector<Diagnostic>* diagnostics);
-
 // The most diagnostics shown unless every one is asked for, as compilers
 // stop after a screenful.
 inline constexpr std::size_t kMaxShownDiagnostics = 100;
+
+// The diagnostics of an input as they are found. A scene full of mistakes
+// has about one for each line: of those, at most `keep` are kept (0 keeps
+// every one), the first in source order, as no more are shown; the others
+// are only counted, so that the summary still tells them all.
+class Diagnostics {
+public:
+    explicit Diagnostics(std::size_t keep = 0) : keep_(keep) {}
+    void Add(Diagnostic diagnostic);
+    // The kept ones in source order; those at one place in the order they
+    // came.
+    const std::vector<Diagnostic>& Kept() const;
+    // Every one of a level found, kept or not.
+    std::size_t Count(Diagnostic::Level level) const;
+    // Those of a level found but not kept.
+    std::size_t Dropped(Diagnostic::Level level) const;
+    bool HasErrors() const { return Count(Diagnostic::Level::Error) > 0; }
+    // Warnings become errors (--werror), each saying so.
+    void PromoteWarnings();
+
+    // The kept ones, as a list.
+    std::size_t size() const { return Kept().size(); }
+    bool empty() const { return Kept().empty(); }
+    const Diagnostic& operator[](std::size_t i) const { return Kept()[i]; }
+    std::vector<Diagnostic>::const_iterator begin() const { return Kept().begin(); }
+    std::vector<Diagnostic>::const_iterator end() const { return Kept().end(); }
+
+private:
+    // Sorts the kept ones and drops those past keep_.
+    void Trim() const;
+    std::size_t keep_;
+    mutable std::vector<Diagnostic> kept_;
+    mutable bool sorted_ = true;
+    mutable std::size_t dropped_[3] = {0, 0, 0};  // by level
+};
 
 struct RenderOptions {
     bool color = false;     // ANSI colours, for a terminal
@@ -67,6 +93,10 @@ struct RenderOptions {
 // next multiple of eight, as the excerpt shows them; the caret's underline
 // is as wide as the marked characters.
 std::string RenderDiagnostics(const std::vector<Diagnostic>& diagnostics, const std::string& source, bool binary,
+                              const RenderOptions& options = {});
+// The same for those kept of an input, counting those not kept among the
+// ones not shown.
+std::string RenderDiagnostics(const Diagnostics& diagnostics, const std::string& source, bool binary,
                               const RenderOptions& options = {});
 
 // "2 errors and 1 warning", "no errors, 3 warnings" (for the check's

@@ -7,6 +7,7 @@
 #include "escape.h"
 
 #include "codes.h"
+#include "counted.h"
 #include "suggest.h"
 #include "kel/guids.h"
 #include "operator_settings.h"
@@ -209,8 +210,9 @@ bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Pro
     // values would not fit before anything is reserved for them.
     const std::uint64_t values = columns * static_cast<std::uint64_t>(r.frames);
     if (values > kMaxRunValues) {
-        return Fail(error, "the run would keep " + std::to_string(values) + " values (" + std::to_string(r.frames) +
-                               " frames of " + std::to_string(columns) + " columns), more than the " +
+        return Fail(error, "the run would keep " + std::to_string(values) + " values (" +
+                               Counted(static_cast<std::uint64_t>(r.frames), "frame") + " of " +
+                               Counted(columns, "column") + "), more than the " +
                                std::to_string(kMaxRunValues) +
                                " this host keeps: run fewer frames or show fewer channels (--frames, --show)");
     }

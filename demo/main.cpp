@@ -17,6 +17,7 @@
 
 #include "codes.h"
 #include "command_line.h"
+#include "counted.h"
 #include "deep_stack.h"
 #include "demo_channels.h"
 #include "diagnostics.h"
@@ -86,15 +87,15 @@ bool UseColor(demo::ColorChoice choice) {
 
 // Prints the diagnostics of a source with their excerpts; with errors, the
 // count at the end. False when there are errors.
-bool Report(std::vector<Diagnostic>* diagnostics, const demo::Source& input, const CommandLine& line,
+bool Report(demo::Diagnostics* diagnostics, const demo::Source& input, const CommandLine& line,
             std::size_t* warnings) {
-    if (line.werror) demo::PromoteWarnings(diagnostics);
+    if (line.werror) diagnostics->PromoteWarnings();
     demo::RenderOptions options;
     options.color = UseColor(line.color);
     options.limit = line.allDiagnostics ? 0 : demo::kMaxShownDiagnostics;
     std::cerr << demo::RenderDiagnostics(*diagnostics, input.Text(), input.project, options);
-    const std::size_t errors = demo::CountLevel(*diagnostics, Diagnostic::Level::Error);
-    *warnings = demo::CountLevel(*diagnostics, Diagnostic::Level::Warning);
+    const std::size_t errors = diagnostics->Count(Diagnostic::Level::Error);
+    *warnings = diagnostics->Count(Diagnostic::Level::Warning);
     if (errors > 0) {
         std::cerr << demo::TerminalText(input.name) << ": " << demo::CountText(errors, *warnings) << "\n";
         return false;
@@ -109,11 +110,12 @@ int Load(const CommandLine& line, Host& host, bool needModule, Loaded* out) {
     std::string error;
     if (!demo::ReadSource(line.source, &out->input, &error)) return Fail(error);
     const demo::Source& input = out->input;
-    std::vector<Diagnostic> diagnostics;
+    // Only what can be shown is kept, however many mistakes the input holds.
+    demo::Diagnostics diagnostics(line.allDiagnostics ? 0 : demo::kMaxShownDiagnostics);
     if (input.project) {
         if (!demo::RegisterVectorOperator(host.framework, host.folder, &error)) return Fail(error);
         if (!Kel_LoadProject(host.framework, input.bytes.data(), input.bytes.size(), &error)) {
-            diagnostics.push_back(demo::ProjectLoadError(input.name, error));
+            diagnostics.Add(demo::ProjectLoadError(input.name, error));
             CommandLine asGiven = line;
             asGiven.werror = false;
             Report(&diagnostics, input, asGiven, &out->warnings);
@@ -311,8 +313,7 @@ int Check(const CommandLine& line) {
     Host host(line.plugins);
     Loaded loaded;
     if (const int code = Load(line, host, false, &loaded); code != kExitOk) return code;
-    const std::string warnings =
-        std::to_string(loaded.warnings) + " warning" + (loaded.warnings == 1 ? "" : "s");
+    const std::string warnings = demo::Counted(loaded.warnings, "warning");
     if (loaded.scene) {
         demo::PrintSceneReport(std::cout, loaded.parsed);
         std::cout << "ok: no errors, " << warnings << "\n";

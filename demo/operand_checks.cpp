@@ -182,8 +182,7 @@ GraphView ViewOfGraph(const Kel_Framework& framework, const std::string& file, c
     return view;
 }
 
-void CheckOperands(const GraphView& graph, std::vector<Diagnostic>* diagnostics) {
-    std::vector<Diagnostic> found;
+void CheckOperands(const GraphView& graph, Diagnostics* diagnostics) {
     const char* const noCamera = graph.binary ? "the camera (a shared device channel)" : "the camera ([camera])";
     const char* const noCursor = graph.binary ? "the cursor (a shared cursor channel)" : "the cursor ([cursor])";
     for (std::size_t i = 0; i < graph.operators.size(); ++i) {
@@ -226,17 +225,17 @@ void CheckOperands(const GraphView& graph, std::vector<Diagnostic>* diagnostics)
             }
             Diagnostic d = Make(graph, Diagnostic::Level::Warning, link.pos, message);
             d.length = static_cast<std::int64_t>(key.size());
-            found.push_back(std::move(d));
+            diagnostics->Add(std::move(d));
         }
         if (!lacking.empty() && info != nullptr) {
-            found.push_back(Make(graph, Diagnostic::Level::Warning, op.codePos.Known() ? op.codePos : op.pos,
+            diagnostics->Add(Make(graph, Diagnostic::Level::Warning, op.codePos.Known() ? op.codePos : op.pos,
                                  "operator " + Quote(op.name) + ": " + CodeText(op.code) + " lacks " +
                                      JoinChoices(lacking) + ": without " + (lacking.size() == 1 ? "it" : "them") +
                                      " " + OutcomeWithoutOperand(*info)));
         }
         for (const LinkView& link : op.links) {
             if (link.targetOperator != i) continue;
-            found.push_back(Make(graph, Diagnostic::Level::Note, link.pos,
+            diagnostics->Add(Make(graph, Diagnostic::Level::Note, link.pos,
                                  "operator " + Quote(op.name) + " reads itself through " + KeyOf(link.kind, link.index) +
                                      ": the gate has opened for it already in that frame, so it reads the value "
                                      "it had at the frame before (at frame 0, its initial value)"));
@@ -249,14 +248,12 @@ void CheckOperands(const GraphView& graph, std::vector<Diagnostic>* diagnostics)
         for (std::size_t k = 0; k < loop.size() && k < kNamed; ++k) names.push_back(Quote(graph.operators[loop[k]].name));
         if (loop.size() > kNamed) names.push_back(std::to_string(loop.size() - kNamed) + " more");
         const OperatorView& first = graph.operators[loop.front()];
-        found.push_back(Make(graph, Diagnostic::Level::Note, first.pos,
+        diagnostics->Add(Make(graph, Diagnostic::Level::Note, first.pos,
                              "operators " + JoinChoices(names) +
                                  " read one another in a loop: the gate lets each evaluate once a frame, so where "
                                  "the loop closes an operator reads the value of the frame before; which one that "
                                  "is depends on which is read first (the order of show)"));
     }
-    diagnostics->insert(diagnostics->end(), found.begin(), found.end());
-    SortDiagnostics(diagnostics);
 }
 
 }  // namespace demo

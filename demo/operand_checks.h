@@ -51,7 +51,7 @@ GraphView ViewOfScene(const Scene& scene);
 GraphView ViewOfGraph(const Kel_Framework& framework, const std::string& file, const std::vector<unsigned char>& bytes);
 
 // Adds the warnings and notes, in source order among the others.
-void CheckOperands(const GraphView& graph, std::vector<Diagnostic>* diagnostics);
+void CheckOperands(const GraphView& graph, Diagnostics* diagnostics);
 
 }  // namespace demo
 

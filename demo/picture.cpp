@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "codes.h"
+#include "counted.h"
 #include "escape.h"
 #include "output.h"
 
@@ -431,7 +432,7 @@ void WriteSvg(std::ostream& out, const RunResult& result, const std::string& sou
         y += 22;
     }
     svg << "<text x='" << Fixed(kMargin) << "' y='" << Fixed(y - 4) << "' class='sub'>" << XmlText(source)
-        << " \xE2\x80\x94 " << result.frames << " frame" << (result.frames == 1 ? "" : "s") << "</text>\n";
+        << " \xE2\x80\x94 " << Counted(static_cast<std::uint64_t>(result.frames), "frame") << "</text>\n";
     y += 8;
     const double headerEnd = y;
 

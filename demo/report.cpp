@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "codes.h"
+#include "counted.h"
 #include "escape.h"
 #include "graph.h"
 #include "kel/guids.h"
@@ -82,7 +83,7 @@ void PrintSceneReport(std::ostream& out, const Scene& scene) {
     const SceneSettings& s = scene.settings;
     out << "scene " << TerminalText(scene.file);
     if (!s.title.empty()) out << ": \"" << TerminalText(s.title) << "\"";
-    out << ", " << s.frames << " frame" << (s.frames == 1 ? "" : "s") << "\n";
+    out << ", " << Counted(static_cast<std::uint64_t>(s.frames), "frame") << "\n";
     if (scene.hasCamera) {
         const CameraConfig& c = scene.camera;
         out << "  camera: ";
@@ -95,7 +96,7 @@ void PrintSceneReport(std::ostream& out, const Scene& scene) {
             << c.viewport.Height << " at (" << c.viewport.X << ", " << c.viewport.Y << "), window at (" << c.windowX
             << ", " << c.windowY << ")\n";
     }
-    if (scene.hasCursor) out << "  cursor: a path of " << scene.cursor.path.KeyCount() << " key(s)\n";
+    if (scene.hasCursor) out << "  cursor: a path of " << Counted(scene.cursor.path.KeyCount(), "key") << "\n";
     for (const ChannelDecl& c : scene.channels) out << "  channel " << c.name << ": " << KindName(c.kind) << "\n";
     for (const OperatorDecl& o : scene.operators) {
         OperatorView view{o.name, o.code, o.store, {}};
@@ -108,10 +109,10 @@ void PrintSceneReport(std::ostream& out, const Scene& scene) {
 }
 
 void PrintGraphReport(std::ostream& out, const Kel_Framework& framework, const std::string& source) {
-    out << "project " << TerminalText(source) << ": " << framework.Channels().size() << " channels\n";
+    out << "project " << TerminalText(source) << ": " << Counted(framework.Channels().size(), "channel") << "\n";
     const DemoSceneChannel* settings = FindSettings(framework);
     if (settings != nullptr) {
-        out << "  settings: " << settings->Settings().frames << " frames, shows:";
+        out << "  settings: " << Counted(static_cast<std::uint64_t>(settings->Settings().frames), "frame") << ", shows:";
         for (const std::string& name : settings->Settings().show) out << " " << TerminalText(name);
         out << "\n";
     }

@@ -14,6 +14,7 @@
 #include <toml++/toml.h>
 
 #include "codes.h"
+#include "counted.h"
 #include "suggest.h"
 #include "framework/file_io.h"
 
@@ -67,6 +68,8 @@ namespace {
 constexpr std::int64_t kMaxKeyFrame = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kMaxOperandIndex = 255;
 constexpr std::int64_t kMaxPixels = 100000;
+// The largest whole number from which float32 holds every one exactly: 2^24.
+constexpr std::int64_t kMaxWholeStep = std::int64_t{1} << 24;
 
 SourcePos PosOf(const toml::source_region& region) {
     return SourcePos{static_cast<std::int64_t>(region.begin.line), static_cast<std::int64_t>(region.begin.column)};
@@ -92,10 +95,6 @@ std::string TypeText(const toml::node& node) {
         case toml::node_type::boolean: return "a boolean";
         default: return "a date or time";
     }
-}
-
-std::string Plural(std::size_t n, const char* word) {
-    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
 // The keys of the scene's top level that are values, not tables.
@@ -127,7 +126,7 @@ std::string ChannelTypeHint(const std::string& typeName) {
 
 class Reader {
 public:
-    Reader(std::string file, std::vector<Diagnostic>* diagnostics)
+    Reader(std::string file, Diagnostics* diagnostics)
         : file_(std::move(file)), diagnostics_(diagnostics) {}
 
     void Error(SourcePos pos, const std::string& message, std::int64_t length = 1, std::vector<Note> notes = {}) {
@@ -240,7 +239,7 @@ public:
         }
         const toml::array* array = node.as_array();
         if (array == nullptr) {
-            Error(node, what + " must be " + (n == 1 ? std::string("a number") : Plural(std::size_t(n), "number") +
+            Error(node, what + " must be " + (n == 1 ? std::string("a number") : Counted(std::size_t(n), "number") +
                                                                                       " in an array") +
                             ", not " + TypeText(node));
             return false;
@@ -250,7 +249,7 @@ public:
             if (!array->empty() && (*array)[0].is_array()) {
                 hint = " (for a value per frame write { values = [...] })";
             }
-            Error(node, what + " must hold " + Plural(std::size_t(n), "number") + ", not " +
+            Error(node, what + " must hold " + Counted(std::size_t(n), "number") + ", not " +
                             std::to_string(array->size()) + hint);
             return false;
         }
@@ -383,18 +382,47 @@ public:
         return true;
     }
 
+    // Two whole numbers, read as integers (never through a float).
+    bool IntegerPair(const toml::node& node, const std::string& what, std::int32_t* x, std::int32_t* y) {
+        const toml::array* array = node.as_array();
+        const std::string range = "from " + std::to_string(std::numeric_limits<std::int32_t>::min()) + " to " +
+                                  std::to_string(std::numeric_limits<std::int32_t>::max());
+        if (array == nullptr || array->size() != 2 || !(*array)[0].is_integer() || !(*array)[1].is_integer()) {
+            Error(node, what + " must be two whole numbers of pixels, " + range);
+            return false;
+        }
+        std::int64_t a = 0, b = 0;
+        const bool ok = Integer((*array)[0], what + "[0]", std::numeric_limits<std::int32_t>::min(),
+                                std::numeric_limits<std::int32_t>::max(), &a);
+        if (!(Integer((*array)[1], what + "[1]", std::numeric_limits<std::int32_t>::min(),
+                      std::numeric_limits<std::int32_t>::max(), &b) && ok)) {
+            return false;
+        }
+        *x = static_cast<std::int32_t>(a);
+        *y = static_cast<std::int32_t>(b);
+        return true;
+    }
+
     const std::string& File() const { return file_; }
 
 private:
+    // Steps hold whole numbers (cursor states) in float32 tracks, which hold
+    // every whole number up to 2^24 exactly: judged as written, so that no
+    // state is rounded to another on the way in.
     bool AllIntegers(const std::vector<float>& v, const toml::node& node, const std::string& what) {
-        for (float f : v) {
-            if (!IsInt32(f)) {
-                Error(node, what + " must be a whole number");
+        const toml::array* array = node.as_array();
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const toml::node* written = array != nullptr ? array->get(i) : &node;
+            const double d = written != nullptr ? written->value_or(0.0) : 0.0;
+            if (!(std::fabs(d) <= double(kMaxWholeStep)) || d != std::trunc(d)) {
+                Error(node, what + " must be a whole number from -" + std::to_string(kMaxWholeStep) + " to " +
+                                std::to_string(kMaxWholeStep));
                 return false;
             }
         }
         return true;
     }
+
 
     void Add(Diagnostic::Level level, SourcePos pos, const std::string& message, std::int64_t length,
              std::vector<Note> notes) {
@@ -405,12 +433,12 @@ private:
         d.length = length;
         d.message = message;
         d.notes = std::move(notes);
-        diagnostics_->push_back(d);
+        diagnostics_->Add(std::move(d));
         if (level == Diagnostic::Level::Error) ++errors_;
     }
 
     std::string file_;
-    std::vector<Diagnostic>* diagnostics_;
+    Diagnostics* diagnostics_;
     int errors_ = 0;
 };
 
@@ -532,18 +560,7 @@ private:
             Projection(*perspective, "camera.perspective", {"fov", "aspect", "near", "far"});
         }
         if (const toml::node* v = t->get("viewport")) Viewport(*v);
-        if (const toml::node* w = t->get("window")) {
-            std::vector<float> p;
-            if (r_.Value(*w, 2, "camera.window", &p)) {
-                // Tested before the conversion, which is undefined out of range.
-                if (!IsInt32(p[0]) || !IsInt32(p[1])) {
-                    r_.Error(*w, "camera.window must be two whole numbers of pixels, from -2147483648 to 2147483647");
-                } else {
-                    c.windowX = static_cast<std::int32_t>(p[0]);
-                    c.windowY = static_cast<std::int32_t>(p[1]);
-                }
-            }
-        }
+        if (const toml::node* w = t->get("window")) r_.IntegerPair(*w, "camera.window", &c.windowX, &c.windowY);
         // A camera must see something at the first frame.
         const D3DXVECTOR3 e = VectorAt(c.eye, 0), a = VectorAt(c.at, 0), u = VectorAt(c.up, 0);
         const double dx = double(a.x) - e.x, dy = double(a.y) - e.y, dz = double(a.z) - e.z;
@@ -1000,7 +1017,7 @@ bool FirstDefinition(const std::string& text, std::int64_t line, const std::stri
 
 }  // namespace
 
-bool ParseScene(const std::string& text, const std::string& file, Scene* scene, std::vector<Diagnostic>* diagnostics) {
+bool ParseScene(const std::string& text, const std::string& file, Scene* scene, Diagnostics* diagnostics) {
     *scene = Scene();
     scene->file = file;
     Reader reader(file, diagnostics);
@@ -1025,11 +1042,10 @@ bool ParseScene(const std::string& text, const std::string& file, Scene* scene, 
     }
     SceneParser parser(root, reader, scene);
     parser.Run();
-    SortDiagnostics(diagnostics);
     return !reader.Failed();
 }
 
-bool ReadSceneFile(const std::string& path, Scene* scene, std::vector<Diagnostic>* diagnostics) {
+bool ReadSceneFile(const std::string& path, Scene* scene, Diagnostics* diagnostics) {
     std::vector<unsigned char> bytes;
     std::string error;
     if (!Kel_ReadFileLimited(path, kMaxSceneBytes, &bytes, &error)) {
@@ -1043,7 +1059,7 @@ bool ReadSceneFile(const std::string& path, Scene* scene, std::vector<Diagnostic
         } else {
             d.message = error.compare(0, path.size() + 2, path + ": ") == 0 ? error.substr(path.size() + 2) : error;
         }
-        diagnostics->push_back(d);
+        diagnostics->Add(std::move(d));
         return false;
     }
     return ParseScene(std::string(bytes.begin(), bytes.end()), path, scene, diagnostics);

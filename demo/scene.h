@@ -80,8 +80,8 @@ inline constexpr std::size_t kMaxSceneBytes = std::size_t{256} << 20;
 
 // Parses scene text; file names the source in diagnostics. True when there
 // is no error (warnings may have been added).
-bool ParseScene(const std::string& text, const std::string& file, Scene* scene, std::vector<Diagnostic>* diagnostics);
-bool ReadSceneFile(const std::string& path, Scene* scene, std::vector<Diagnostic>* diagnostics);
+bool ParseScene(const std::string& text, const std::string& file, Scene* scene, Diagnostics* diagnostics);
+bool ReadSceneFile(const std::string& path, Scene* scene, Diagnostics* diagnostics);
 
 }  // namespace demo
 

@@ -145,7 +145,7 @@ bool WriteSeeds(const std::string& examplesFolder, const std::string& projectFol
         const std::string name = entry.path().stem().string();
         std::ofstream(sceneFolder + "/" + name + ".toml", std::ios::binary) << text.str();
         demo::Scene scene;
-        std::vector<demo::Diagnostic> diagnostics;
+        demo::Diagnostics diagnostics;
         Kel_Framework framework;
         RegisterTypes(framework);
         if (!demo::ParseScene(text.str(), name, &scene, &diagnostics) ||

@@ -40,14 +40,14 @@ protected:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     demo::Scene scene;
-    std::vector<demo::Diagnostic> diagnostics;
+    demo::Diagnostics diagnostics;
     const bool read = demo::ParseScene(text, "fuzz.toml", &scene, &diagnostics);
     if (read) demo::CheckOperands(demo::ViewOfScene(scene), &diagnostics);
     // Every message is shown with its excerpt of the input.
     const std::string shown = demo::RenderDiagnostics(diagnostics, text, false);
     if (!diagnostics.empty() && shown.empty()) Fault("diagnostics were shown as nothing", "");
     if (!read) {
-        if (!demo::HasErrors(diagnostics)) Fault("a scene that does not read gave no error", "");
+        if (!diagnostics.HasErrors()) Fault("a scene that does not read gave no error", "");
         return 0;
     }
     Kel_Framework framework;

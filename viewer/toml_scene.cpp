@@ -30,7 +30,7 @@ bool ReadsTomlScenes() { return true; }
 bool TomlSceneToProject(const std::string& path, const std::vector<unsigned char>& text, Kel_Framework& framework,
                         std::vector<unsigned char>* project, std::string* error) {
     demo::Scene scene;
-    std::vector<demo::Diagnostic> diagnostics;
+    demo::Diagnostics diagnostics;
     const bool parsed = demo::ParseScene(std::string(text.begin(), text.end()), path, &scene, &diagnostics);
     if (!parsed) {
         for (const demo::Diagnostic& d : diagnostics) {

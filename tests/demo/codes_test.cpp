@@ -41,7 +41,7 @@ TEST(CodesReference, EachCodesExampleHasAnOperatorOfThatCode) {
         }
         named.insert(info.example);
         demo::Scene scene;
-        std::vector<demo::Diagnostic> diagnostics;
+        demo::Diagnostics diagnostics;
         ASSERT_TRUE(demo::ParseScene(ReadFile(demo_test::Example(info.example)), info.example, &scene, &diagnostics));
         bool found = false;
         for (const demo::OperatorDecl& op : scene.operators) found = found || op.code == info.code;

@@ -91,7 +91,7 @@ TEST(DeepGraphs, EachLevelOfNestingFitsTheStackTheHostReserves) {
     for (const demo::OperationInfo& op : demo::Operations()) {
         SCOPED_TRACE(op.code);
         demo::Scene scene;
-        std::vector<demo::Diagnostic> diagnostics;
+        demo::Diagnostics diagnostics;
         ASSERT_TRUE(demo::ParseScene(ChainScene(op.code, kDeep), "chain.toml", &scene, &diagnostics));
         ASSERT_TRUE(demo::BuildGraph(scene, host.framework, &error)) << error;
         ASSERT_EQ(host.framework.LinkDepth(), std::size_t(kDeep) + 1);

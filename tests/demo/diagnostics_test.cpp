@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,9 @@ using demo_test::RunHost;
 using demo_test::TempDir;
 
 // The scene's diagnostics after reading it and checking its operands.
-std::vector<Diagnostic> Diagnose(const std::string& text) {
+demo::Diagnostics Diagnose(const std::string& text) {
     demo::Scene scene;
-    std::vector<Diagnostic> diagnostics;
+    demo::Diagnostics diagnostics;
     if (demo::ParseScene(text, "s.toml", &scene, &diagnostics)) {
         demo::CheckOperands(demo::ViewOfScene(scene), &diagnostics);
     }
@@ -99,7 +100,7 @@ TEST(OperandWarnings, WhatIsLinkedButNotReadAndWhatIsLacking) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<Diagnostic> diagnostics = Diagnose(kChannels + c.operators);
+        const demo::Diagnostics diagnostics = Diagnose(kChannels + c.operators);
         std::vector<std::string> lines;
         for (const Diagnostic& d : diagnostics) lines.push_back(d.Format());
         EXPECT_EQ(lines, c.expected) << Lines(diagnostics);
@@ -115,7 +116,7 @@ TEST(OperandWarnings, ALoopThroughManyOperatorsIsOneNote) {
         text += "[[operator]]\nname = \"o" + std::to_string(i) + "\"\noperationType = 28\noperands = { v0 = \"o" +
                 std::to_string((i + 1) % n) + "\" }\n";
     }
-    const std::vector<Diagnostic> diagnostics = Diagnose(text);
+    const demo::Diagnostics diagnostics = Diagnose(text);
     ASSERT_EQ(diagnostics.size(), 1u) << Lines(diagnostics);
     EXPECT_EQ(diagnostics[0].level, Diagnostic::Level::Note);
     EXPECT_NE(diagnostics[0].message.find("operators 'o0', 'o1', 'o2', 'o3', 'o4', 'o5' and 4994 more read one another"),
@@ -227,7 +228,7 @@ TEST(Messages, TheParsersMessagesInTheProgramsWords) {
         {"title = \"abc\n", "a string holds a control character or a line break (is a closing quote missing?)"},
     };
     for (const auto& c : cases) {
-        const std::vector<Diagnostic> diagnostics = Diagnose(c.text);
+        const demo::Diagnostics diagnostics = Diagnose(c.text);
         ASSERT_EQ(diagnostics.size(), 1u) << c.text;
         EXPECT_NE(diagnostics[0].Format().find(c.message), std::string::npos) << diagnostics[0].Format();
         EXPECT_EQ(diagnostics[0].message.find("Error while parsing"), std::string::npos);
@@ -253,10 +254,10 @@ TEST(Messages, ShownNamesAreReportedAlikeFromTheSceneAndTheCommandLine) {
 
 TEST(Messages, TheCameraLookingAlongItsUpIsReportedAtUp) {
     const std::string base = std::string(kChannels) + "[camera]\neye = [0, 0, 0]\nat = [0, 5, 0]\n";
-    const std::vector<Diagnostic> withUp = Diagnose(base + "up = [0, -2, 0]\n");
+    const demo::Diagnostics withUp = Diagnose(base + "up = [0, -2, 0]\n");
     ASSERT_EQ(withUp.size(), 1u) << Lines(withUp);
     EXPECT_EQ(withUp[0].Format(), "s.toml:17:6: error: the camera's up direction is parallel to its line of sight at frame 0");
-    const std::vector<Diagnostic> byDefault = Diagnose(base);
+    const demo::Diagnostics byDefault = Diagnose(base);
     ASSERT_EQ(byDefault.size(), 1u) << Lines(byDefault);
     EXPECT_NE(byDefault[0].Format().find("s.toml:16:6: error: the camera looks straight up or down"), std::string::npos)
         << byDefault[0].Format();
@@ -424,6 +425,109 @@ TEST(Messages, TheLimitShowsTheFirstAndCountsTheRest) {
         ASSERT_EQ(got.size(), c.lines);
         EXPECT_EQ(got.front(), "f:1:1: error: m1");
         EXPECT_EQ(got.back(), c.last);
+    }
+}
+
+// Of many diagnostics, found in any order, only the first few in source
+// order are kept, and every one is counted; --werror counts the warnings
+// not kept as errors too.
+TEST(Messages, OnlyTheFirstInSourceOrderAreKeptAndEveryOneIsCounted) {
+    auto at = [](std::int64_t line, Diagnostic::Level level, const std::string& message) {
+        Diagnostic d;
+        d.file = "f";
+        d.level = level;
+        d.pos = {line, 1, -1};
+        d.message = message;
+        return d;
+    };
+    demo::Diagnostics kept(100), all;
+    for (demo::Diagnostics* list : {&kept, &all}) {
+        // Lines 1000 down to 1, every tenth a warning; two more at line 1,
+        // one before and one after the others.
+        list->Add(at(1, Diagnostic::Level::Error, "first at line 1"));
+        for (std::int64_t line = 1000; line >= 1; --line) {
+            list->Add(at(line, line % 10 == 0 ? Diagnostic::Level::Warning : Diagnostic::Level::Error,
+                         "m" + std::to_string(line)));
+        }
+        list->Add(at(1, Diagnostic::Level::Error, "last at line 1"));
+    }
+    ASSERT_EQ(kept.size(), 100u);
+    EXPECT_EQ(all.size(), 1002u);
+    EXPECT_EQ(kept[0].message, "first at line 1");
+    EXPECT_EQ(kept[1].message, "m1");
+    EXPECT_EQ(kept[2].message, "last at line 1");
+    EXPECT_EQ(kept[99].message, "m98");
+    for (const demo::Diagnostics* list : {&kept, &all}) {
+        EXPECT_EQ(list->Count(Diagnostic::Level::Error), 902u);
+        EXPECT_EQ(list->Count(Diagnostic::Level::Warning), 100u);
+    }
+    EXPECT_EQ(kept.Dropped(Diagnostic::Level::Error), 811u);
+    EXPECT_EQ(kept.Dropped(Diagnostic::Level::Warning), 91u);
+    EXPECT_EQ(all.Dropped(Diagnostic::Level::Error), 0u);
+
+    demo::RenderOptions options;
+    options.limit = 100;
+    for (const demo::Diagnostics* list : {&kept, &all}) {
+        const std::string shown = demo::RenderDiagnostics(*list, "", false, options);
+        EXPECT_EQ(shown.substr(shown.rfind("...")),
+                  "... and 811 more errors and 91 more warnings, not shown (--all-diagnostics shows every one)\n");
+    }
+
+    kept.PromoteWarnings();
+    EXPECT_EQ(kept.Count(Diagnostic::Level::Error), 1002u);
+    EXPECT_EQ(kept.Count(Diagnostic::Level::Warning), 0u);
+    EXPECT_EQ(kept.Dropped(Diagnostic::Level::Error), 902u);
+    EXPECT_EQ(kept[11].message, "m10 [--werror]");
+    EXPECT_EQ(kept[11].level, Diagnostic::Level::Error);
+}
+
+// The host shows the first 100 of a scene's messages and counts all of
+// them, errors and warnings, with --werror and --all-diagnostics too.
+TEST(Messages, TheHostShowsAHundredAndCountsThemAll) {
+    TempDir dir("many");
+    std::string warned, mistaken;
+    for (int i = 0; i < 130; ++i) {
+        warned += "[[operator]]\nname = \"w" + std::to_string(i) + "\"\noperationType = 30\n";
+    }
+    mistaken = warned.substr(0, warned.find("[[operator]]\nname = \"w30\""));
+    for (int i = 0; i < 150; ++i) {
+        mistaken += "[[channel]]\nname = \"c" + std::to_string(i) +
+                    "\"\ntype = \"vector\"\nvalue = [1, 2, 3]\nvalu = 1\n";
+    }
+    const std::string warnings = dir.Write("warned.toml", warned), mistakes = dir.Write("mistaken.toml", mistaken);
+    const struct {
+        std::vector<std::string> args;
+        int exit;
+        std::size_t errors, warnings;  // shown
+        std::string hidden;            // the line of those not shown, or ""
+        std::string last;              // the last line of standard error, or of standard output
+    } cases[] = {
+        {{"check", mistakes}, 1, 70, 30, "80 more errors", mistakes + ": 150 errors and 30 warnings"},
+        {{"check", mistakes, "--all-diagnostics"}, 1, 150, 30, "", mistakes + ": 150 errors and 30 warnings"},
+        {{"check", warnings}, 0, 0, 100, "30 more warnings", "ok: no errors, 130 warnings"},
+        {{"check", warnings, "--werror"}, 1, 100, 0, "30 more errors", warnings + ": 130 errors"},
+        {{"run", warnings, "--werror", "--all-diagnostics"}, 1, 130, 0, "", warnings + ": 130 errors"},
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.args) trace += " " + a.substr(a.rfind('/') + 1);
+        SCOPED_TRACE(trace);
+        const HostRun run = RunHost(c.args);
+        EXPECT_EQ(run.exit, c.exit) << run.err;
+        std::size_t errors = 0, shownWarnings = 0;
+        std::istringstream lines(run.err);
+        std::string hidden;
+        for (std::string line; std::getline(lines, line);) {
+            errors += line.find(": error: ") != std::string::npos;
+            shownWarnings += line.find(": warning: ") != std::string::npos;
+            if (line.rfind("... and ", 0) == 0) hidden = line;
+        }
+        EXPECT_EQ(errors, c.errors);
+        EXPECT_EQ(shownWarnings, c.warnings);
+        EXPECT_EQ(hidden,
+                  c.hidden.empty() ? "" : "... and " + c.hidden + ", not shown (--all-diagnostics shows every one)");
+        const std::string& text = c.exit == 0 ? run.out : run.err;
+        EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1), c.last + "\n");
     }
 }
 

@@ -124,4 +124,55 @@ TEST(Picture, EachChannelHasAPanelThatNamesItsSpace) {
     EXPECT_LE(std::stod(svg.substr(h + 8)), 800.0);
 }
 
+// The title's lines in the picture.
+std::vector<std::string> TitleLines(const std::string& title) {
+    demo::RunResult r;
+    r.frames = 1;
+    r.title = title;
+    r.series.push_back(VectorSeries("v", 1, 1.0f));
+    std::ostringstream out;
+    demo::WriteSvg(out, r, "s.toml");
+    const std::string svg = out.str(), head = "class='title'>";
+    std::vector<std::string> lines;
+    for (std::size_t at = svg.find(head); at != std::string::npos; at = svg.find(head, at)) {
+        at += head.size();
+        lines.push_back(svg.substr(at, svg.find("</text>", at) - at));
+    }
+    return lines;
+}
+
+// Titles wrap at 80 characters (not bytes): a line of exactly 80 fits, a
+// word longer than a line is cut into lines of 80 and its rest goes on
+// with the words after it, nothing lost.
+TEST(Picture, TitlesWrapAtEightyCharacters) {
+    const std::string e = "\xC3\xA9";  // one character, two bytes
+    auto times = [](const std::string& text, std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += text;
+        return out;
+    };
+    const struct {
+        const char* what;
+        std::string title;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"80 characters in two words", times("a", 40) + " " + times("b", 39), {times("a", 40) + " " + times("b", 39)}},
+        {"81 characters in two words", times("a", 40) + " " + times("b", 40), {times("a", 40), times("b", 40)}},
+        {"a word of 80", times("w", 80), {times("w", 80)}},
+        {"a word of 81", times("w", 81), {times("w", 80), "w"}},
+        {"a word of 170, its rest and a word filling the line",
+         times("x", 170) + " " + times("y", 69),
+         {times("x", 80), times("x", 80), times("x", 10) + " " + times("y", 69)}},
+        {"a word of 170, its rest and a word one too long",
+         times("x", 170) + " " + times("y", 70),
+         {times("x", 80), times("x", 80), times("x", 10), times("y", 70)}},
+        {"a word of 100 two-byte characters", times(e, 100), {times(e, 80), times(e, 20)}},
+        {"a line, then a word longer than a line", "short " + times("z", 90), {"short", times("z", 80), times("z", 10)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TitleLines(c.title), c.lines);
+    }
+}
+
 }  // namespace

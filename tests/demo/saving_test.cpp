@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -40,12 +41,13 @@ int Shell(const std::string& command) {
 std::string Host() { return ShellQuote(VOP_DEMO_EXE); }
 
 // Starts the host with these arguments, its output to files of dir;
-// memoryLimit (bytes) caps its address space when not 0.
-pid_t Start(const std::vector<std::string>& args, const TempDir& dir, rlim_t memoryLimit = 0) {
+// memoryLimit (bytes) caps its address space when not 0; errors, when not
+// -1, is the descriptor its standard error goes to.
+pid_t Start(const std::vector<std::string>& args, const TempDir& dir, rlim_t memoryLimit = 0, int errors = -1) {
     const pid_t child = fork();
     if (child != 0) return child;
     const int out = ::open((dir / "host.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open((dir / "host.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = errors >= 0 ? errors : ::open((dir / "host.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = ::open("/dev/null", O_RDONLY);
     ::dup2(in, 0);
     ::dup2(out, 1);
@@ -218,6 +220,84 @@ TEST(Saving, AnInterruptedRunLeavesOnlyTheOldFiles) {
     }
 }
 
+// Fills a pipe or a FIFO through this descriptor until it takes no more,
+// so that the next write to it blocks until it is read.
+void FillPipe(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    ASSERT_EQ(::fcntl(fd, F_SETFL, flags | O_NONBLOCK), 0);
+    const std::string some(4096, 'x');
+    while (::write(fd, some.data(), some.size()) > 0) {
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    // Writes of a process that shares it block again.
+    ASSERT_EQ(::fcntl(fd, F_SETFL, flags), 0);
+}
+
+// Whether a process has a single thread left and it waits in a write to a
+// pipe that no one reads.
+bool BlockedInAPipeWrite(pid_t process) {
+    const std::string proc = "/proc/" + std::to_string(process);
+    std::error_code ec;
+    const auto tasks = std::distance(fs::directory_iterator(proc + "/task", ec), fs::directory_iterator());
+    // "pipe_write", or "anon_pipe_write" in later kernels.
+    return !ec && tasks == 1 && ReadFile(proc + "/wchan").find("pipe_write") != std::string::npos;
+}
+
+// A second SIGINT or SIGTERM ends the run at once, wherever it is: here
+// the first made the host stop, and it waits to say so on a standard error
+// that no one reads (its temporaries still there). The second must remove
+// them before it ends.
+TEST(Saving, ASecondInterruptEndsAtOnceAndStillRemovesTheTemporaries) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        TempDir dir("twice");
+        const std::string scene = SlowScene(dir);
+        dir.Write("v.csv", "old values\n");
+        int errors[2];
+        ASSERT_EQ(::pipe(errors), 0);
+        FillPipe(errors[1]);
+        const pid_t host = Start({"run", scene, "--show", "o39", "--no-table", "--no-progress", "--csv", dir / "v.csv"},
+                                 dir, 0, errors[1]);
+        ::close(errors[1]);
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(dir / demo::TemporaryName("v.csv", host)); }));
+        ::kill(host, signal);
+        const bool blocked = WaitFor([&] { return BlockedInAPipeWrite(host); });
+        EXPECT_TRUE(blocked) << "the host did not stop to tell it was interrupted";
+        EXPECT_TRUE(fs::exists(dir / demo::TemporaryName("v.csv", host))) << "removed before the second signal";
+        ::kill(host, signal);
+        EXPECT_EQ(Wait(host), 128 + signal);
+        ::close(errors[0]);
+        EXPECT_EQ(ReadFile(dir / "v.csv"), "old values\n");
+        EXPECT_EQ(Files(dir), (std::vector<std::string>{"host.out", "slow.toml", "v.csv"}));
+    }
+}
+
+// Interrupted while the outputs take their places: those already in place
+// stay, the others keep their old files, and the run says "interrupted",
+// not that a write failed. The CSV goes to a FIFO that is full, so the
+// host waits to write it after the project file is in place.
+TEST(Saving, AnInterruptWhileTheOutputsTakeTheirPlacesIsNoWriteFailure) {
+    TempDir dir("renames");
+    dir.Write("v.svg", "old picture\n");
+    dir.Write("v.vop", "old project\n");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    const int fifo = ::open((dir / "pipe").c_str(), O_RDWR);
+    ASSERT_GE(fifo, 0);
+    FillPipe(fifo);
+    const pid_t host = Start({"run", Example("named.toml"), "--no-table", "--save", dir / "v.vop", "--csv", dir / "pipe",
+                              "--svg", dir / "v.svg"},
+                             dir);
+    const std::string saved = "vop-demo: saved the graph as built, before its first frame, to " + dir / "v.vop" + "\n";
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(dir / "host.err") == saved; })) << ReadFile(dir / "host.err");
+    ::kill(host, SIGINT);
+    EXPECT_EQ(Wait(host), 130);
+    ::close(fifo);
+    EXPECT_EQ(ReadFile(dir / "host.err"), saved + "vop-demo: interrupted\n");
+    EXPECT_EQ(ReadFile(dir / "v.vop").rfind("KELP", 0), 0u);
+    EXPECT_EQ(ReadFile(dir / "v.svg"), "old picture\n");
+    EXPECT_EQ(Files(dir), (std::vector<std::string>{"host.err", "host.out", "pipe", "v.svg", "v.vop"}));
+}
+
 // A process killed outright leaves its temporary, named after the output
 // and the process; the next run that writes that output removes the
 // temporaries of processes that no longer run, and no other.
@@ -312,6 +392,27 @@ TEST(Saving, RunningOutOfMemoryIsAMessage) {
     EXPECT_EQ(Wait(host), 1);
     EXPECT_EQ(ReadFile(dir / "host.err"),
               "vop-demo: out of memory: the input needs more memory than this process may have\n");
+#endif
+}
+
+// A scene full of mistakes is checked in the memory its text and the
+// messages shown take, not those of every mistake: a million channels
+// without a type (12 MB) fit in 256 MiB, which keeping a message for each
+// would take more than.
+TEST(Memory, AScenesMistakesAreCountedWithoutKeepingEveryMessage) {
+#if defined(DEMO_TEST_ASAN)
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit this test sets";
+#else
+    TempDir dir("mistakes");
+    std::string text;
+    for (int i = 0; i < 1000000; ++i) text += "[[channel]]\n";
+    const std::string scene = dir.Write("mistakes.toml", text);
+    const pid_t host = Start({"check", scene}, dir, rlim_t{256} << 20);
+    EXPECT_EQ(Wait(host), 1);
+    const std::string err = ReadFile(dir / "host.err");
+    EXPECT_EQ(err.substr(err.rfind("... and ")),
+              "... and 999900 more errors, not shown (--all-diagnostics shows every one)\n" + scene +
+                  ": 1000000 errors\n");
 #endif
 }
 

@@ -19,7 +19,7 @@ using demo_test::Lines;
 struct Parsed {
     bool ok = false;
     Scene scene;
-    std::vector<Diagnostic> diagnostics;
+    demo::Diagnostics diagnostics;
 };
 
 Parsed Parse(const std::string& text) {
@@ -349,6 +349,52 @@ TEST(Track, BinaryFormRoundTripsAndRejectsDamage) {
     std::string error;
     EXPECT_FALSE(demo::Track::ReadFrom(bytes.data(), bytes.size(), &at, &back, &error));
     EXPECT_NE(error.find("order"), std::string::npos);
+}
+
+// Running sums that start from their initial values: one operator saves
+// its value itself (storeCurrentValue), the other's is kept with the run's
+// settings. Both start there again from the project file.
+const char* const kStartingValues = R"(frames = 3
+[[channel]]
+name = "one"
+type = "vector"
+value = [1, 0, 0]
+[[operator]]
+name = "kept"
+operationType = 28
+storeCurrentValue = true
+initial = [5, 0, 0]
+operands = { v0 = "one" }
+[[operator]]
+name = "given"
+operationType = 28
+initial = [-2, 0, 0]
+operands = { v0 = "one" }
+)";
+
+TEST(SceneReader, AnOperatorsStartingValueIsKeptInTheProjectFile) {
+    demo_test::TempDir dir("starting");
+    const std::string scene = dir.Write("starting.toml", kStartingValues);
+    const demo_test::HostRun saved = demo_test::RunHost({"run", scene, "--save", dir / "s.vop", "--no-table"});
+    ASSERT_EQ(saved.exit, 0) << saved.err;
+    for (const std::string& source : {scene, dir / "s.vop"}) {
+        SCOPED_TRACE(source);
+        const demo_test::HostRun run = demo_test::RunHost({"run", source, "--csv", "-"});
+        ASSERT_EQ(run.exit, 0) << run.err;
+        const demo_test::Csv csv = demo_test::ParseCsv(run.out);
+        EXPECT_EQ(csv.At(0, "kept.x"), 6.0);
+        EXPECT_EQ(csv.At(2, "kept.x"), 8.0);
+        EXPECT_EQ(csv.At(0, "given.x"), -1.0);
+    }
+    // The project file tells which operator saves its value.
+    const demo_test::HostRun check = demo_test::RunHost({"check", dir / "s.vop"});
+    ASSERT_EQ(check.exit, 0) << check.err;
+    EXPECT_NE(check.out.find("operator kept: code 28 VectorAccumulate (when an operand is missing: keeps value)\n"
+                             "  storeCurrentValue: its value is saved with it\n"),
+              std::string::npos)
+        << check.out;
+    EXPECT_EQ(check.out.find("storeCurrentValue"), check.out.rfind("storeCurrentValue")) << check.out;
+    demo_test::ExpectSavesAndReloads(scene);
 }
 
 TEST(SceneReader, EveryValidSceneHereSavesAndReloadsToTheSameOutput) {

@@ -142,8 +142,10 @@ inline Csv ParseCsv(const std::string& text) {
     return csv;
 }
 
-// The diagnostics as the host shows them, a line each.
-inline std::string Lines(const std::vector<demo::Diagnostic>& diagnostics) {
+// The diagnostics as the host shows them, a line each (a list of them, or
+// those an input kept).
+template <class List>
+std::string Lines(const List& diagnostics) {
     std::string text;
     for (const demo::Diagnostic& d : diagnostics) text += d.Format() + "\n";
     return text;

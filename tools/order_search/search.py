@@ -341,10 +341,56 @@ def camera_rows():
             print(f"code 19 {name}{' in the frame' if frame else ''}, cursor {cursor}:", bitstext(documented))
 
 
+# The demo host's tracks: a key frame's value is interpolated in double
+# from the float32 keys and rounded once; a ramp is start + step * frame in
+# double, rounded once. The alternatives are the same in float32, and the
+# interpolation as a (1 - t) + b t.
+def track_key(a, b, f0, f1, frame, form="documented"):
+    t = (frame - f0) / (f1 - f0)
+    if form == "documented":
+        return F(float(a) + (float(b) - float(a)) * t)
+    if form == "float32":
+        return F(F(F(b - a) * F(t)) + a)
+    if form == "a(1-t)+bt":
+        return F(float(a) * (1.0 - t) + float(b) * t)
+    raise ValueError(form)
+
+
+def track_ramp(start, step, frame, form="documented"):
+    if form == "documented":
+        return F(float(start) + float(step) * frame)
+    if form == "float32":
+        return F(start + F(step * F(frame)))
+    raise ValueError(form)
+
+
+def track_rows():
+    def make_key(rng):
+        return decimals(rng, -9, 9, 2), decimals(rng, -9, 9, 2), rng.randrange(1, 3)
+
+    def key_ok(a, b, frame):
+        documented = track_key(a, b, 0, 3, frame)
+        return all(not same(documented, track_key(a, b, 0, 3, frame, form)) for form in ("float32", "a(1-t)+bt"))
+
+    a, b, frame = search(random.Random(16), make_key, key_ok)
+    print(f"track keys (0, {lit(a)}), (3, {lit(b)}) at frame {frame}:", lit(track_key(a, b, 0, 3, frame)),
+          hexf(track_key(a, b, 0, 3, frame)))
+
+    def make_ramp(rng):
+        return decimals(rng, -9, 9, 2), decimals(rng, -1, 1, 2), rng.randrange(2, 100)
+
+    def ramp_ok(start, step, frame):
+        return not same(track_ramp(start, step, frame), track_ramp(start, step, frame, "float32"))
+
+    start, step, frame = search(random.Random(17), make_ramp, ramp_ok)
+    print(f"track ramp start {lit(start)}, step {lit(step)} at frame {frame}:", lit(track_ramp(start, step, frame)),
+          hexf(track_ramp(start, step, frame)))
+
+
 TARGETS = {
     "normalize": normalize_row, "coord": coord_rows, "normal": normal_row, "lerp": lerp_row,
     "multiply": multiply_row, "inverse": inverse_row, "planedot": plane_dot_row, "intersect": intersect_row,
-    "scale": scale_row, "velocity": velocity_row, "camera": camera_rows,
+    "scale": scale_row, "velocity": velocity_row, "camera": camera_rows, "track": track_rows,
 }
 
 if __name__ == "__main__":
