@@ -82,11 +82,7 @@ inline float SquareRoot(float q) {
 
 // f is finite and not subnormal or zero: one unsigned range test on the
 // bits of |f|, 0x00800000 (FLT_MIN) to 0x7F7FFFFF (FLT_MAX).
-inline bool IsNormal(float f) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return (bits & 0x7FFFFFFFu) - 0x00800000u < 0x7F800000u - 0x00800000u;
-}
+inline bool IsNormal(float f) { return (Bits(f) & 0x7FFFFFFFu) - 0x00800000u < 0x7F800000u - 0x00800000u; }
 
 #if VOP_MATH_SSE2
 

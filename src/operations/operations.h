@@ -22,12 +22,10 @@ enum class Outcome {
     Unchanged,  // currentValue is returned as it is
 };
 
-// Runs the operation of a code after the named getters (6 and up) on the
-// operator and ends the evaluation: returns what CalculateVector returns, having stored the
-// result in currentValue on the stored outcome (operands.h: Stored, Zero,
-// Unchanged).
-using OperationFunction = D3DXVECTOR3 (*)(Vop_VectorOperator& op);
-
+// Each runs the operation of a code after the named getters (6 and up) on
+// the operator and ends the evaluation: returns what CalculateVector
+// returns, having stored the result in currentValue on the stored outcome
+// (operands.h: Stored, Zero, Unchanged).
 #define VOP_DECLARE(code, name, run, operands, missing) D3DXVECTOR3 run(Vop_VectorOperator& op);
 VOP_FUNCTION_OPERATIONS(VOP_DECLARE)
 #undef VOP_DECLARE
