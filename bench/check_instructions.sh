@@ -170,7 +170,7 @@ awk -v goal_math=1.0 -v goal_code=1.10 -v out="$work/figures" '
     printf "calls on the same host, the module'"'"'s math inline), each with the host'"'"'s share and its own part,\n"
     printf "and the plain floor (the arithmetic alone) (goals: operator / floor <= %.2f, own / floor'"'"'s own <= %.2f)\n", goal_code, goal_code
     printf "  %4s %9s %6s %7s %9s %6s %7s %7s %8s %8s %7s\n", "code", "operator", "host", "own", "interface", "host", "own", "plain", "/iface", "own/own", "/plain"
-    for (c = 0; c < 30; c++) {
+    for (c = 0; (sprintf("code.%02d", c) ".operator") in v; c++) {
       k = sprintf("code.%02d", c); o = v[k ".operator"]; f = v[k ".interface"]; pf = v[k ".floor"]
       if (!((k ".operator") in v) || !((k ".interface") in v)) continue
       oo = o - h[k ".operator"]; fo = f - h[k ".interface"]

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "operations/operation_list.h"
+
 namespace viewer {
 namespace {
 
@@ -89,7 +91,7 @@ void Band(std::vector<ScreenVertex>* out, const ScreenPoint& a, const ScreenPoin
 }  // namespace
 
 DWORD ValueColour(const ShownValue& value, std::size_t index) {
-    if (value.code == 19) return kPickColour;
+    if (value.code == vop::CursorPlanePick) return kPickColour;
     return kPalette[index % (sizeof kPalette / sizeof kPalette[0])];
 }
 
@@ -283,10 +285,10 @@ void Display::Draw(const SceneHost& host, const Projection& projection, Sketch* 
         const ScreenPoint p = projection.OfValue(v.code, v.value);
         if (!Drawable(p)) continue;
         const DWORD colour = Opaque(ValueColour(v, i));
-        if (v.code == 19) {
+        if (v.code == vop::CursorPlanePick) {
             FilledSquare(&picks, p.x, p.y, kPickHalf, colour);
             sketch->picks.push_back(Sketch::Box{p.x, p.y, kPickHalf});
-        } else if (v.code == 15 || v.code == 27) {
+        } else if (v.code == vop::ProjectVector || v.code == vop::ProjectVectorToScreen) {
             // An outline, so that what lies under the place stays in sight.
             const double cx = std::floor(p.x + 0.5), cy = std::floor(p.y + 0.5), h = kScreenMarkHalf;
             const ScreenPoint corners[4] = {{cx - h, cy - h, true}, {cx + h, cy - h, true}, {cx + h, cy + h, true},

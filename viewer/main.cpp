@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "display.h"
+#include "escape.h"
 #include "framework/project_file.h"
 #include "kel/guids.h"
 #include "kel/module_entry.h"
@@ -131,6 +132,12 @@ struct SceneFile {
         written = data.ftLastWriteTime;
         size = s;
         return changed;
+    }
+
+    // The next look sees a change whatever the file is then.
+    void Forget() {
+        written = FILETIME{};
+        size = 0;
     }
 
     bool Read(std::vector<unsigned char>* bytes, std::string* error) const {
@@ -253,7 +260,7 @@ int Run(const Options& options) {
     viewer::SceneHost host(display.Window(), display.Device(), module.initDll, options.pickScreenCoordinates);
     host.SetClientSize(display.Width(), display.Height());
     if (!host.LoadFile(file.path, bytes, &error)) {
-        std::fprintf(stderr, "vop-view: %s: %s\n", file.path.c_str(), error.c_str());
+        std::fprintf(stderr, "vop-view: %s: %s\n", file.path.c_str(), demo::TerminalText(error).c_str());
         return 1;
     }
     Line(ColoursLine(host));
@@ -290,7 +297,7 @@ int Run(const Options& options) {
         if (events.restart) {
             const bool restarted = host.Restart(&error);
             loadError = restarted ? std::string() : error;
-            Line(restarted ? "restarted" : "restart failed " + error);
+            Line(restarted ? "restarted" : "restart failed " + demo::TerminalText(error));
             trackSeconds = 0.0;
             reportNext = true;
         }
@@ -299,7 +306,14 @@ int Run(const Options& options) {
         if (now - lastWatch >= kWatchSeconds) {
             lastWatch = now;
             std::vector<unsigned char> latest;
-            if (file.Changed() && file.Read(&latest, &error) && latest != bytes) {
+            // A read that fails (the file held by its writer, say) is tried
+            // again at the next look, as if the file had changed again.
+            bool read = false;
+            if (file.Changed()) {
+                read = file.Read(&latest, &error);
+                if (!read) file.Forget();
+            }
+            if (read && latest != bytes) {
                 bytes.swap(latest);
                 if (host.LoadFile(file.path, bytes, &error)) {
                     loadError.clear();
@@ -307,7 +321,7 @@ int Run(const Options& options) {
                     Line(ColoursLine(host));
                 } else {
                     loadError = error;
-                    Line("reload failed " + error);
+                    Line("reload failed " + demo::TerminalText(error));
                 }
                 reportNext = true;
                 lastTitle = -1.0;

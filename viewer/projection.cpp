@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "operations/operation_list.h"
+
 namespace viewer {
 namespace {
 
@@ -107,14 +109,14 @@ bool Projection::Segment(const D3DXVECTOR3& a, const D3DXVECTOR3& b, ScreenPoint
 }
 
 ScreenPoint Projection::OfValue(int code, const D3DXVECTOR3& value) const {
-    if (code == 27) {
+    if (code == vop::ProjectVectorToScreen) {
         ScreenPoint s;
         s.x = value.x;
         s.y = value.y;
         s.visible = true;
         return s;
     }
-    if (code == 15) return Device(value);
+    if (code == vop::ProjectVector) return Device(value);
     return World(value);
 }
 

@@ -5,6 +5,7 @@
 #include "kel/guids.h"
 #include "kel/host_channels.h"
 #include "framework/project_file.h"
+#include "operations/operation_list.h"
 #include "operator_settings.h"
 #include "toml_scene.h"
 
@@ -190,7 +191,8 @@ void SceneHost::EvaluateShown() {
         } else {
             shown.value = D3DXVECTOR3{static_cast<Kel_FloatChannel*>(shown.channel)->GetFloat(), 0.0f, 0.0f};
         }
-        const bool keepsTrail = shown.code == 11 || shown.code == 12 || shown.code == 19 || shown.code == 26;
+        const bool keepsTrail = shown.code == vop::VectorSmooth || shown.code == vop::VectorVelocity ||
+                                shown.code == vop::CursorPlanePick || shown.code == vop::VectorTimeSmooth;
         if (!keepsTrail) continue;
         if (shown.trail.size() == kTrailFrames) shown.trail.erase(shown.trail.begin());
         shown.trail.push_back(shown.value);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "operations/operation_list.h"
+
 namespace viewer {
 namespace {
 
@@ -145,7 +147,7 @@ CheckCount SelfCheck(IDirect3DDevice8* device, const SceneHost& host, const Proj
     // Each pick's marker under its projected value (a pick under a cursor
     // in the window lies in the frame).
     for (const ShownValue& v : host.Shown()) {
-        if (v.code != 19) continue;
+        if (v.code != vop::CursorPlanePick) continue;
         const ScreenPoint p = projection.OfValue(v.code, v.value);
         const int x = Round(p.x), y = Round(p.y);
         if (!p.visible || !pixels.Inside(x, y)) {

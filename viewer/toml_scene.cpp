@@ -25,8 +25,6 @@ namespace viewer {
 
 #if defined(VOP_VIEW_TOML)
 
-bool ReadsTomlScenes() { return true; }
-
 bool TomlSceneToProject(const std::string& path, const std::vector<unsigned char>& text, Kel_Framework& framework,
                         std::vector<unsigned char>* project, std::string* error) {
     demo::Scene scene;
@@ -48,8 +46,6 @@ bool TomlSceneToProject(const std::string& path, const std::vector<unsigned char
 }
 
 #else
-
-bool ReadsTomlScenes() { return false; }
 
 bool TomlSceneToProject(const std::string&, const std::vector<unsigned char>&, Kel_Framework&,
                         std::vector<unsigned char>*, std::string* error) {

@@ -13,8 +13,6 @@
 
 namespace viewer {
 
-// Whether this build reads TOML scenes.
-bool ReadsTomlScenes();
 // The project file of a scene's text; false with the first error, as
 // "scene.toml:12:5: message". framework holds the types the scene's graph
 // is built from (it is left empty).

@@ -14,17 +14,22 @@ source scripts/lib/windows-leg.sh
 demo=$(leg_native_demo "${VOP_NATIVE_BUILD_DIR:-build/ci}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$demo" run examples/picking.toml --frames 1 --save "$work/picking.vop" >/dev/null 2>&1
+"$demo" run examples/picking.toml --frames 1 --save "$work/picking.vop" >/dev/null
 python3 bench/viewer/chain_scene.py 10000 >"$work/chain.toml"
-"$demo" run "$work/chain.toml" --frames 1 --save "$work/chain.vop" >/dev/null 2>&1
+"$demo" run "$work/chain.toml" --frames 1 --save "$work/chain.vop" >/dev/null
 
 for leg in msvc windows; do
   viewer=build/$leg/bin/vop-view.exe
   [[ -x $viewer ]] || { echo "$leg: no $viewer (scripts/test-$leg.sh builds it)"; continue; }
   for scene in picking chain; do
     for present in "" --no-present; do
-      line=$(xvfb-run -a -s '-screen 0 1024x768x24' cmake/wine-run.sh "$viewer" --seconds "$seconds" \
-               --report-every 1000000000 $present "$work/$scene.vop" 2>/dev/null | grep "^timing ")
+      if ! out=$(xvfb-run -a -s '-screen 0 1024x768x24' cmake/wine-run.sh "$viewer" --seconds "$seconds" \
+                   --report-every 1000000000 $present "$work/$scene.vop" 2>"$work/stderr"); then
+        echo "$leg $scene: vop-view failed:" >&2
+        cat "$work/stderr" >&2
+        exit 1
+      fi
+      line=$(grep "^timing " <<<"$out") || { echo "$leg $scene: vop-view printed no timing line" >&2; exit 1; }
       echo "$leg $scene ${present:-(with Present)}: $line"
     done
   done
