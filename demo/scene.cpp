@@ -413,7 +413,8 @@ private:
         const toml::array* array = node.as_array();
         for (std::size_t i = 0; i < v.size(); ++i) {
             const toml::node* written = array != nullptr ? array->get(i) : &node;
-            const double d = written != nullptr ? written->value_or(0.0) : 0.0;
+            double d = 0.0;
+            if (written != nullptr && !Number(*written, what, &d)) return false;
             if (!(std::fabs(d) <= double(kMaxWholeStep)) || d != std::trunc(d)) {
                 Error(node, what + " must be a whole number from -" + std::to_string(kMaxWholeStep) + " to " +
                                 std::to_string(kMaxWholeStep));

@@ -143,6 +143,9 @@ TEST(Limits, TheSceneReaderAtEachBound) {
          "cursor.state must be a whole number from -16777216 to 16777216", 0},
         {"a cursor state one below -2^24", "", "[cursor]\npath = [1, 2]\nstate = -16777217\n",
          "cursor.state must be a whole number from -16777216 to 16777216", 0},
+        // Past 2^53 a double cannot hold the integer exactly either.
+        {"a cursor state past 2^53", "", "[cursor]\npath = [1, 2]\nstate = 9007199254740993\n",
+         "cursor.state must be a whole number from -16777216 to 16777216", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
