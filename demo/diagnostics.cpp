@@ -297,8 +297,9 @@ std::size_t Diagnostics::Dropped(Diagnostic::Level level) const {
 }
 
 std::size_t Diagnostics::Count(Diagnostic::Level level) const {
-    const auto kept = std::count_if(kept_.begin(), kept_.end(), [&](const Diagnostic& d) { return d.level == level; });
-    return Dropped(level) + static_cast<std::size_t>(kept);
+    const std::vector<Diagnostic>& list = Kept();
+    const auto kept = std::count_if(list.begin(), list.end(), [&](const Diagnostic& d) { return d.level == level; });
+    return dropped_[static_cast<int>(level)] + static_cast<std::size_t>(kept);
 }
 
 void Diagnostics::PromoteWarnings() {

@@ -479,6 +479,13 @@ TEST(Messages, OnlyTheFirstInSourceOrderAreKeptAndEveryOneIsCounted) {
     EXPECT_EQ(kept.Dropped(Diagnostic::Level::Error), 902u);
     EXPECT_EQ(kept[11].message, "m10 [--werror]");
     EXPECT_EQ(kept[11].level, Diagnostic::Level::Error);
+
+    // Counted before anything has asked for the kept ones: more than the
+    // limit are held until twice it, and none is counted twice.
+    demo::Diagnostics fresh(100);
+    for (std::int64_t line = 1; line <= 150; ++line) fresh.Add(at(line, Diagnostic::Level::Error, "e"));
+    EXPECT_EQ(fresh.Count(Diagnostic::Level::Error), 150u);
+    EXPECT_EQ(fresh.Dropped(Diagnostic::Level::Error), 50u);
 }
 
 // The host shows the first 100 of a scene's messages and counts all of
