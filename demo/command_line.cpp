@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "output_file.h"
 #include "scene.h"
 #include "suggest.h"
 
@@ -309,7 +310,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
     if (line.command == Command::Run) {
         // Standard output holds the table unless an output takes it.
         int toStdout = 0;
-        for (const std::string* path : {&line.csv, &line.svg, &line.save}) toStdout += *path == "-" || *path == "/dev/stdout";
+        for (const std::string* path : {&line.csv, &line.svg, &line.save}) toStdout += NamedDescriptor(*path) == 1;
         if (toStdout > 1) return Fail(error, "only one of --csv, --svg and --save can write to standard output (-)");
     }
     *out = line;

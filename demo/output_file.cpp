@@ -39,21 +39,6 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-// The descriptor a path names by itself: "-" and /dev/stdout standard
-// output, /dev/stderr, /dev/fd/N and /proc/self/fd/N; -1 for other paths.
-int NamedDescriptor(const std::string& path) {
-    if (path == "-" || path == "/dev/stdout") return 1;
-    if (path == "/dev/stderr") return 2;
-    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-        const std::size_t n = std::strlen(prefix);
-        if (path.compare(0, n, prefix) != 0) continue;
-        const std::string digits = path.substr(n);
-        if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
-        return std::atoi(digits.c_str());
-    }
-    return -1;
-}
-
 bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Whether a process of this number runs (or may: one that cannot be
@@ -91,6 +76,19 @@ bool SyncFolder(const std::string& folder, int* error) {
 }
 
 }  // namespace
+
+int NamedDescriptor(const std::string& path) {
+    if (path == "-" || path == "/dev/stdout") return 1;
+    if (path == "/dev/stderr") return 2;
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::size_t n = std::strlen(prefix);
+        if (path.compare(0, n, prefix) != 0) continue;
+        const std::string digits = path.substr(n);
+        if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+        return std::atoi(digits.c_str());
+    }
+    return -1;
+}
 
 std::string TemporaryName(const std::string& name, long pid) {
     return "." + name + ".vop-demo-" + std::to_string(pid) + ".tmp";

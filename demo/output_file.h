@@ -111,6 +111,10 @@ private:
     bool committed_ = false;
 };
 
+// The descriptor a path names by itself: "-" and /dev/stdout standard
+// output, /dev/stderr, /dev/fd/N and /proc/self/fd/N; -1 for other paths.
+int NamedDescriptor(const std::string& path);
+
 // The name of the temporary file an output is written to by a process, and
 // whether a file name is one written by some process for that output (its
 // number in *pid).

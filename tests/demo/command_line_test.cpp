@@ -93,6 +93,11 @@ TEST(CommandLine, EachMistakeIsNamedWithTheClosestChoice) {
         {{"codes", "--markdown", "3"}, "codes --markdown writes the whole reference: give no CODE with it"},
         {{"run", "x.toml", "--csv", "-", "--svg", "-"},
          "only one of --csv, --svg and --save can write to standard output (-)"},
+        // Every name of descriptor 1 is standard output.
+        {{"run", "x.toml", "--csv", "/dev/fd/1", "--svg", "-"},
+         "only one of --csv, --svg and --save can write to standard output (-)"},
+        {{"run", "x.toml", "--svg", "/dev/stdout", "--save", "/proc/self/fd/1"},
+         "only one of --csv, --svg and --save can write to standard output (-)"},
         {{"--frames", "3"}, "no command given"},
     };
     for (const auto& c : cases) {
