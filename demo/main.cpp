@@ -162,40 +162,55 @@ public:
           enabled_(enabled && (tty_ || frames >= kManyFrames)),
           start_(std::chrono::steady_clock::now()) {}
 
-    // The frames done of the total.
+    // The frames done of the total. The text is made only for a line
+    // shown.
     void Frames(std::int64_t done, std::int64_t total) {
         if (!enabled_) return;
-        const std::int64_t frame = done - 1, last = total - 1;
         const int percent = static_cast<int>(done * 100 / total);
-        char text[96];
-        std::snprintf(text, sizeof text, "frame %lld of %lld (%d%%)", static_cast<long long>(frame),
-                      static_cast<long long>(last), percent);
         if (tty_) {
-            Show(text, done == total);
+            if (Due(done == total)) Show(FrameText(done, total, percent), done == total);
         } else if (percent / 10 != lastTenth_) {
             lastTenth_ = percent / 10;
-            std::fprintf(stderr, "%s\n", text);
+            std::fprintf(stderr, "%s\n", FrameText(done, total, percent).c_str());
             std::fflush(stderr);
         }
     }
 
     // The part written of an output (the rows of a table, the bytes of a
-    // file) on the given descriptor.
+    // file) on the given descriptor, asked once per output whether it is
+    // the terminal.
     void Writing(const std::string& what, int descriptor, std::int64_t done, std::int64_t total) {
-        if (!enabled_ || !tty_ || isatty(descriptor) == 1 || total <= 0) return;
+        if (!enabled_ || !tty_ || total <= 0) return;
+        if (descriptor != askedDescriptor_) {
+            askedDescriptor_ = descriptor;
+            onTerminal_ = isatty(descriptor) == 1;
+        }
+        if (onTerminal_ || !Due(done == total)) return;
         char text[96];
         std::snprintf(text, sizeof text, "writing %s (%d%%)", what.c_str(), static_cast<int>(done * 100 / total));
         Show(text, done == total);
     }
 
 private:
-    void Show(const char* text, bool last) {
+    static std::string FrameText(std::int64_t done, std::int64_t total, int percent) {
+        char text[96];
+        std::snprintf(text, sizeof text, "frame %lld of %lld (%d%%)", static_cast<long long>(done - 1),
+                      static_cast<long long>(total - 1), percent);
+        return text;
+    }
+
+    // Whether a line is shown now: once the run has lasted long enough to
+    // want one, then at most every tenth of a second, and always the last.
+    bool Due(bool last) const {
         const auto now = std::chrono::steady_clock::now();
-        if (!shown_ && now - start_ < std::chrono::milliseconds(500)) return;
-        if (!last && shown_ && now - last_ < std::chrono::milliseconds(100)) return;
+        if (!shown_ && now - start_ < std::chrono::milliseconds(500)) return false;
+        return last || !shown_ || now - last_ >= std::chrono::milliseconds(100);
+    }
+
+    void Show(const std::string& text, bool last) {
         shown_ = true;
-        last_ = now;
-        std::fprintf(stderr, "\r%s", text);
+        last_ = std::chrono::steady_clock::now();
+        std::fprintf(stderr, "\r%s", text.c_str());
         if (last) std::fprintf(stderr, "\n");
         std::fflush(stderr);
     }
@@ -203,6 +218,8 @@ private:
     bool tty_;
     bool enabled_;
     bool shown_ = false;
+    int askedDescriptor_ = -1;
+    bool onTerminal_ = false;
     int lastTenth_ = 0;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point last_{};
