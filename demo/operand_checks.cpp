@@ -162,7 +162,8 @@ GraphView ViewOfGraph(const Kel_Framework& framework, const std::string& file, c
         view1.codePos = view1.pos;
         OperatorSettings op;
         // Saving changes nothing in a channel: the const is only the view's.
-        if (settings.Read(const_cast<Kel_Channel*>(channel), &op)) view1.code = op.code;
+        view1.codeKnown = settings.Read(const_cast<Kel_Channel*>(channel), &op);
+        if (view1.codeKnown) view1.code = op.code;
         for (const Kel_ChildLink& link : channel->GetLinks()) {
             LinkView l;
             l.kind = 0;
@@ -187,7 +188,7 @@ void CheckOperands(const GraphView& graph, Diagnostics* diagnostics) {
     const char* const noCursor = graph.binary ? "the cursor (a shared cursor channel)" : "the cursor ([cursor])";
     for (std::size_t i = 0; i < graph.operators.size(); ++i) {
         const OperatorView& op = graph.operators[i];
-        const OperationInfo* info = FindOperation(op.code);
+        const OperationInfo* info = op.codeKnown ? FindOperation(op.code) : nullptr;
         const std::vector<OperandToken> tokens = info != nullptr ? OperandTokens(*info) : std::vector<OperandToken>();
         // What the code reads and lacks.
         std::vector<std::string> lacking, lackingKeys, readKeys;
@@ -209,7 +210,7 @@ void CheckOperands(const GraphView& graph, Diagnostics* diagnostics) {
         }
         for (const LinkView& link : op.links) {
             const std::string key = KeyOf(link.kind, link.index);
-            if (std::find(readKeys.begin(), readKeys.end(), key) != readKeys.end()) continue;
+            if (!op.codeKnown || std::find(readKeys.begin(), readKeys.end(), key) != readKeys.end()) continue;
             std::string message = "operator " + Quote(op.name) + ": operand " + key + " is linked, but " +
                                   CodeText(op.code) + " does not read it";
             std::vector<std::string> sameKind;

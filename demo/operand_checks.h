@@ -34,6 +34,7 @@ struct OperatorView {
     SourcePos pos;      // the operator
     SourcePos codePos;  // its code, when known
     std::int32_t code = 0;
+    bool codeKnown = true;  // false for an operator whose settings cannot be read: nothing is checked against it
     std::vector<LinkView> links;
 };
 

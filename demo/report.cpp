@@ -130,7 +130,10 @@ void PrintGraphReport(std::ostream& out, const Kel_Framework& framework, const s
             continue;
         }
         OperatorSettings op;
-        operators.Read(channel, &op);
+        if (!operators.Read(channel, &op)) {
+            out << "operator " << TerminalText(channel->GetChannelName()) << ": its settings cannot be read\n";
+            continue;
+        }
         OperatorView view{TerminalText(channel->GetChannelName()), op.code, op.store, {}};
         for (const Kel_ChildLink& link : channel->GetLinks()) {
             char kind = 0;

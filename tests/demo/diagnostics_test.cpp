@@ -9,8 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "codes.h"
+#include "demo_channels.h"
 #include "diagnostics.h"
+#include "framework/kel_framework.h"
+#include "kel/guids.h"
 #include "operand_checks.h"
+#include "report.h"
 #include "scene.h"
 #include "support.h"
 
@@ -169,6 +174,29 @@ TEST(OperandWarnings, CheckAndRunReportThemAndWerrorMakesThemErrors) {
         EXPECT_NE(strict.err.find(scene + ": 2 errors\n"), std::string::npos) << strict.err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "never.csv"));
+}
+
+// An operator of another module whose settings cannot be read (it saves
+// no code) is neither described nor checked as if it held code 0.
+TEST(OperandWarnings, AnOperatorWhoseSettingsCannotBeReadIsNotTakenForCodeZero) {
+    Kel_Framework fw;
+    demo::RegisterDemoTypes(fw);
+    fw.RegisterType(vop::VectorOperatorGuid, vop::VectorChannelGuid, "VectorOperator", [] { return new Kel_Channel(); });
+    Kel_Channel* op = fw.AddChannel(vop::VectorOperatorGuid);
+    Kel_Channel* a = fw.AddChannel(demo::AnimatedVectorGuid);
+    ASSERT_TRUE(op != nullptr && a != nullptr);
+    op->SetChannelName("x");
+    a->SetChannelName("a");
+    ASSERT_TRUE(fw.Link(op, demo::LinkGuidOf('v'), 5, a, nullptr));
+
+    std::ostringstream report;
+    demo::PrintGraphReport(report, fw, "p.vop");
+    EXPECT_NE(report.str().find("operator x: its settings cannot be read\n"), std::string::npos) << report.str();
+    EXPECT_EQ(report.str().find("code 0"), std::string::npos) << report.str();
+
+    demo::Diagnostics diagnostics;
+    demo::CheckOperands(demo::ViewOfGraph(fw, "p.vop", {}), &diagnostics);
+    EXPECT_TRUE(diagnostics.empty()) << Lines(diagnostics);
 }
 
 TEST(Messages, ErrorsComeWithTheLineACaretAndTheClosestName) {
