@@ -65,8 +65,6 @@ void InstallInterruptHandlers() {
 
 int InterruptSignal() { return g_signal.load(); }
 
-void ClearInterrupt() { g_signal.store(0); }
-
 int RegisterTemporary(const char* path) {
     if (std::strlen(path) >= kPathBytes) return -1;
     for (int i = 0; i < kSlots; ++i) {

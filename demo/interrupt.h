@@ -17,8 +17,6 @@ void InstallInterruptHandlers();
 // The signal that asked the run to stop, or 0.
 int InterruptSignal();
 inline bool Interrupted() { return InterruptSignal() != 0; }
-// For tests: forget an earlier request.
-void ClearInterrupt();
 
 // A slot that names a temporary file for the handlers, or -1 when every
 // slot is taken (the file is then removed by its owner only).

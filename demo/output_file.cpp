@@ -75,6 +75,12 @@ bool SyncFolder(const std::string& folder, int* error) {
     return synced;
 }
 
+// The message of an output that failed, with the reason.
+std::string CannotWrite(const std::string& what, const std::string& path, int error) {
+    const std::string where = path == "-" || path.empty() ? "standard output" : path;
+    return "cannot write " + what + " to " + where + ": " + Reason(error != 0 ? error : EIO);
+}
+
 }  // namespace
 
 int NamedDescriptor(const std::string& path) {
@@ -104,11 +110,6 @@ bool IsTemporaryOf(const std::string& file, const std::string& name, long* pid) 
     if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
     *pid = std::atol(digits.c_str());
     return true;
-}
-
-std::string CannotWrite(const std::string& what, const std::string& path, int error) {
-    const std::string where = path == "-" || path.empty() ? "standard output" : path;
-    return "cannot write " + what + " to " + where + ": " + Reason(error != 0 ? error : EIO);
 }
 
 // --- descriptor buffer -------------------------------------------------------

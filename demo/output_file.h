@@ -50,7 +50,6 @@ public:
     bool Flush();
     // The errno of the first failure, or 0.
     int Error() const { return error_; }
-    int Descriptor() const { return descriptor_; }
 
 protected:
     int_type overflow(int_type c) override;
@@ -73,9 +72,6 @@ public:
     static bool Finish(const std::string& what, std::string* error);
 };
 
-// The message of an output that failed, with the reason.
-std::string CannotWrite(const std::string& what, const std::string& path, int error);
-
 class OutputFile {
 public:
     OutputFile() = default;
@@ -90,8 +86,6 @@ public:
     bool IsStandardOutput() const { return descriptor_ == 1 && !owned_; }
     const std::string& Path() const { return path_; }
     int Descriptor() const { return descriptor_; }
-    // Where a temporary file is written, or "".
-    const std::string& Temporary() const { return temporary_; }
     std::ostream& Stream();
     // Makes the written bytes the target's. False with a message.
     bool Commit(std::string* error);
