@@ -8,6 +8,11 @@ namespace {
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
+std::string LowerText(std::string text) {
+    for (char& c : text) c = Lower(c);
+    return text;
+}
+
 }  // namespace
 
 std::size_t EditDistance(const std::string& a, const std::string& b) {
@@ -38,13 +43,9 @@ std::string Closest(const std::string& word, const std::vector<std::string>& cho
     const std::size_t allowed = std::max<std::size_t>(1, word.size() / 3);
     std::string best;
     std::size_t bestDistance = allowed + 1;
-    auto lower = [](std::string text) {
-        for (char& c : text) c = Lower(c);
-        return text;
-    };
-    const std::string folded = lower(word);
+    const std::string folded = LowerText(word);
     for (const std::string& choice : choices) {
-        if (choice != word && choice.size() == word.size() && lower(choice) == folded) return choice;
+        if (choice != word && choice.size() == word.size() && LowerText(choice) == folded) return choice;
     }
     for (const std::string& choice : choices) {
         if (choice == word || choice.size() > kLongest) continue;
@@ -69,14 +70,10 @@ std::string DidYouMeanOrPart(const std::string& word, const std::vector<std::str
     constexpr std::size_t kShortestPart = 3;
     constexpr std::size_t kMostParts = 3;
     if (!close.empty() || word.size() < kShortestPart) return close;
-    auto lower = [](std::string text) {
-        for (char& c : text) c = Lower(c);
-        return text;
-    };
-    const std::string part = lower(word);
+    const std::string part = LowerText(word);
     std::vector<std::string> holding;
     for (const std::string& choice : choices) {
-        if (lower(choice).find(part) == std::string::npos) continue;
+        if (LowerText(choice).find(part) == std::string::npos) continue;
         if (holding.size() == kMostParts) return "";
         holding.push_back("'" + choice + "'");
     }
