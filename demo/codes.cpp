@@ -194,10 +194,9 @@ const char* const kOutcomes[][2] = {
     {"keeps value", "each evaluation gives the value the operator holds, unchanged"},
 };
 
-// "0 to 29": the codes the list holds.
-std::string CodeRange() { return "0 to " + std::to_string(vop::kHighestCode); }
-
 }  // namespace
+
+std::string CodeRange() { return "0 to " + std::to_string(vop::kHighestCode); }
 
 void PrintCodes(std::ostream& out) {
     out << "The thirty operation codes of the vector operator (its operationType). A scene links an\n"

@@ -25,6 +25,8 @@ struct OperationInfo {
 const std::vector<OperationInfo>& Operations();
 // Null for codes outside 0 to vop::kHighestCode.
 const OperationInfo* FindOperation(std::int32_t code);
+// "0 to 29": the codes the list holds.
+std::string CodeRange();
 // By enumerator name ("AddVectors"), case-sensitive; null when unknown.
 const OperationInfo* FindOperation(const std::string& name);
 

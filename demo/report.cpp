@@ -31,7 +31,7 @@ void PrintOperator(std::ostream& out, const OperatorView& op, bool hasCamera, bo
     const OperationInfo* info = FindOperation(op.code);
     out << "operator " << op.name << ": code " << op.code;
     if (info == nullptr) {
-        out << ", no operation (outside 0 to " << vop::kHighestCode << "): it keeps its value\n";
+        out << ", no operation (outside " << CodeRange() << "): it keeps its value\n";
     } else if (info->operands == vop::kNoOperands) {
         out << " " << info->name << ": no operation, it keeps its value\n";
     } else {

@@ -766,8 +766,7 @@ private:
                 o.code = static_cast<std::int32_t>(value);
                 if (value < 0 || value > vop::kHighestCode) {
                     r_.Warning(PosOf(*code), "operator " + Quote(o.name) + ": operationType " +
-                                                 std::to_string(value) + " is outside 0 to " +
-                                                 std::to_string(vop::kHighestCode) +
+                                                 std::to_string(value) + " is outside " + CodeRange() +
                                                  ", so the operator does no operation and keeps its value");
                 }
             }
