@@ -655,6 +655,16 @@ def command_toml(args):
         f = viewer.wait_frame(lambda f: True, "a frame line after the broken rewrite")
         p, q = f["values"]["pick"], f["values"]["probe"]
         checks.check(abs(q[0] - (p[0] - 1)) < 1e-4, f"the last good graph keeps running: {f['values']}")
+        # A message that quotes the scene's own text (here a key holding a
+        # line break and a protocol line after it) stays one line, its
+        # control characters escaped: a scene cannot write protocol lines.
+        replace_file(scene, ('"x\\nreload ok" = 1\n' + text).encode())
+        line = viewer.wait(lambda l: l.startswith("reload"), "a reload line for the scene with a line break in a key")
+        checks.check(line.startswith("reload failed ") and "\\x0A" in line,
+                     f"the line break is escaped in the message: {line}")
+        f = viewer.wait_frame(lambda f: True, "a frame line after the scene with a line break in a key")
+        checks.check(not any(l.startswith("reload ok") for l in viewer.seen[viewer.seen.index(line):]),
+                     "no protocol line comes from the scene's text")
     finally:
         viewer.stop()
     return checks
