@@ -416,14 +416,16 @@ bool Kel_Channel::SaveChannel(KelFileSaver& saver) {
             kel::PutU32(links, static_cast<std::uint32_t>(position));
         }
     }
-    static const std::string unnamed;
-    const std::string& name = data_->details != nullptr ? data_->details->name : unnamed;
-    if (name.size() > kMaxNameBytes) {
-        saver.Fail("the channel name is " + std::to_string(name.size()) + " bytes long, more than " +
+    // A name holds no zero byte (SetChannelName takes a C string, and a
+    // loaded one with a zero byte is refused).
+    const char* const name = GetChannelName();
+    const std::size_t nameBytes = std::strlen(name);
+    if (nameBytes > kMaxNameBytes) {
+        saver.Fail("the channel name is " + std::to_string(nameBytes) + " bytes long, more than " +
                    std::to_string(kMaxNameBytes));
         return false;
     }
-    if (!Kel_WriteBlock(saver, "KNAM", name.data(), static_cast<std::uint32_t>(name.size()))) return false;
+    if (!Kel_WriteBlock(saver, "KNAM", name, static_cast<std::uint32_t>(nameBytes))) return false;
     if (!links.empty() &&
         !Kel_WriteBlock(saver, "KLNK", links.data(), static_cast<std::uint32_t>(links.size()))) {
         return false;

@@ -86,11 +86,9 @@ bool DescriptorKindOk(int fd, const std::string& name, std::size_t* sizeHint, Ke
     return true;
 }
 
-}  // namespace
-
-bool Kel_ReadDescriptorLimited(int fd, Kel_TextView nameText, std::size_t limit, Kel_BytesOut out, Kel_TextOut error) {
-    const std::string name(nameText.data, nameText.size);
-    if (!out) return Fail(error, name + ": no output buffer");
+// Reads into the library's own vector, which is replaced only on success.
+bool ReadDescriptor(int fd, const std::string& name, std::size_t limit, std::vector<unsigned char>* out,
+                    Kel_TextOut error) {
     std::size_t hint = 0;
     if (!DescriptorKindOk(fd, name, &hint, error)) return false;
     auto tooLarge = [&] {
@@ -113,11 +111,32 @@ bool Kel_ReadDescriptorLimited(int fd, Kel_TextView nameText, std::size_t limit,
         if (got == 0) break;
         if (bytes.size() > limit) return tooLarge();
     }
+    out->swap(bytes);
+    return true;
+}
+
+}  // namespace
+
+bool Kel_ReadDescriptorLimited(int fd, Kel_TextView nameText, std::size_t limit, Kel_BytesOut out, Kel_TextOut error) {
+    const std::string name(nameText.data, nameText.size);
+    if (!out) return Fail(error, name + ": no output buffer");
+    std::vector<unsigned char> bytes;
+    if (!ReadDescriptor(fd, name, limit, &bytes, error)) return false;
     out.Set(bytes);
     return true;
 }
 
-bool Kel_ReadFileLimited(Kel_TextView pathText, std::size_t limit, Kel_BytesOut out, Kel_TextOut error) {
+// Refused before the file is opened: opening a named pipe waits for its
+// writer.
+bool Kel_ReadFileLimited(Kel_TextView path, std::size_t limit, Kel_BytesOut out, Kel_TextOut error) {
+    if (!out) return Fail(error, std::string(path.data, path.size) + ": no output buffer");
+    std::vector<unsigned char> bytes;
+    if (!Kel_ReadFileInto(path, limit, &bytes, error)) return false;
+    out.Set(bytes);
+    return true;
+}
+
+bool Kel_ReadFileInto(Kel_TextView pathText, std::size_t limit, std::vector<unsigned char>* out, Kel_TextOut error) {
     const std::string path(pathText.data, pathText.size);
 #if defined(_WIN32)
     struct _stat64 st;
@@ -126,7 +145,7 @@ bool Kel_ReadFileLimited(Kel_TextView pathText, std::size_t limit, Kel_BytesOut 
     }
     const int fd = _open(path.c_str(), _O_RDONLY | _O_BINARY);
     if (fd < 0) return Fail(error, "cannot open " + path + ": " + SystemError(errno));
-    const bool ok = Kel_ReadDescriptorLimited(fd, path, limit, out, error);
+    const bool ok = ReadDescriptor(fd, path, limit, out, error);
     _close(fd);
     return ok;
 #else
@@ -142,7 +161,7 @@ bool Kel_ReadFileLimited(Kel_TextView pathText, std::size_t limit, Kel_BytesOut 
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Fail(error, "cannot open " + path + ": " + SystemError(errno));
-    const bool ok = Kel_ReadDescriptorLimited(fd, path, limit, out, error);
+    const bool ok = ReadDescriptor(fd, path, limit, out, error);
     ::close(fd);
     return ok;
 #endif

@@ -4,6 +4,7 @@
 #define STANDINS_FRAMEWORK_FILE_IO_H
 
 #include <cstddef>
+#include <vector>
 
 #include "kel/export.h"
 #include "kel/interface_types.h"
@@ -19,6 +20,9 @@ KEL_API bool Kel_ReadFileLimited(Kel_TextView path, std::size_t limit, Kel_Bytes
 // name stands for it in messages.
 KEL_API bool Kel_ReadDescriptorLimited(int descriptor, Kel_TextView name, std::size_t limit, Kel_BytesOut out,
                                        Kel_TextOut error);
+// The first, into a vector of the framework library's own, for its own
+// code (no copy of the bytes at the interface); not exported.
+bool Kel_ReadFileInto(Kel_TextView path, std::size_t limit, std::vector<unsigned char>* bytes, Kel_TextOut error);
 
 // Puts size bytes at path in place of whatever file is there. The bytes go
 // to a new temporary file beside the target, created exclusively (so an

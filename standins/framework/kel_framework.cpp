@@ -151,11 +151,21 @@ Kel_Framework::~Kel_Framework() {
     delete parts_;
 }
 
+namespace {
+
+// Where a type is, or would be, in the registry sorted by GUID.
+template <class Types>
+auto TypeSlot(Types& types, const GUID& type) {
+    return std::lower_bound(types.begin(), types.end(), type,
+                            [](const auto& t, const GUID& g) { return Kel_GuidLess(t->info.type, g); });
+}
+
+}  // namespace
+
 void Kel_Framework::RegisterType(const GUID& type, const GUID& baseType, Kel_TextView name,
                                  Kel_ChannelFactory create) {
     auto& types = parts_->types;
-    auto at = std::lower_bound(types.begin(), types.end(), type,
-                               [](const std::unique_ptr<Parts::Type>& t, const GUID& g) { return Kel_GuidLess(t->info.type, g); });
+    auto at = TypeSlot(types, type);
     auto entry = std::make_unique<Parts::Type>(type, baseType, name, create);
     if (at != types.end() && (*at)->info.type == type) {
         *at = std::move(entry);
@@ -166,8 +176,7 @@ void Kel_Framework::RegisterType(const GUID& type, const GUID& baseType, Kel_Tex
 
 const Kel_ChannelTypeInfo* Kel_Framework::FindType(const GUID& type) const {
     const auto& types = parts_->types;
-    auto at = std::lower_bound(types.begin(), types.end(), type,
-                               [](const std::unique_ptr<Parts::Type>& t, const GUID& g) { return Kel_GuidLess(t->info.type, g); });
+    auto at = TypeSlot(types, type);
     return at != types.end() && (*at)->info.type == type ? &(*at)->info : nullptr;
 }
 
@@ -250,13 +259,7 @@ Kel_Channel* Kel_Framework::FindSharedChannel(const GUID& type) const {
     return it == parts_->shared.end() ? nullptr : it->second;
 }
 
-Kel_Channel* Kel_Framework::AddChannel(const GUID& type) {
-    Kel_Channel* channel = CreateChannelFromGuid(type, 0, 0);
-    if (channel == nullptr) return nullptr;
-    parts_->positions[channel] = static_cast<int>(parts_->graph.size());
-    parts_->graph.push_back(channel);
-    return channel;
-}
+Kel_Channel* Kel_Framework::AddChannel(const GUID& type) { return AdoptChannel(CreateChannelFromGuid(type, 0, 0), type); }
 
 Kel_Channel* Kel_Framework::AdoptChannel(Kel_Channel* channel, const GUID& type) {
     if (channel == nullptr) return nullptr;

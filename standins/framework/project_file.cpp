@@ -47,10 +47,8 @@ std::string ChannelText(const Kel_Framework& framework, std::size_t index, const
            " " + Kel_GuidToString(type) + ")";
 }
 
-}  // namespace
-
-bool Kel_SaveProject(const Kel_Framework& framework, Kel_BytesOut out, Kel_TextOut error) {
-    if (!out) return Fail(error, "no output buffer");
+// Kel_SaveProject into a vector of the library's own.
+bool SaveProjectBytes(const Kel_Framework& framework, std::vector<unsigned char>* out, Kel_TextOut error) {
     const Kel_Span<Kel_Channel* const> channels = framework.Channels();
     if (channels.size() > kU32Max) return Fail(error, "too many channels for a project file");
     Kel_ChannelGroup group(channels);
@@ -99,7 +97,17 @@ bool Kel_SaveProject(const Kel_Framework& framework, Kel_BytesOut out, Kel_TextO
                                    " bytes, more than a project file may hold");
         }
     }
-    out.Set(file);
+    out->swap(file);
+    return true;
+}
+
+}  // namespace
+
+bool Kel_SaveProject(const Kel_Framework& framework, Kel_BytesOut out, Kel_TextOut error) {
+    if (!out) return Fail(error, "no output buffer");
+    std::vector<unsigned char> bytes;
+    if (!SaveProjectBytes(framework, &bytes, error)) return false;
+    out.Set(bytes);
     return true;
 }
 
@@ -339,13 +347,13 @@ bool Kel_LoadProject(Kel_Framework& framework, const unsigned char* data, std::s
 
 bool Kel_SaveProjectFile(const Kel_Framework& framework, Kel_TextView path, Kel_TextOut error) {
     std::vector<unsigned char> bytes;
-    if (!Kel_SaveProject(framework, &bytes, error)) return false;
+    if (!SaveProjectBytes(framework, &bytes, error)) return false;
     return Kel_ReplaceFile(path, bytes.data(), bytes.size(), error);
 }
 
 bool Kel_LoadProjectFile(Kel_Framework& framework, Kel_TextView path, Kel_TextOut error) {
     std::vector<unsigned char> bytes;
-    if (!Kel_ReadFileLimited(path, kKelProjectMaxFileBytes, &bytes, error)) return false;
+    if (!Kel_ReadFileInto(path, kKelProjectMaxFileBytes, &bytes, error)) return false;
     std::string message;
     if (!Kel_LoadProject(framework, bytes.data(), bytes.size(), &message)) {
         return Fail(error, std::string(path.data, path.size) + ": " + message);

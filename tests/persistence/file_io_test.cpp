@@ -294,6 +294,34 @@ TEST_F(ReadFile, RefusesFoldersDevicesAndWhatIsTooLong) {
     EXPECT_EQ(error, At("ten") + ": more than 9 bytes, more than this input may hold");
     EXPECT_FALSE(Kel_ReadFileLimited(At("ten"), 10, nullptr, &error));
     EXPECT_EQ(error, At("ten") + ": no output buffer");
+    // Refused before it is opened: opening a named pipe with no writer
+    // would wait for one.
+    // (A writer that comes and goes while the call runs lets a read that
+    // did open it end at once instead of waiting.)
+    ASSERT_EQ(::mkfifo(At("pipe").c_str(), 0600), 0);
+    std::atomic<bool> called{false};
+    std::thread writer([&] {
+        while (!called) {
+            const int fd = ::open(At("pipe").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            std::this_thread::yield();
+        }
+    });
+    EXPECT_FALSE(Kel_ReadFileLimited(At("pipe"), 10, nullptr, &error));
+    called = true;
+    writer.join();
+    EXPECT_EQ(error, At("pipe") + ": no output buffer");
+    fs::remove(At("pipe"));
+    // An open descriptor likewise: nothing is read from it.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], "abc", 3), 3);
+    ::close(ends[1]);
+    EXPECT_FALSE(Kel_ReadDescriptorLimited(ends[0], std::string("input"), 10, nullptr, &error));
+    EXPECT_EQ(error, "input: no output buffer");
+    char left[4];
+    EXPECT_EQ(::read(ends[0], left, sizeof left), 3);
+    ::close(ends[0]);
     // A sparse file far past the limit is refused by its size, unread.
     { std::ofstream(At("sparse"), std::ios::binary); }
     fs::resize_file(At("sparse"), kKelProjectMaxFileBytes + 1);
