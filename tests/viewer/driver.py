@@ -319,9 +319,9 @@ def check_frame(checks, image, camera, colours, frame, client, pick="pick", scre
 
     # Places far from anything drawn: the grid and the axes from the
     # matrices, the markers and trails from the logged places.
-    lines = drawn_lines(camera)
     points = list(path) + [client]
-    lines += [(points[i - 1], points[i]) for i in range(1, len(points))]
+    path_lines = [(points[i - 1], points[i]) for i in range(1, len(points))]
+    lines = drawn_lines(camera) + path_lines
     marks = list(frame["at"].values())
     empty = None
     for y in range(12, h - 12, 19):
@@ -354,6 +354,10 @@ def check_frame(checks, image, camera, colours, frame, client, pick="pick", scre
             if not (2 <= x < w - 2 and 2 <= y < h - 2):
                 continue
             if any(math.hypot(p[0] - m[0], p[1] - m[1]) < 24 for m in marks):
+                continue
+            # A trail drawn over the axis hides it there: the trails run
+            # along the pointer's path, between the logged places.
+            if any(segment_distance(p, a, b) < 6 for a, b in path_lines):
                 continue
             near = image[y - 1:y + 2, x - 1:x + 2]
             checks.check(bool((near == colour).any()),
