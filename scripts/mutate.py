@@ -36,6 +36,7 @@ DEFAULT_TESTS = [
     ("src/host/", ["operator_tests", "operations_tests", "persistence_tests"]),
     ("sdk/", ["operator_tests", "operations_tests", "persistence_tests"]),
     ("standins/", ["operator_tests", "operations_tests", "persistence_tests"]),
+    ("host_library/", ["demo_tests"]),
     ("demo/", ["demo_tests"]),
 ]
 ALL_TESTS = ["math_tests", "math_scalar_tests", "operator_tests", "operations_tests", "memcheck_tests",
