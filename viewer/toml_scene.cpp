@@ -4,21 +4,7 @@
 #include "diagnostics.h"
 #include "framework/project_file.h"
 #include "graph.h"
-#include "plugin_loader.h"
 #include "scene.h"
-#endif
-
-#if defined(VOP_VIEW_TOML)
-namespace demo {
-
-// The reference of the codes, which the reader's code table can print,
-// names the demo host's documents and examples where its plug-in loader
-// finds them. The viewer prints no reference and links no plug-in loader
-// (a POSIX one): the names stand for themselves, from the top of the tree.
-std::string DocsFile(const std::string& name) { return "docs/" + name; }
-std::string ExampleFile(const std::string& name) { return "examples/" + name; }
-
-}  // namespace demo
 #endif
 
 namespace viewer {

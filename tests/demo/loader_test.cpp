@@ -7,6 +7,7 @@
 
 #include "framework/kel_framework.h"
 #include "kel/guids.h"
+#include "places.h"
 #include "plugin_loader.h"
 #include "support.h"
 

@@ -1,0 +1,163 @@
+#include "codes_reference.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "codes.h"
+#include "framework/kel_framework.h"
+#include "places.h"
+#include "suggest.h"
+
+namespace demo {
+namespace {
+
+// Words laid out in lines of at most width columns, the lines after the
+// first indented.
+std::string Wrap(const std::string& text, std::size_t width, std::size_t indent) {
+    std::istringstream words(text);
+    std::string word, out, line;
+    auto columns = [](const std::string& s) {
+        std::size_t n = 0;
+        for (unsigned char c : s) n += (c & 0xC0u) != 0x80u;
+        return n;
+    };
+    std::size_t used = indent;
+    while (words >> word) {
+        if (!line.empty() && used + 1 + columns(word) > width) {
+            out += line + "\n" + std::string(indent, ' ');
+            line.clear();
+            used = indent;
+        }
+        if (!line.empty()) {
+            line += ' ';
+            ++used;
+        }
+        line += word;
+        used += columns(word);
+    }
+    return out + line;
+}
+
+std::string Pad(const std::string& text, std::size_t width) {
+    return text + std::string(text.size() < width ? width - text.size() : 1, ' ');
+}
+
+std::string Reads(const OperationInfo& info) {
+    std::string text;
+    for (const OperandToken& token : OperandTokens(info)) text += (text.empty() ? "" : " ") + OperandName(token);
+    return text.empty() ? "-" : text;
+}
+
+const char* const kOutcomes[][2] = {
+    {"value set to (0, 0, 0)", "each evaluation sets the operator's value to (0, 0, 0)"},
+    {"gives (0, 0, 0), keeps value",
+     "each evaluation gives (0, 0, 0); the value the operator holds stays"},
+    {"keeps value", "each evaluation gives the value the operator holds, unchanged"},
+};
+
+}  // namespace
+
+void PrintCodes(std::ostream& out) {
+    out << "The thirty operation codes of the vector operator (its operationType). A scene links an\n"
+           "operator's operands as operands = { v0 = \"a\", v1 = \"b\", f0 = \"rate\", m0 = \"frame\", o0 = \"obj\" }.\n\n";
+    std::size_t nameWidth = 4, readsWidth = 5;
+    for (const OperationInfo& info : Operations()) {
+        nameWidth = std::max(nameWidth, std::string(info.name).size());
+        readsWidth = std::max(readsWidth, Reads(info).size());
+    }
+    out << "code  " << Pad("name", nameWidth + 2) << Pad("reads", readsWidth + 2) << "when one is missing\n";
+    for (const OperationInfo& info : Operations()) {
+        const std::string code = std::to_string(info.code);
+        out << std::string(4 - code.size(), ' ') << code << "  " << Pad(info.name, nameWidth + 2);
+        if (OperandTokens(info).empty()) {
+            out << Pad("-", readsWidth + 2) << "no operation: keeps value\n";
+            continue;
+        }
+        out << Pad(Reads(info), readsWidth + 2) << DescribeMissing(info) << "\n";
+    }
+    out << "\nOperands: v0, v1 vector channels (operators among them), f0 a float channel, m0 a matrix\n"
+           "channel, o0 an object channel; [m0] is optional. camera and cursor are the scene's [camera]\n"
+           "and [cursor]; time is the operator's own time channel, which gives the scene's time_step.\n"
+           "When one is missing:\n";
+    for (const auto& outcome : kOutcomes) out << "  " << Pad(outcome[0], 30) << outcome[1] << "\n";
+    out << "Codes outside " << CodeRange() << " do no operation either: the operator keeps its value.\n"
+           "'vop-demo codes 19' (or a name) tells one code in full; "
+        << DocsFile("codes.md") << " tells them all.\n";
+}
+
+bool PrintCode(std::ostream& out, const std::string& query, std::string* error) {
+    const OperationInfo* info = nullptr;
+    if (!query.empty() && query.size() <= 11 && query.find_first_not_of("-0123456789") == std::string::npos) {
+        info = FindOperation(static_cast<std::int32_t>(std::stoll(query)));
+        if (info == nullptr) {
+            *error = "there is no code " + query + ": the codes are " + CodeRange() + " (others do no operation)";
+            return false;
+        }
+    } else {
+        info = FindOperation(query);
+        if (info == nullptr) {
+            std::vector<std::string> names;
+            for (const OperationInfo& op : Operations()) names.push_back(op.name);
+            std::string best = Closest(query, names);
+            *error = "no operation is named '" + query + "'" + (best.empty() ? "" : " (did you mean '" + best + "'?)");
+            return false;
+        }
+    }
+    out << "code " << info->code << ", " << info->name << "\n";
+    out << "  computes:      " << Wrap(info->computes, 100, 17) << "\n";
+    const std::vector<OperandToken> tokens = OperandTokens(*info);
+    if (tokens.empty()) {
+        out << "  reads:         nothing\n";
+    } else {
+        bool first = true;
+        for (const OperandToken& token : tokens) {
+            out << (first ? "  reads:         " : "                 ") << Pad(OperandName(token), 8)
+                << Wrap(DescribeOperandLink(token), 100, 25) << "\n";
+            first = false;
+        }
+        out << "  without one:   " << OutcomeWithoutOperand(*info) << "\n";
+    }
+    out << "  example:       " << (info->example[0] ? ExampleFile(info->example) : std::string("none")) << "\n";
+    return true;
+}
+
+void PrintCodesMarkdown(std::ostream& out) {
+    out << "# The operation codes\n\n"
+           "<!-- Written by `vop-demo codes --markdown` from the operation list; a test keeps it current. -->\n\n"
+           "An operator's `operationType` selects one of these operations. A scene links the operands an\n"
+           "operation reads as `operands = { v0 = \"a\", v1 = \"b\", f0 = \"rate\", m0 = \"frame\", o0 = \"obj\" }`\n"
+           "(`examples/README.md` describes scenes). An operation whose operand is missing does not fail:\n"
+           "it gives one of the outcomes below, and `vop-demo check` warns about it.\n\n"
+           "| Code | Name | What it computes | Reads | When one is missing | Example |\n"
+           "|---:|---|---|---|---|---|\n";
+    for (const OperationInfo& info : Operations()) {
+        std::string reads;
+        for (const OperandToken& token : OperandTokens(info)) {
+            reads += (reads.empty() ? "" : ", ") + std::string("`") + OperandName(token) + "`";
+        }
+        out << "| " << info.code << " | `" << info.name << "` | " << info.computes << " | "
+            << (reads.empty() ? "nothing" : reads) << " | "
+            << (OperandTokens(info).empty() ? std::string("keeps value") : DescribeMissing(info)) << " | "
+            << (info.example[0] ? std::string("[") + info.example + "](../examples/" + info.example + ")" : "none")
+            << " |\n";
+    }
+    out << "\nCodes outside " << CodeRange()
+        << " do no operation either: the operator keeps its value (the scene reader\n"
+           "warns about them).\n\n## Operands\n\n| Operand | What it is | Link |\n|---|---|---|\n";
+    for (char kind : {'v', 'f', 'm', 'o'}) {
+        out << "| `" << kind << "0`" << (kind == 'v' ? ", `v1`" : "") << " | " << LinkKindName(kind)
+            << " operand " << (kind == 'v' ? "0, 1" : "0") << ": a " << LinkKindName(kind) << " channel"
+            << (kind == 'v' ? " (another operator among them)" : "") << " | link GUID "
+            << Kel_GuidToString(LinkGuidOf(kind)) << ", index " << (kind == 'v' ? "0, 1" : "0") << " |\n";
+    }
+    out << "| `camera` | the host's device channel: the scene's `[camera]` | shared by the host |\n"
+           "| `cursor` | the host's cursor channel: the scene's `[cursor]` | shared by the host |\n"
+           "| `time` | the operator's own time channel, which gives the scene's `time_step` | always there |\n\n"
+           "An operand in brackets, `[m0]`, is optional.\n\n## When an operand is missing\n\n"
+           "| Outcome | What happens |\n|---|---|\n";
+    for (const auto& outcome : kOutcomes) out << "| " << outcome[0] << " | " << outcome[1] << " |\n";
+    out << "\nThe value an operator holds is what it gives when it is read again in the same frame, what\n"
+           "codes 11, 26 and 28 build on, and what a project file keeps with `storeCurrentValue`.\n";
+}
+
+}  // namespace demo
