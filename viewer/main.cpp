@@ -14,9 +14,8 @@
 #include "display.h"
 #include "escape.h"
 #include "framework/project_file.h"
-#include "kel/guids.h"
-#include "kel/module_entry.h"
 #include "options.h"
+#include "plugin_loader.h"
 #include "projection.h"
 #include "scene_host.h"
 #include "self_check.h"
@@ -30,8 +29,6 @@ constexpr double kTrackFramesPerSecond = 60.0;
 // How often the scene file is looked at, and the title rewritten.
 constexpr double kWatchSeconds = 0.25;
 constexpr double kTitleSeconds = 0.5;
-
-const char kModuleFile[] = "2EAD7434-29D5-4CA1-9700-B6A770FBD7F7.dll";
 
 void Line(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -65,56 +62,6 @@ std::string Number(double v, const char* format = "%.9g") {
     char text[40];
     std::snprintf(text, sizeof text, format, v);
     return text;
-}
-
-// The folder of the running program, with a trailing backslash.
-std::string ProgramFolder() {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string file(path, length < MAX_PATH ? length : 0);
-    return file.substr(0, file.find_last_of("\\/") + 1);
-}
-
-struct Module {
-    HMODULE library = nullptr;
-    Kel_InitDllFunction initDll = nullptr;
-};
-
-// The module from the plug-in folder, by its full path so that the vector
-// channel module beside it is found; its type record must be the vector
-// operator's.
-bool LoadModule(const std::string& folder, Module* module, std::string* error) {
-    std::string path = folder;
-    if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
-    path += kModuleFile;
-    char full[MAX_PATH];
-    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    if (length == 0 || length >= MAX_PATH) {
-        *error = path + ": the path is too long";
-        return false;
-    }
-    module->library = LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (module->library == nullptr) {
-        *error = std::string(full) + ": LoadLibraryEx failed, error " + std::to_string(GetLastError());
-        return false;
-    }
-    FARPROC getType = GetProcAddress(module->library, kKelGetTypeName);
-    FARPROC initDll = GetProcAddress(module->library, kKelInitDllName);
-    if (getType == nullptr || initDll == nullptr) {
-        *error = std::string(full) + ": GetType or InitDLL is not exported";
-        return false;
-    }
-    Kel_GetTypeFunction getTypeFunction = nullptr;
-    std::memcpy(&getTypeFunction, &getType, sizeof getTypeFunction);
-    std::memcpy(&module->initDll, &initDll, sizeof module->initDll);
-    const TypeRecord* record = getTypeFunction();
-    if (record == nullptr || record->typeGuid != vop::VectorOperatorGuid ||
-        record->baseTypeGuid != vop::VectorChannelGuid ||
-        std::strncmp(record->typeName, "VectorOperator", sizeof record->typeName) != 0) {
-        *error = std::string(full) + ": the type record is not the vector operator's";
-        return false;
-    }
-    return true;
 }
 
 // The scene file: its bytes, and what tells that it changed.
@@ -236,10 +183,14 @@ std::string TitleText(const std::string& sceneTitle, const std::string& error, d
 }
 
 int Run(const Options& options) {
-    Module module;
+    // The module from the plug-in folder; it stays loaded while the folder
+    // lives, longer than every graph.
+    demo::PluginFolder plugins(options.plugins.empty() ? demo::ExecutableFolder() : options.plugins,
+                               demo::MakePlatformLoader());
     std::string error;
-    if (!LoadModule(options.plugins.empty() ? ProgramFolder() : options.plugins, &module, &error)) {
-        std::fprintf(stderr, "vop-view: %s\n", error.c_str());
+    const demo::ChannelModule* module = plugins.Load(demo::VectorOperatorExpectation(), &error);
+    if (module == nullptr) {
+        std::fprintf(stderr, "vop-view: %s\n", demo::TerminalText(error).c_str());
         return 1;
     }
     SceneFile file;
@@ -257,7 +208,7 @@ int Run(const Options& options) {
         std::fprintf(stderr, "vop-view: %s\n", error.c_str());
         return 1;
     }
-    viewer::SceneHost host(display.Window(), display.Device(), module.initDll, options.pickScreenCoordinates);
+    viewer::SceneHost host(display.Window(), display.Device(), *module, options.pickScreenCoordinates);
     host.SetClientSize(display.Width(), display.Height());
     if (!host.LoadFile(file.path, bytes, &error)) {
         std::fprintf(stderr, "vop-view: %s: %s\n", file.path.c_str(), demo::TerminalText(error).c_str());

@@ -24,10 +24,11 @@ void LiveCursorChannel::Sample() {
 // The point sampled for the frame is the point of the whole frame.
 void LiveCursorChannel::CallChannel() {}
 
-SceneHost::SceneHost(HWND window, IDirect3DDevice8* device, Kel_InitDllFunction initDll, bool pickScreenCoordinates)
+SceneHost::SceneHost(HWND window, IDirect3DDevice8* device, const demo::ChannelModule& module,
+                     bool pickScreenCoordinates)
     : window_(window),
       device_(device),
-      initDll_(initDll),
+      module_(module),
       pickScreenCoordinates_(pickScreenCoordinates),
       defaultCamera_(new demo::DemoCameraChannel()),
       defaultCursor_(new LiveCursorChannel()) {
@@ -42,9 +43,7 @@ SceneHost::~SceneHost() { framework_.reset(); }
 std::unique_ptr<Kel_Framework> SceneHost::MakeFramework() {
     std::unique_ptr<Kel_Framework> framework(new Kel_Framework());
     demo::RegisterDemoTypes(*framework);
-    const Kel_InitDllFunction initDll = initDll_;
-    framework->RegisterType(vop::VectorOperatorGuid, vop::VectorChannelGuid, "VectorOperator",
-                            [initDll] { return initDll(); });
+    demo::RegisterModule(*framework, module_);
     // The scene's camera on the window's device; its cursor is the mouse.
     IDirect3DDevice8* device = device_;
     HWND window = pickScreenCoordinates_ ? GetDesktopWindow() : window_;

@@ -14,7 +14,7 @@
 
 #include "demo_channels.h"
 #include "framework/kel_framework.h"
-#include "kel/module_entry.h"
+#include "plugin_loader.h"
 
 namespace viewer {
 
@@ -50,7 +50,8 @@ inline constexpr std::size_t kTrailFrames = 48;
 
 class SceneHost {
 public:
-    SceneHost(HWND window, IDirect3DDevice8* device, Kel_InitDllFunction initDll, bool pickScreenCoordinates);
+    // The module creates the graphs' operators; it outlives the host.
+    SceneHost(HWND window, IDirect3DDevice8* device, const demo::ChannelModule& module, bool pickScreenCoordinates);
     ~SceneHost();
     SceneHost(const SceneHost&) = delete;
     SceneHost& operator=(const SceneHost&) = delete;
@@ -94,7 +95,7 @@ private:
 
     HWND window_;
     IDirect3DDevice8* device_;
-    Kel_InitDllFunction initDll_;
+    const demo::ChannelModule& module_;
     bool pickScreenCoordinates_;
     int width_ = 800;
     int height_ = 600;
