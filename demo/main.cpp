@@ -32,6 +32,7 @@
 #include "places.h"
 #include "plugin_loader.h"
 #include "report.h"
+#include "run.h"
 #include "scene.h"
 #include "source.h"
 
