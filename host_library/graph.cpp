@@ -1,5 +1,6 @@
 #include "graph.h"
 
+#include <cstdlib>
 #include <map>
 
 #include "codes.h"
@@ -100,7 +101,7 @@ Diagnostic ProjectLoadError(const std::string& file, const std::string& message)
         const std::string digits = rest.substr(7, colon == std::string::npos ? std::string::npos : colon - 7);
         if (colon != std::string::npos && !digits.empty() && digits.size() < 19 &&
             digits.find_first_not_of("0123456789") == std::string::npos) {
-            d.pos.offset = std::stoll(digits);
+            d.pos.offset = std::strtoll(digits.c_str(), nullptr, 10);
             rest = rest.substr(colon + 2);
         }
     }

@@ -150,12 +150,12 @@ std::string ColoursLine(const viewer::SceneHost& host) {
     return line;
 }
 
-std::string FrameLine(long frame, const viewer::SceneHost& host, const viewer::Projection& projection,
-                      const POINT& client) {
-    const CursorPoint screen = host.Cursor().Point();
+std::string FrameLine(long frame, const demo::CursorSample& cursor, const viewer::SceneHost& host,
+                      const viewer::Projection& projection, const POINT& client) {
+    const CursorPoint screen = cursor.point;
     std::string line = "frame " + std::to_string(frame) + " cursor " + std::to_string(screen.x) + " " +
                        std::to_string(screen.y) + " client " + std::to_string(client.x) + " " +
-                       std::to_string(client.y) + " state " + std::to_string(host.Cursor().State());
+                       std::to_string(client.y) + " state " + std::to_string(cursor.state);
     for (const viewer::ShownValue& v : host.Shown()) {
         line += " " + Word(v.name) + "=" + Number(v.value.x);
         if (v.components != 3) continue;
@@ -209,7 +209,6 @@ int Run(const Options& options) {
         return 1;
     }
     viewer::SceneHost host(display.Window(), display.Device(), *module, options.pickScreenCoordinates);
-    host.SetClientSize(display.Width(), display.Height());
     if (!host.LoadFile(file.path, bytes, &error)) {
         std::fprintf(stderr, "vop-view: %s: %s\n", file.path.c_str(), demo::TerminalText(error).c_str());
         return 1;
@@ -237,7 +236,6 @@ int Run(const Options& options) {
         if (events.resized) {
             const int width = display.Width(), height = display.Height();
             if (display.FollowClientSize() && (display.Width() != width || display.Height() != height)) {
-                host.SetClientSize(display.Width(), display.Height());
                 const POINT origin = display.ClientOrigin();
                 Line("resized origin " + std::to_string(origin.x) + " " + std::to_string(origin.y) + " size " +
                      std::to_string(display.Width()) + " " + std::to_string(display.Height()));
@@ -279,14 +277,21 @@ int Run(const Options& options) {
             }
         }
 
-        // The frame: cursor, time step, frame counter, evaluation.
+        // The frame's input: the mouse, the time step, the track frame and
+        // the client area; then the frame (or only the mouse and the client
+        // area while paused).
         const double step = now - last;
         last = now;
+        demo::FrameInput input;
+        input.cursor = viewer::SampleMouse();
+        input.timeStep = static_cast<float>(step);
+        input.frame = static_cast<std::int64_t>(std::floor(trackSeconds * kTrackFramesPerSecond));
+        input.clientWidth = display.Width();
+        input.clientHeight = display.Height();
         if (paused) {
-            host.SampleCursor();
+            host.Hold(input);
         } else {
-            host.Step(static_cast<float>(step),
-                      static_cast<std::int64_t>(std::floor(trackSeconds * kTrackFramesPerSecond)));
+            host.Step(input);
             trackSeconds += step;
         }
 
@@ -312,15 +317,15 @@ int Run(const Options& options) {
                  std::to_string(display.Width()) + " " + std::to_string(display.Height()));
         }
 
-        const CursorPoint screen = host.Cursor().Point();
+        const CursorPoint screen = input.cursor.point;
         const bool cursorChanged =
-            screen.x != lastScreen.x || screen.y != lastScreen.y || host.Cursor().State() != lastState;
+            screen.x != lastScreen.x || screen.y != lastScreen.y || input.cursor.state != lastState;
         if (cursorChanged || reportNext || frames % options.reportEvery == 0) {
             POINT client{screen.x, screen.y};
             ScreenToClient(display.Window(), &client);
-            Line(FrameLine(frames, host, projection, client));
+            Line(FrameLine(frames, input.cursor, host, projection, client));
             lastScreen = screen;
-            lastState = host.Cursor().State();
+            lastState = input.cursor.state;
             reportNext = false;
         }
 
