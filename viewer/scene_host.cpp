@@ -7,7 +7,7 @@
 #include "graph.h"
 #include "operations/operation_list.h"
 #include "operator_settings.h"
-#include "toml_scene.h"
+#include "scene_project.h"
 
 namespace viewer {
 
@@ -79,7 +79,7 @@ bool SceneHost::LoadFile(const std::string& path, const std::vector<unsigned cha
     if (project) return Load(bytes, error);
     std::vector<unsigned char> built;
     std::unique_ptr<Kel_Framework> scratch = MakeFramework();
-    if (!TomlSceneToProject(path, bytes, *scratch, &built, error)) return false;
+    if (!demo::SceneToProject(path, bytes, *scratch, &built, error)) return false;
     return Load(built, error);
 }
 

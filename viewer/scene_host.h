@@ -49,7 +49,7 @@ public:
     // and error tells why.
     bool Load(const std::vector<unsigned char>& bytes, std::string* error);
     // The same for a file's bytes: a project file (it begins "KELP"), or a
-    // TOML scene where this build reads them (toml_scene.h).
+    // TOML scene where this build reads them (scene_project.h).
     bool LoadFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string* error);
     // Builds the last graph loaded anew: operators start from their saved
     // values and filters are primed again.
