@@ -270,14 +270,7 @@ public:
     bool Animated(const toml::node& node, int n, Track::Mode keyMode, const std::string& what, Track* out,
                   bool broadcast = false) {
         const toml::table* table = node.as_table();
-        if (table == nullptr) {
-            std::vector<float> v;
-            if (!Value(node, n, what, &v, broadcast)) return false;
-            if (keyMode == Track::Mode::Steps && !AllIntegers(v, node, what)) return false;
-            *out = keyMode == Track::Mode::Steps ? Track::FromKeys(Track::Mode::Steps, n, {0}, v)
-                                                 : Track::Constant(std::move(v));
-            return true;
-        }
+        if (table == nullptr) return Fixed(node, n, keyMode, what, out, broadcast);
         const bool ramp = keyMode != Track::Mode::Steps;
         if (ramp) {
             CheckKeys(*table, {"keys", "values", "start", "step"}, what);
@@ -294,92 +287,9 @@ public:
                             (ramp ? "keys, values, or start and step" : std::string("keys or values")));
             return false;
         }
-        if (start != nullptr || step != nullptr) {
-            if (start == nullptr || step == nullptr) {
-                Error(node, what + ": start and step go together");
-                return false;
-            }
-            std::vector<float> a, b;
-            const bool ok = Value(*start, n, what + ".start", &a, broadcast);
-            if (!(Value(*step, n, what + ".step", &b, broadcast) && ok)) return false;
-            *out = Track::Ramp(std::move(a), std::move(b));
-            return true;
-        }
-        std::vector<std::int32_t> frames;
-        std::vector<float> all;
-        if (values != nullptr) {
-            const toml::array* list = values->as_array();
-            if (list == nullptr || list->empty()) {
-                Error(*values, what + ".values must be a non-empty array of values, one per frame");
-                return false;
-            }
-            if (list->size() > kMaxKeys) {
-                Error(*values, what + ".values holds " + std::to_string(list->size()) + " values, more than " +
-                                   std::to_string(kMaxKeys));
-                return false;
-            }
-            bool ok = true;
-            for (std::size_t i = 0; i < list->size(); ++i) {
-                std::vector<float> v;
-                ok = Value((*list)[i], n, what + ".values[" + std::to_string(i) + "]", &v, broadcast) && ok;
-                if (ok && keyMode == Track::Mode::Steps && !AllIntegers(v, (*list)[i], what)) ok = false;
-                frames.push_back(static_cast<std::int32_t>(i));
-                all.insert(all.end(), v.begin(), v.end());
-            }
-            if (!ok) return false;
-            *out = Track::FromKeys(keyMode, n, std::move(frames), std::move(all));
-            return true;
-        }
-        const toml::array* list = keys->as_array();
-        if (list == nullptr || list->empty()) {
-            Error(*keys, what + ".keys must be a non-empty array of { frame = ..., value = ... } tables");
-            return false;
-        }
-        if (list->size() > kMaxKeys) {
-            Error(*keys, what + ".keys holds " + std::to_string(list->size()) + " keys, more than " +
-                             std::to_string(kMaxKeys));
-            return false;
-        }
-        bool ok = true;
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            const std::string where = what + ".keys[" + std::to_string(i) + "]";
-            const toml::table* key = (*list)[i].as_table();
-            if (key == nullptr) {
-                Error((*list)[i], where + " must be a table { frame = ..., value = ... }, not " + TypeText((*list)[i]));
-                ok = false;
-                continue;
-            }
-            CheckKeys(*key, {"frame", "value"}, where);
-            const toml::node* frame = key->get("frame");
-            const toml::node* value = key->get("value");
-            if (frame == nullptr || value == nullptr) {
-                Error((*list)[i], where + " needs a frame and a value");
-                ok = false;
-                continue;
-            }
-            std::int64_t f = 0;
-            std::vector<float> v;
-            if (!Integer(*frame, where + ".frame", 0, kMaxKeyFrame, &f)) {
-                ok = false;
-                continue;
-            }
-            if (!Value(*value, n, where + ".value", &v, broadcast) ||
-                (keyMode == Track::Mode::Steps && !AllIntegers(v, *value, where))) {
-                ok = false;
-                continue;
-            }
-            if (!frames.empty() && f <= frames.back()) {
-                Error(*frame, where + ": frame " + std::to_string(f) + " does not come after frame " +
-                                  std::to_string(frames.back()) + "; keys go in increasing frame order");
-                ok = false;
-                continue;
-            }
-            frames.push_back(static_cast<std::int32_t>(f));
-            all.insert(all.end(), v.begin(), v.end());
-        }
-        if (!ok) return false;
-        *out = Track::FromKeys(keyMode, n, std::move(frames), std::move(all));
-        return true;
+        if (start != nullptr || step != nullptr) return RampOf(node, start, step, n, what, out, broadcast);
+        if (values != nullptr) return ValuesOf(*values, n, keyMode, what, out, broadcast);
+        return KeysOf(*keys, n, keyMode, what, out, broadcast);
     }
 
     // Two whole numbers, read as integers (never through a float).
@@ -406,6 +316,119 @@ public:
     const std::string& File() const { return file_; }
 
 private:
+    // A fixed value: a constant, or for steps a single key at frame 0.
+    bool Fixed(const toml::node& node, int n, Track::Mode keyMode, const std::string& what, Track* out,
+               bool broadcast) {
+        std::vector<float> v;
+        if (!Value(node, n, what, &v, broadcast)) return false;
+        if (keyMode == Track::Mode::Steps && !AllIntegers(v, node, what)) return false;
+        *out = keyMode == Track::Mode::Steps ? Track::FromKeys(Track::Mode::Steps, n, {0}, v)
+                                             : Track::Constant(std::move(v));
+        return true;
+    }
+
+    // start = ..., step = ...: start + step * frame.
+    bool RampOf(const toml::node& node, const toml::node* start, const toml::node* step, int n,
+                const std::string& what, Track* out, bool broadcast) {
+        if (start == nullptr || step == nullptr) {
+            Error(node, what + ": start and step go together");
+            return false;
+        }
+        std::vector<float> a, b;
+        const bool ok = Value(*start, n, what + ".start", &a, broadcast);
+        if (!(Value(*step, n, what + ".step", &b, broadcast) && ok)) return false;
+        *out = Track::Ramp(std::move(a), std::move(b));
+        return true;
+    }
+
+    // values = [ ..., ... ]: one value per frame from frame 0.
+    bool ValuesOf(const toml::node& values, int n, Track::Mode keyMode, const std::string& what, Track* out,
+                  bool broadcast) {
+        const toml::array* list = values.as_array();
+        if (list == nullptr || list->empty()) {
+            Error(values, what + ".values must be a non-empty array of values, one per frame");
+            return false;
+        }
+        if (list->size() > kMaxKeys) {
+            Error(values, what + ".values holds " + std::to_string(list->size()) + " values, more than " +
+                              std::to_string(kMaxKeys));
+            return false;
+        }
+        std::vector<std::int32_t> frames;
+        std::vector<float> all;
+        bool ok = true;
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            std::vector<float> v;
+            ok = Value((*list)[i], n, what + ".values[" + std::to_string(i) + "]", &v, broadcast) && ok;
+            if (ok && keyMode == Track::Mode::Steps && !AllIntegers(v, (*list)[i], what)) ok = false;
+            frames.push_back(static_cast<std::int32_t>(i));
+            all.insert(all.end(), v.begin(), v.end());
+        }
+        if (!ok) return false;
+        *out = Track::FromKeys(keyMode, n, std::move(frames), std::move(all));
+        return true;
+    }
+
+    // keys = [ { frame = 0, value = ... }, ... ]: key frames in increasing
+    // frame order.
+    bool KeysOf(const toml::node& keys, int n, Track::Mode keyMode, const std::string& what, Track* out,
+                bool broadcast) {
+        const toml::array* list = keys.as_array();
+        if (list == nullptr || list->empty()) {
+            Error(keys, what + ".keys must be a non-empty array of { frame = ..., value = ... } tables");
+            return false;
+        }
+        if (list->size() > kMaxKeys) {
+            Error(keys, what + ".keys holds " + std::to_string(list->size()) + " keys, more than " +
+                            std::to_string(kMaxKeys));
+            return false;
+        }
+        std::vector<std::int32_t> frames;
+        std::vector<float> all;
+        bool ok = true;
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const std::string where = what + ".keys[" + std::to_string(i) + "]";
+            std::int64_t f = 0;
+            std::vector<float> v;
+            if (!Key((*list)[i], n, keyMode, where, broadcast, &f, &v)) {
+                ok = false;
+                continue;
+            }
+            if (!frames.empty() && f <= frames.back()) {
+                const toml::node& frame = *(*list)[i].as_table()->get("frame");
+                Error(frame, where + ": frame " + std::to_string(f) + " does not come after frame " +
+                                 std::to_string(frames.back()) + "; keys go in increasing frame order");
+                ok = false;
+                continue;
+            }
+            frames.push_back(static_cast<std::int32_t>(f));
+            all.insert(all.end(), v.begin(), v.end());
+        }
+        if (!ok) return false;
+        *out = Track::FromKeys(keyMode, n, std::move(frames), std::move(all));
+        return true;
+    }
+
+    // One key { frame = ..., value = ... }.
+    bool Key(const toml::node& node, int n, Track::Mode keyMode, const std::string& where, bool broadcast,
+             std::int64_t* frame, std::vector<float>* value) {
+        const toml::table* key = node.as_table();
+        if (key == nullptr) {
+            Error(node, where + " must be a table { frame = ..., value = ... }, not " + TypeText(node));
+            return false;
+        }
+        CheckKeys(*key, {"frame", "value"}, where);
+        const toml::node* f = key->get("frame");
+        const toml::node* v = key->get("value");
+        if (f == nullptr || v == nullptr) {
+            Error(node, where + " needs a frame and a value");
+            return false;
+        }
+        if (!Integer(*f, where + ".frame", 0, kMaxKeyFrame, frame)) return false;
+        return Value(*v, n, where + ".value", value, broadcast) &&
+               (keyMode != Track::Mode::Steps || AllIntegers(*value, *v, where));
+    }
+
     // Steps hold whole numbers (cursor states) in float32 tracks, which hold
     // every whole number up to 2^24 exactly: judged as written, so that no
     // state is rounded to another on the way in.
