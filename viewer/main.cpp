@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -182,180 +183,217 @@ std::string TitleText(const std::string& sceneTitle, const std::string& error, d
     return text;
 }
 
-int Run(const Options& options) {
-    // The module from the plug-in folder; it stays loaded while the folder
-    // lives, longer than every graph.
-    demo::PluginFolder plugins(options.plugins.empty() ? demo::ExecutableFolder() : options.plugins,
-                               demo::MakePlatformLoader());
-    std::string error;
-    const demo::ChannelModule* module = plugins.Load(demo::VectorOperatorExpectation(), &error);
-    if (module == nullptr) {
-        std::fprintf(stderr, "vop-view: %s\n", demo::TerminalText(error).c_str());
-        return 1;
-    }
-    SceneFile file;
-    file.path = options.scene;
-    file.Changed();
-    std::vector<unsigned char> bytes;
-    if (!file.Read(&bytes, &error)) {
-        std::fprintf(stderr, "vop-view: %s\n", error.c_str());
-        return 1;
+// A run of the viewer: the module, the scene file, the window and the host,
+// and the state of the frame loop.
+class Viewer {
+public:
+    explicit Viewer(const Options& options)
+        : options_(options),
+          plugins_(options.plugins.empty() ? demo::ExecutableFolder() : options.plugins, demo::MakePlatformLoader()) {}
+
+    int Run() {
+        if (!Start()) return 1;
+        Line(ColoursLine(*host_));
+        clock_ = Clock();
+        last_ = lastWatch_ = clock_.Now();
+        for (;;) {
+            if (!TakeEvents()) break;
+            const double now = clock_.Now();
+            if (now - lastWatch_ >= kWatchSeconds) Watch(now);
+            const demo::FrameInput input = Frame(now);
+            Show(input);
+            const double after = clock_.Now();
+            Title(after);
+            if (options_.frames > 0 && frames_ >= options_.frames) break;
+            if (options_.seconds > 0.0 && after >= options_.seconds) break;
+        }
+        return Finish();
     }
 
-    viewer::Display display;
-    if (!display.Open(options.x, options.y, options.width > 0 ? options.width : 800,
-                      options.height > 0 ? options.height : 600, &error)) {
-        std::fprintf(stderr, "vop-view: %s\n", error.c_str());
-        return 1;
+private:
+    // The module from the plug-in folder (loaded while the folder lives,
+    // longer than every graph), the scene file, the window and the graph.
+    bool Start() {
+        std::string error;
+        const demo::ChannelModule* module = plugins_.Load(demo::VectorOperatorExpectation(), &error);
+        if (module == nullptr) return Fail(demo::TerminalText(error));
+        file_.path = options_.scene;
+        file_.Changed();
+        if (!file_.Read(&bytes_, &error)) return Fail(error);
+        if (!display_.Open(options_.x, options_.y, options_.width > 0 ? options_.width : 800,
+                           options_.height > 0 ? options_.height : 600, &error)) {
+            return Fail(error);
+        }
+        host_.reset(new viewer::SceneHost(display_.Window(), display_.Device(), *module, options_.pickScreenCoordinates));
+        if (!host_->LoadFile(file_.path, bytes_, &error)) return Fail(file_.path + ": " + demo::TerminalText(error));
+        return true;
     }
-    viewer::SceneHost host(display.Window(), display.Device(), *module, options.pickScreenCoordinates);
-    if (!host.LoadFile(file.path, bytes, &error)) {
-        std::fprintf(stderr, "vop-view: %s: %s\n", file.path.c_str(), demo::TerminalText(error).c_str());
-        return 1;
+
+    static bool Fail(const std::string& message) {
+        std::fprintf(stderr, "vop-view: %s\n", message.c_str());
+        return false;
     }
-    Line(ColoursLine(host));
 
-    const Clock clock;
-    double last = clock.Now();
-    double trackSeconds = 0.0;
-    double lastWatch = last, lastTitle = -1.0;
-    double presentSeconds = 0.0;
-    long frames = 0;
-    long framesSinceTitle = 0;
-    bool paused = false;
-    bool reportNext = true;
-    std::string loadError;
-    CursorPoint lastScreen{-100000, -100000};
-    std::int32_t lastState = -1;
-    viewer::CheckCount checks;
-    bool checked = false;
-
-    for (;;) {
-        const viewer::WindowEvents events = display.Pump();
-        if (events.quit) break;
+    // The window's keys and changes; false when it is to close.
+    bool TakeEvents() {
+        const viewer::WindowEvents events = display_.Pump();
+        if (events.quit) return false;
         if (events.resized) {
-            const int width = display.Width(), height = display.Height();
-            if (display.FollowClientSize() && (display.Width() != width || display.Height() != height)) {
-                const POINT origin = display.ClientOrigin();
+            const int width = display_.Width(), height = display_.Height();
+            if (display_.FollowClientSize() && (display_.Width() != width || display_.Height() != height)) {
+                const POINT origin = display_.ClientOrigin();
                 Line("resized origin " + std::to_string(origin.x) + " " + std::to_string(origin.y) + " size " +
-                     std::to_string(display.Width()) + " " + std::to_string(display.Height()));
-                reportNext = true;
+                     std::to_string(display_.Width()) + " " + std::to_string(display_.Height()));
+                reportNext_ = true;
             }
         }
-        paused = events.pause;
+        paused_ = events.pause;
         if (events.restart) {
-            const bool restarted = host.Restart(&error);
-            loadError = restarted ? std::string() : error;
+            std::string error;
+            const bool restarted = host_->Restart(&error);
+            loadError_ = restarted ? std::string() : error;
             Line(restarted ? "restarted" : "restart failed " + demo::TerminalText(error));
-            trackSeconds = 0.0;
-            reportNext = true;
+            trackSeconds_ = 0.0;
+            reportNext_ = true;
         }
+        return true;
+    }
 
-        const double now = clock.Now();
-        if (now - lastWatch >= kWatchSeconds) {
-            lastWatch = now;
-            std::vector<unsigned char> latest;
-            // A read that fails (the file held by its writer, say) is tried
-            // again at the next look, as if the file had changed again.
-            bool read = false;
-            if (file.Changed()) {
-                read = file.Read(&latest, &error);
-                if (!read) file.Forget();
-            }
-            if (read && latest != bytes) {
-                bytes.swap(latest);
-                if (host.LoadFile(file.path, bytes, &error)) {
-                    loadError.clear();
-                    Line("reload ok");
-                    Line(ColoursLine(host));
-                } else {
-                    loadError = error;
-                    Line("reload failed " + demo::TerminalText(error));
-                }
-                reportNext = true;
-                lastTitle = -1.0;
-            }
+    // The scene file looked at: a changed one is loaded in place of the
+    // running graph, or its error kept in the title.
+    void Watch(double now) {
+        lastWatch_ = now;
+        std::vector<unsigned char> latest;
+        std::string error;
+        // A read that fails (the file held by its writer, say) is tried
+        // again at the next look, as if the file had changed again.
+        bool read = false;
+        if (file_.Changed()) {
+            read = file_.Read(&latest, &error);
+            if (!read) file_.Forget();
         }
+        if (!read || latest == bytes_) return;
+        bytes_.swap(latest);
+        if (host_->LoadFile(file_.path, bytes_, &error)) {
+            loadError_.clear();
+            Line("reload ok");
+            Line(ColoursLine(*host_));
+        } else {
+            loadError_ = error;
+            Line("reload failed " + demo::TerminalText(error));
+        }
+        reportNext_ = true;
+        lastTitle_ = -1.0;
+    }
 
-        // The frame's input: the mouse, the time step, the track frame and
-        // the client area; then the frame (or only the mouse and the client
-        // area while paused).
-        const double step = now - last;
-        last = now;
+    // The frame's input: the mouse, the time step, the track frame and the
+    // client area; then the frame (or only the mouse and the client area
+    // while paused).
+    demo::FrameInput Frame(double now) {
+        const double step = now - last_;
+        last_ = now;
         demo::FrameInput input;
         input.cursor = viewer::SampleMouse();
         input.timeStep = static_cast<float>(step);
-        input.frame = static_cast<std::int64_t>(std::floor(trackSeconds * kTrackFramesPerSecond));
-        input.clientWidth = display.Width();
-        input.clientHeight = display.Height();
-        if (paused) {
-            host.Hold(input);
+        input.frame = static_cast<std::int64_t>(std::floor(trackSeconds_ * kTrackFramesPerSecond));
+        input.clientWidth = display_.Width();
+        input.clientHeight = display_.Height();
+        if (paused_) {
+            host_->Hold(input);
         } else {
-            host.Step(input);
-            trackSeconds += step;
+            host_->Step(input);
+            trackSeconds_ += step;
         }
+        return input;
+    }
 
-        const viewer::Projection projection(host.Device());
+    // The frame drawn, checked when asked, presented, and its lines.
+    void Show(const demo::FrameInput& input) {
+        const viewer::Projection projection(host_->Device());
         viewer::Sketch sketch;
-        display.Draw(host, projection, &sketch);
-        ++frames;
-        ++framesSinceTitle;
-        if (options.selfCheck == frames) {
-            checks = viewer::SelfCheck(display.Device(), host, projection, sketch, display.Width(), display.Height());
-            checked = true;
-            Line("self-check: " + std::to_string(checks.passed) + " passed, " + std::to_string(checks.failed) +
+        display_.Draw(host_->Shown(), projection, &sketch);
+        ++frames_;
+        ++framesSinceTitle_;
+        if (options_.selfCheck == frames_) {
+            checks_ = viewer::SelfCheck(display_.Device(), *host_, projection, sketch, display_.Width(),
+                                        display_.Height());
+            checked_ = true;
+            Line("self-check: " + std::to_string(checks_.passed) + " passed, " + std::to_string(checks_.failed) +
                  " failed");
         }
-        if (options.present) {
-            const double before = clock.Now();
-            display.Present();
-            presentSeconds += clock.Now() - before;
+        if (options_.present) {
+            const double before = clock_.Now();
+            display_.Present();
+            presentSeconds_ += clock_.Now() - before;
         }
-        if (frames == 1) {
-            const POINT origin = display.ClientOrigin();
+        if (frames_ == 1) {
+            const POINT origin = display_.ClientOrigin();
             Line("ready origin " + std::to_string(origin.x) + " " + std::to_string(origin.y) + " size " +
-                 std::to_string(display.Width()) + " " + std::to_string(display.Height()));
+                 std::to_string(display_.Width()) + " " + std::to_string(display_.Height()));
         }
-
         const CursorPoint screen = input.cursor.point;
         const bool cursorChanged =
-            screen.x != lastScreen.x || screen.y != lastScreen.y || input.cursor.state != lastState;
-        if (cursorChanged || reportNext || frames % options.reportEvery == 0) {
+            screen.x != lastScreen_.x || screen.y != lastScreen_.y || input.cursor.state != lastState_;
+        if (cursorChanged || reportNext_ || frames_ % options_.reportEvery == 0) {
             POINT client{screen.x, screen.y};
-            ScreenToClient(display.Window(), &client);
-            Line(FrameLine(frames, input.cursor, host, projection, client));
-            lastScreen = screen;
-            lastState = input.cursor.state;
-            reportNext = false;
+            ScreenToClient(display_.Window(), &client);
+            Line(FrameLine(frames_, input.cursor, *host_, projection, client));
+            lastScreen_ = screen;
+            lastState_ = input.cursor.state;
+            reportNext_ = false;
         }
-
-        const double after = clock.Now();
-        if (lastTitle < 0.0 || after - lastTitle >= kTitleSeconds) {
-            const double fps = lastTitle < 0.0 ? 0.0 : framesSinceTitle / (after - lastTitle);
-            display.SetTitle(TitleText(host.Title(), loadError, fps, host, paused));
-            lastTitle = after;
-            framesSinceTitle = 0;
-        }
-        if (options.frames > 0 && frames >= options.frames) break;
-        if (options.seconds > 0.0 && after >= options.seconds) break;
     }
 
-    const double seconds = clock.Now();
-    const double evaluationSeconds = host.EvaluationSeconds();
-    const double withPresent = seconds > 0.0 ? frames / seconds : 0.0;
-    const double withoutPresent = seconds - presentSeconds > 0.0 ? frames / (seconds - presentSeconds) : 0.0;
-    Line("timing channels " + std::to_string(host.ChannelCount()) + " fps " + Number(withPresent, "%.1f") +
-         " fps-without-present " + Number(withoutPresent, "%.1f") + " evaluation " +
-         Number(seconds > 0.0 ? 100.0 * evaluationSeconds / seconds : 0.0, "%.2f") + "% present " +
-         Number(seconds > 0.0 ? 100.0 * presentSeconds / seconds : 0.0, "%.2f") + "%");
-    Line("done frames " + std::to_string(frames) + " seconds " + Number(seconds, "%.3f"));
-    if (options.selfCheck > 0 && !checked) {
-        std::fprintf(stderr, "vop-view: the run ended before frame %ld, which was to be checked\n",
-                     options.selfCheck);
-        return 1;
+    void Title(double now) {
+        if (lastTitle_ >= 0.0 && now - lastTitle_ < kTitleSeconds) return;
+        const double fps = lastTitle_ < 0.0 ? 0.0 : framesSinceTitle_ / (now - lastTitle_);
+        display_.SetTitle(TitleText(host_->Title(), loadError_, fps, *host_, paused_));
+        lastTitle_ = now;
+        framesSinceTitle_ = 0;
     }
-    return checks.failed == 0 ? 0 : 1;
-}
+
+    // The timing and done lines; the exit code.
+    int Finish() {
+        const double seconds = clock_.Now();
+        const double evaluationSeconds = host_->EvaluationSeconds();
+        const double withPresent = seconds > 0.0 ? frames_ / seconds : 0.0;
+        const double withoutPresent = seconds - presentSeconds_ > 0.0 ? frames_ / (seconds - presentSeconds_) : 0.0;
+        Line("timing channels " + std::to_string(host_->ChannelCount()) + " fps " + Number(withPresent, "%.1f") +
+             " fps-without-present " + Number(withoutPresent, "%.1f") + " evaluation " +
+             Number(seconds > 0.0 ? 100.0 * evaluationSeconds / seconds : 0.0, "%.2f") + "% present " +
+             Number(seconds > 0.0 ? 100.0 * presentSeconds_ / seconds : 0.0, "%.2f") + "%");
+        Line("done frames " + std::to_string(frames_) + " seconds " + Number(seconds, "%.3f"));
+        if (options_.selfCheck > 0 && !checked_) {
+            std::fprintf(stderr, "vop-view: the run ended before frame %ld, which was to be checked\n",
+                         options_.selfCheck);
+            return 1;
+        }
+        return checks_.failed == 0 ? 0 : 1;
+    }
+
+    const Options& options_;
+    demo::PluginFolder plugins_;
+    SceneFile file_;
+    std::vector<unsigned char> bytes_;
+    viewer::Display display_;
+    std::unique_ptr<viewer::SceneHost> host_;
+
+    Clock clock_;
+    double last_ = 0.0;
+    double trackSeconds_ = 0.0;
+    double lastWatch_ = 0.0;
+    double lastTitle_ = -1.0;
+    double presentSeconds_ = 0.0;
+    long frames_ = 0;
+    long framesSinceTitle_ = 0;
+    bool paused_ = false;
+    bool reportNext_ = true;
+    std::string loadError_;
+    CursorPoint lastScreen_{-100000, -100000};
+    std::int32_t lastState_ = -1;
+    viewer::CheckCount checks_;
+    bool checked_ = false;
+};
 
 }  // namespace
 
@@ -370,5 +408,6 @@ int main(int argc, char** argv) {
         std::fputs(viewer::Usage(), stdout);
         return 0;
     }
-    return Run(options);
+    Viewer viewer(options);
+    return viewer.Run();
 }
