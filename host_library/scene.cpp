@@ -4,10 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <map>
-#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -16,7 +14,6 @@
 #include "codes.h"
 #include "counted.h"
 #include "suggest.h"
-#include "framework/file_io.h"
 
 namespace demo {
 
@@ -37,30 +34,6 @@ const OperandDecl* OperatorDecl::FindOperand(char kind, int index) const {
         if (o.kind == kind && o.index == index) return &o;
     }
     return nullptr;
-}
-
-bool Scene::KindOf(const std::string& name, ChannelKind* kind) const {
-    if (hasCamera && name == kCameraName) {
-        *kind = ChannelKind::Device;
-        return true;
-    }
-    if (hasCursor && name == kCursorName) {
-        *kind = ChannelKind::Cursor;
-        return true;
-    }
-    for (const ChannelDecl& c : channels) {
-        if (c.name == name) {
-            *kind = c.kind;
-            return true;
-        }
-    }
-    for (const OperatorDecl& o : operators) {
-        if (o.name == name) {
-            *kind = ChannelKind::Vector;
-            return true;
-        }
-    }
-    return false;
 }
 
 namespace {
@@ -341,19 +314,26 @@ private:
         return true;
     }
 
+    // The array of a track's values or keys: not empty, and at most
+    // kMaxKeys long. Null, with an error, otherwise.
+    const toml::array* KeyList(const toml::node& node, const std::string& what, const char* items, const char* noun) {
+        const toml::array* list = node.as_array();
+        if (list == nullptr || list->empty()) {
+            Error(node, what + " must be a non-empty array of " + items);
+            return nullptr;
+        }
+        if (list->size() > kMaxKeys) {
+            Error(node, what + " holds " + Counted(list->size(), noun) + ", more than " + std::to_string(kMaxKeys));
+            return nullptr;
+        }
+        return list;
+    }
+
     // values = [ ..., ... ]: one value per frame from frame 0.
     bool ValuesOf(const toml::node& values, int n, Track::Mode keyMode, const std::string& what, Track* out,
                   bool broadcast) {
-        const toml::array* list = values.as_array();
-        if (list == nullptr || list->empty()) {
-            Error(values, what + ".values must be a non-empty array of values, one per frame");
-            return false;
-        }
-        if (list->size() > kMaxKeys) {
-            Error(values, what + ".values holds " + std::to_string(list->size()) + " values, more than " +
-                              std::to_string(kMaxKeys));
-            return false;
-        }
+        const toml::array* list = KeyList(values, what + ".values", "values, one per frame", "value");
+        if (list == nullptr) return false;
         std::vector<std::int32_t> frames;
         std::vector<float> all;
         bool ok = true;
@@ -373,16 +353,8 @@ private:
     // frame order.
     bool KeysOf(const toml::node& keys, int n, Track::Mode keyMode, const std::string& what, Track* out,
                 bool broadcast) {
-        const toml::array* list = keys.as_array();
-        if (list == nullptr || list->empty()) {
-            Error(keys, what + ".keys must be a non-empty array of { frame = ..., value = ... } tables");
-            return false;
-        }
-        if (list->size() > kMaxKeys) {
-            Error(keys, what + ".keys holds " + std::to_string(list->size()) + " keys, more than " +
-                            std::to_string(kMaxKeys));
-            return false;
-        }
+        const toml::array* list = KeyList(keys, what + ".keys", "{ frame = ..., value = ... } tables", "key");
+        if (list == nullptr) return false;
         std::vector<std::int32_t> frames;
         std::vector<float> all;
         bool ok = true;
@@ -917,8 +889,9 @@ private:
         return DidYouMean(name, choices);
     }
 
-    // The kind of each channel of the scene by name, as Scene::KindOf
-    // gives it, by hashing: scenes of many channels are checked in linear
+    // The kind of each channel of the scene by name (the camera and the
+    // cursor by the names the scene gives them, an operator a vector
+    // channel), by hashing: scenes of many channels are checked in linear
     // time.
     bool KindOf(const std::string& name, ChannelKind* kind) {
         if (kinds_.empty()) {
@@ -1066,26 +1039,6 @@ bool ParseScene(const std::string& text, const std::string& file, Scene* scene, 
     SceneParser parser(root, reader, scene);
     parser.Run();
     return !reader.Failed();
-}
-
-bool ReadSceneFile(const std::string& path, Scene* scene, Diagnostics* diagnostics) {
-    std::vector<unsigned char> bytes;
-    std::string error;
-    if (!Kel_ReadFileLimited(path, kMaxSceneBytes, &bytes, &error)) {
-        Diagnostic d;
-        d.file = path;
-        // "cannot open the scene file: No such file or directory"; the
-        // reader's messages start with the path, which the diagnostic gives.
-        const std::string prefix = "cannot open " + path + ": ";
-        if (error.compare(0, prefix.size(), prefix) == 0) {
-            d.message = "cannot open the scene file: " + error.substr(prefix.size());
-        } else {
-            d.message = error.compare(0, path.size() + 2, path + ": ") == 0 ? error.substr(path.size() + 2) : error;
-        }
-        diagnostics->Add(std::move(d));
-        return false;
-    }
-    return ParseScene(std::string(bytes.begin(), bytes.end()), path, scene, diagnostics);
 }
 
 }  // namespace demo
