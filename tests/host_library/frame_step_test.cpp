@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,11 @@ public:
     explicit Graph(const demo::Scene& scene) {
         demo::RegisterDemoTypes(framework_);
         std::string error;
-        EXPECT_TRUE(demo::RegisterVectorOperator(framework_, host_test::BuiltPlugins(), &error)) << error;
-        EXPECT_TRUE(demo::BuildGraph(scene, framework_, &error)) << error;
+        built_ = demo::RegisterVectorOperator(framework_, host_test::BuiltPlugins(), &error) &&
+                 demo::BuildGraph(scene, framework_, &error);
+        EXPECT_TRUE(built_) << error;
     }
+    bool Built() const { return built_; }
     Kel_Framework& Framework() { return framework_; }
     // A frame step over the graph that shows these channels.
     demo::FrameStep Frames(const std::vector<std::string>& names) {
@@ -67,17 +70,21 @@ public:
 
 private:
     Kel_Framework framework_;
+    bool built_ = false;
 };
 
 // The values of one channel at each frame of a fresh graph given these
-// inputs.
+// inputs (NaN each when the graph did not build, which fails the test).
 std::vector<D3DXVECTOR3> Values(const demo::Scene& scene, const std::string& name, const std::vector<FrameInput>& inputs) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<D3DXVECTOR3> values(inputs.size(), D3DXVECTOR3{nan, nan, nan});
     Graph graph(scene);
+    if (!graph.Built()) return values;
     demo::FrameStep frames = graph.Frames({name});
-    std::vector<D3DXVECTOR3> values;
-    for (const FrameInput& input : inputs) {
-        frames.Step(input);
-        values.push_back(frames.Shown().at(0).value);
+    if (frames.Shown().size() != 1) return values;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        frames.Step(inputs[i]);
+        values[i] = frames.Shown()[0].value;
     }
     return values;
 }
@@ -184,6 +191,7 @@ TEST(FrameStep, EachOperatorEvaluatesOnceAFrameHoweverOftenItIsRead) {
     scene.operators.push_back(Operator("total", vop::VectorAccumulate, {{"v0", "step"}}));
     scene.operators.push_back(Operator("twice", vop::AddVectors, {{"v0", "total"}, {"v1", "total"}}));
     Graph graph(scene);
+    ASSERT_TRUE(graph.Built());
     demo::FrameStep frames = graph.Frames({"total", "twice", "total"});
     for (std::int64_t frame = 0; frame < 3; ++frame) frames.Step(At(frame));
     const std::vector<demo::ShownChannel>& shown = frames.Shown();
@@ -224,12 +232,16 @@ TEST(FrameStep, HoldPutsTheCursorAndTheClientAreaAndEvaluatesNothing) {
     scene.channels.push_back(Vector("step", demo::Track::Constant({1, 2, 3})));
     scene.operators.push_back(Operator("total", vop::VectorAccumulate, {{"v0", "step"}}));
     Graph graph(scene);
+    ASSERT_TRUE(graph.Built());
     demo::FrameStep frames = graph.Frames({"total"});
+    ASSERT_EQ(frames.Shown().size(), 1u);
     frames.Step(At(0));
     FrameInput held = Cursor(123, 45, 1);
     held.clientWidth = 640;
     held.clientHeight = 480;
     frames.Hold(held);
+    ASSERT_NE(demo::HostCursor(graph.Framework()), nullptr);
+    ASSERT_NE(demo::HostCamera(graph.Framework()), nullptr);
     const CursorPoint* point = demo::HostCursor(graph.Framework())->GetCursorPoint();
     ASSERT_NE(point, nullptr);
     EXPECT_EQ(point->x, 123);
@@ -256,6 +268,7 @@ TEST(FrameStep, ShowsVectorAndFloatChannelsWithTheirCodes) {
     scene.channels.push_back(Vector("a", demo::Track::Constant({1, 2, 3})));
     scene.operators.push_back(Operator("scaled", vop::VectorValueMultiply, {{"v0", "a"}, {"f0", "rate"}}));
     Graph graph(scene);
+    ASSERT_TRUE(graph.Built());
     // The matrix channel cannot be shown and is left out.
     demo::FrameStep frames = graph.Frames({"rate", "frame", "scaled", "a"});
     frames.Step(At(0));
