@@ -18,10 +18,9 @@ bool Fail(std::string* error, const std::string& message) {
     return false;
 }
 
-// The channels the settings show, with an empty series for each; false
-// with a message when one cannot be shown or the run's values would not
-// fit.
-bool PrepareSeries(const Kel_Framework& framework, const SceneSettings& settings, RunResult* r,
+// The channels the settings show; false with a message when one cannot be
+// shown or the run's values would not fit.
+bool ChannelsShown(const Kel_Framework& framework, const SceneSettings& settings, std::int64_t frames,
                    std::vector<std::pair<std::string, Kel_Channel*>>* shown, std::string* error) {
     if (!CheckShown(framework, settings.show, error)) return false;
     const ChannelNames names(framework);
@@ -34,30 +33,34 @@ bool PrepareSeries(const Kel_Framework& framework, const SceneSettings& settings
     if (shown->empty()) return Fail(error, "no channel to show");
     // Every value of the run is kept for the outputs; refuse runs whose
     // values would not fit before anything is reserved for them.
-    const std::uint64_t values = columns * static_cast<std::uint64_t>(r->frames);
+    const std::uint64_t values = columns * static_cast<std::uint64_t>(frames);
     if (values > kMaxRunValues) {
         return Fail(error, "the run would keep " + std::to_string(values) + " values (" +
-                               Counted(static_cast<std::uint64_t>(r->frames), "frame") + " of " +
+                               Counted(static_cast<std::uint64_t>(frames), "frame") + " of " +
                                Counted(columns, "column") + "), more than the " +
                                std::to_string(kMaxRunValues) +
                                " this host keeps: run fewer frames or show fewer channels (--frames, --show)");
     }
-    const OperatorSettingsReader operators(framework);
-    for (const auto& [name, channel] : *shown) {
+    return true;
+}
+
+// An empty series for each channel the frames show, room for every frame
+// reserved; and whether the graph picks.
+void PrepareSeries(const Kel_Framework& framework, const FrameStep& step, RunResult* r) {
+    for (const ShownChannel& shown : step.Shown()) {
         Series s;
-        s.name = name;
-        s.components = channel->GetChannelType() == ChannelType::Vector ? 3 : 1;
-        s.isOperator = IsOperator(channel);
-        OperatorSettings op;
-        if (s.isOperator && operators.Read(channel, &op)) s.code = op.code;
+        s.name = shown.name;
+        s.components = shown.components;
+        s.code = shown.code;
+        s.isOperator = IsOperator(shown.channel);
         s.values.reserve(static_cast<std::size_t>(r->frames) * static_cast<std::size_t>(s.components));
         r->series.push_back(std::move(s));
     }
+    const OperatorSettingsReader operators(framework);
     for (Kel_Channel* channel : framework.Channels()) {
         OperatorSettings op;
         if (IsOperator(channel) && operators.Read(channel, &op) && op.code == vop::CursorPlanePick) r->picking = true;
     }
-    return true;
 }
 
 // A frame's values, and the cursor it was given.
@@ -90,10 +93,11 @@ bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Pro
     std::size_t depth = 0;
     if (!CheckLinkDepth(framework, &depth, error)) return false;
     std::vector<std::pair<std::string, Kel_Channel*>> shown;
-    if (!PrepareSeries(framework, settings, &r, &shown, error)) return false;
-    const DemoCursorChannel* cursor = HostCursor(framework);
+    if (!ChannelsShown(framework, settings, r.frames, &shown, error)) return false;
+    DemoCursorChannel* cursor = HostCursor(framework);
     r.hasCursor = cursor != nullptr;
-    FrameStep step(framework, HostCursor(framework), HostCamera(framework), shown);
+    FrameStep step(framework, cursor, HostCamera(framework), shown);
+    PrepareSeries(framework, step, &r);
 
     // The frames run on a thread whose stack holds the deepest nesting of
     // evaluations the graph allows.
