@@ -21,6 +21,7 @@
 #include "operator/entry.h"
 #include "operator/vector_operator.h"
 #include "report.h"
+#include "run.h"
 #include "scene.h"
 
 namespace {

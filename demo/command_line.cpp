@@ -127,19 +127,16 @@ std::vector<std::string> SplitList(const std::string& text) {
     return parts;
 }
 
-}  // namespace
-
-bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, std::string* error) {
-    CommandLine line;
-    // Help and version answer whatever else the line holds; help tells
-    // of the command it is given with.
+// Help and version answer whatever else the line holds; help tells of the
+// command it is given with. True when the line asks for either.
+bool HelpOrVersion(const std::vector<std::string>& args, CommandLine* line) {
     Command first = Command::None;
     bool sawWord = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--") break;
-        if (arg == "--help" || arg == "-h") line.help = true;
-        if (arg == "--version") line.version = true;
+        if (arg == "--help" || arg == "-h") line->help = true;
+        if (arg == "--version") line->version = true;
         const OptionInfo* option = FindOption(arg);
         if (option != nullptr && option->value[0] != '\0' && arg.find('=') == std::string::npos) {
             ++i;  // its value
@@ -148,24 +145,80 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
             first = CommandNamed(arg);
         }
     }
-    if (line.help || line.version) {
-        line.command = first == Command::Help ? Command::None : first;
-        *out = line;
-        return true;
-    }
+    line->command = first == Command::Help ? Command::None : first;
+    return line->help || line->version;
+}
+
+// An option as given, checked against the command once it is known.
+struct Given {
+    const OptionInfo* option;
+    std::string spelled;
+};
+
+// What the words of the line are: the positionals in order and each option
+// with its value put into line.
+struct Words {
     std::vector<std::string> positionals;
-    // Each option as given, checked against the command once it is known.
-    struct Given {
-        const OptionInfo* option;
-        std::string spelled;
-    };
     std::vector<Given> given;
+    bool emptyShow = false;  // --show named an empty channel name
+};
+
+// One option's value into the line.
+bool ApplyOption(const OptionInfo& option, std::string value, CommandLine* line, Words* words, std::string* error) {
+    switch (option.id) {
+        case Id::Help: line->help = true; break;
+        case Id::Version: line->version = true; break;
+        case Id::Plugins: line->plugins = value; break;
+        case Id::Csv: line->csv = value; break;
+        case Id::Svg: line->svg = value; break;
+        case Id::Save: line->save = value; break;
+        case Id::NoTable: line->noTable = true; break;
+        case Id::NoProgress: line->noProgress = true; break;
+        case Id::Werror: line->werror = true; break;
+        case Id::Markdown: line->markdown = true; break;
+        case Id::AllDiagnostics: line->allDiagnostics = true; break;
+        case Id::Color:
+            if (value == "auto") {
+                line->color = ColorChoice::Auto;
+            } else if (value == "always") {
+                line->color = ColorChoice::Always;
+            } else if (value == "never") {
+                line->color = ColorChoice::Never;
+            } else {
+                return Fail(error, "option '--color' takes auto, always or never, not '" + value + "'" +
+                                       DidYouMean(value, {"auto", "always", "never"}));
+            }
+            break;
+        case Id::Frames:
+            if (!ParseFrames(value, &line->frames)) {
+                return Fail(error, "option '--frames' needs a whole number of frames from 1 to " +
+                                       std::to_string(kMaxFrames) + ", not '" + value + "'");
+            }
+            break;
+        case Id::Show:
+            for (std::string& part : SplitList(value)) {
+                if (part.empty()) {
+                    words->emptyShow = true;
+                } else {
+                    line->show.push_back(std::move(part));
+                }
+            }
+            break;
+    }
+    if (option.value[0] != '\0' && value.empty() && option.id != Id::Show) {
+        return Fail(error, "option '" + std::string(option.name) + "' needs a value, not an empty one");
+    }
+    return true;
+}
+
+// Every word of the line: options (with their values, given as
+// "--name=value" or as the next word) into line, the rest positionals.
+bool ReadWords(const std::vector<std::string>& args, CommandLine* line, Words* words, std::string* error) {
     bool onlyPositionals = false;
-    bool emptyShow = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (onlyPositionals || arg == "-" || arg.empty() || arg[0] != '-') {
-            positionals.push_back(arg);
+            words->positionals.push_back(arg);
             continue;
         }
         if (arg == "--") {
@@ -195,60 +248,24 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
             }
             value = args[++i];
         }
-        for (const Given& g : given) {
+        for (const Given& g : words->given) {
             if (g.option == option && option->id != Id::Show && option->id != Id::Help) {
                 return Fail(error, "option '" + std::string(option->name) + "' is given twice");
             }
         }
-        given.push_back({option, name});
-        switch (option->id) {
-            case Id::Help: line.help = true; break;
-            case Id::Version: line.version = true; break;
-            case Id::Plugins: line.plugins = value; break;
-            case Id::Csv: line.csv = value; break;
-            case Id::Svg: line.svg = value; break;
-            case Id::Save: line.save = value; break;
-            case Id::NoTable: line.noTable = true; break;
-            case Id::NoProgress: line.noProgress = true; break;
-            case Id::Werror: line.werror = true; break;
-            case Id::Markdown: line.markdown = true; break;
-            case Id::AllDiagnostics: line.allDiagnostics = true; break;
-            case Id::Color:
-                if (value == "auto") {
-                    line.color = ColorChoice::Auto;
-                } else if (value == "always") {
-                    line.color = ColorChoice::Always;
-                } else if (value == "never") {
-                    line.color = ColorChoice::Never;
-                } else {
-                    return Fail(error, "option '--color' takes auto, always or never, not '" + value + "'" +
-                                           DidYouMean(value, {"auto", "always", "never"}));
-                }
-                break;
-            case Id::Frames:
-                if (!ParseFrames(value, &line.frames)) {
-                    return Fail(error, "option '--frames' needs a whole number of frames from 1 to " +
-                                           std::to_string(kMaxFrames) + ", not '" + value + "'");
-                }
-                break;
-            case Id::Show:
-                for (std::string& part : SplitList(value)) {
-                    if (part.empty()) {
-                        emptyShow = true;
-                    } else {
-                        line.show.push_back(std::move(part));
-                    }
-                }
-                break;
-        }
-        if (takesValue && value.empty() && option->id != Id::Show) {
-            return Fail(error, "option '" + std::string(option->name) + "' needs a value, not an empty one");
-        }
+        words->given.push_back({option, name});
+        if (!ApplyOption(*option, std::move(value), line, words, error)) return false;
     }
-    if (positionals.empty()) return Fail(error, "no command given");
-    const std::string& word = positionals.front();
-    line.command = CommandNamed(word);
-    if (line.command == Command::None) {
+    return true;
+}
+
+// The command the first positional names, and every option given one of
+// its own.
+bool ReadCommand(const Words& words, CommandLine* line, std::string* error) {
+    if (words.positionals.empty()) return Fail(error, "no command given");
+    const std::string& word = words.positionals.front();
+    line->command = CommandNamed(word);
+    if (line->command == Command::None) {
         const std::vector<std::string> names = CommandNames();
         std::string hint = DidYouMean(word, names);
         if (hint.empty() && (word.size() > 5 && (word.compare(word.size() - 5, 5, ".toml") == 0 ||
@@ -257,17 +274,22 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
         }
         return Fail(error, "unknown command '" + word + "'" + hint + "; the commands are " + JoinChoices(names, " and "));
     }
-    const CommandInfo& command = *FindCommand(line.command);
-    for (const Given& g : given) {
-        if ((g.option->commands & Bit(line.command)) == 0) {
+    const CommandInfo& command = *FindCommand(line->command);
+    for (const Given& g : words.given) {
+        if ((g.option->commands & Bit(line->command)) == 0) {
             return Fail(error, "option '" + std::string(g.option->name) + "' does not apply to " + command.name +
                                    ", which has no use for it (it is an option of " + CommandsOf(g.option->commands) +
                                    "); 'vop-demo help " + command.name + "' lists the options of " + command.name);
         }
     }
-    if (emptyShow) return Fail(error, "option '--show' names an empty channel name");
-    const std::vector<std::string> rest(positionals.begin() + 1, positionals.end());
-    switch (line.command) {
+    if (words.emptyShow) return Fail(error, "option '--show' names an empty channel name");
+    return true;
+}
+
+// The command's arguments: the positionals after its name.
+bool ReadArguments(const std::vector<std::string>& rest, CommandLine* line, std::string* error) {
+    const CommandInfo& command = *FindCommand(line->command);
+    switch (line->command) {
         case Command::Run:
         case Command::Check:
             if (rest.empty()) {
@@ -278,12 +300,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
             if (rest.size() > 1) {
                 return Fail(error, std::string(command.name) + " takes one SOURCE, not also '" + rest[1] + "'");
             }
-            line.source = rest[0];
+            line->source = rest[0];
             break;
         case Command::Codes:
             if (rest.size() > 1) return Fail(error, "codes takes at most one CODE, not also '" + rest[1] + "'");
-            if (!rest.empty()) line.codeQuery = rest[0];
-            if (line.markdown && !line.codeQuery.empty()) {
+            if (!rest.empty()) line->codeQuery = rest[0];
+            if (line->markdown && !line->codeQuery.empty()) {
                 return Fail(error, "codes --markdown writes the whole reference: give no CODE with it");
             }
             break;
@@ -293,11 +315,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
         case Command::Help: {
             // help COMMAND is COMMAND --help.
             if (rest.size() > 1) return Fail(error, "help takes at most one COMMAND, not also '" + rest[1] + "'");
-            line.help = true;
-            line.command = Command::None;
+            line->help = true;
+            line->command = Command::None;
             if (!rest.empty()) {
-                line.command = CommandNamed(rest[0]);
-                if (line.command == Command::None || line.command == Command::Help) {
+                line->command = CommandNamed(rest[0]);
+                if (line->command == Command::None || line->command == Command::Help) {
                     const std::vector<std::string> names = CommandNames();
                     return Fail(error, "help: unknown command '" + rest[0] + "'" + DidYouMean(rest[0], names) +
                                            "; the commands are " + JoinChoices(names, " and "));
@@ -307,6 +329,22 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
         }
         case Command::None: break;
     }
+    return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, std::string* error) {
+    CommandLine line;
+    if (HelpOrVersion(args, &line)) {
+        *out = line;
+        return true;
+    }
+    line.command = Command::None;
+    Words words;
+    if (!ReadWords(args, &line, &words, error) || !ReadCommand(words, &line, error)) return false;
+    const std::vector<std::string> rest(words.positionals.begin() + 1, words.positionals.end());
+    if (!ReadArguments(rest, &line, error)) return false;
     if (line.command == Command::Run) {
         // Standard output holds the table unless an output takes it.
         int toStdout = 0;

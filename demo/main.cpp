@@ -15,7 +15,7 @@
 
 #include <unistd.h>
 
-#include "codes.h"
+#include "codes_reference.h"
 #include "command_line.h"
 #include "counted.h"
 #include "deep_stack.h"
@@ -29,8 +29,10 @@
 #include "operand_checks.h"
 #include "output.h"
 #include "output_file.h"
+#include "places.h"
 #include "plugin_loader.h"
 #include "report.h"
+#include "run.h"
 #include "scene.h"
 #include "source.h"
 

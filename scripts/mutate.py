@@ -36,10 +36,11 @@ DEFAULT_TESTS = [
     ("src/host/", ["operator_tests", "operations_tests", "persistence_tests"]),
     ("sdk/", ["operator_tests", "operations_tests", "persistence_tests"]),
     ("standins/", ["operator_tests", "operations_tests", "persistence_tests"]),
+    ("host_library/", ["host_library_tests", "demo_tests"]),
     ("demo/", ["demo_tests"]),
 ]
 ALL_TESTS = ["math_tests", "math_scalar_tests", "operator_tests", "operations_tests", "memcheck_tests",
-             "persistence_tests", "demo_tests"]
+             "persistence_tests", "host_library_tests", "demo_tests"]
 # The longest cases, left out unless an entry names them with a filter of
 # its own ("demo_tests:DeepGraphs.*"): together they take longer than the
 # rest of their programs, and only the mutants aimed at them need them.

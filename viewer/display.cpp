@@ -88,6 +88,118 @@ void Band(std::vector<ScreenVertex>* out, const ScreenPoint& a, const ScreenPoin
     for (const ScreenVertex& v : {p0, p1, p2, p1, p3, p2}) out->push_back(v);
 }
 
+// What a frame draws in screen space after the grid and the axes: markers
+// and trails, then picks on top.
+struct ScreenShapes {
+    std::vector<ScreenVertex> triangles;
+    std::vector<ScreenVertex> lines;
+    std::vector<ScreenVertex> picks;
+};
+
+void DrawScreen(IDirect3DDevice8* device, D3DPRIMITIVETYPE type, const std::vector<ScreenVertex>& vertices) {
+    if (vertices.empty()) return;
+    const UINT count = static_cast<UINT>(type == D3DPT_LINELIST ? vertices.size() / 2 : vertices.size() / 3);
+    device->SetVertexShader(kScreenFvf);
+    device->DrawPrimitiveUP(type, count, vertices.data(), sizeof(ScreenVertex));
+}
+
+
+// The grid in world space, through the device's transforms (the checks of
+// the pixels compare it with the places the matrices give); the lines
+// x = 0 and y = 0 are the axes'.
+void DrawGrid(IDirect3DDevice8* device, const Projection& projection, Sketch* sketch) {
+    std::vector<WorldVertex> grid;
+    const float e = static_cast<float>(kGridExtent);
+    for (int i = -kGridExtent; i <= kGridExtent; ++i) {
+        if (i == 0) continue;
+        const float f = static_cast<float>(i);
+        const DWORD c = Opaque(kGridColour);
+        for (const WorldVertex& v : {WorldVertex{f, -e, 0.0f, c}, WorldVertex{f, e, 0.0f, c},
+                                     WorldVertex{-e, f, 0.0f, c}, WorldVertex{e, f, 0.0f, c}}) {
+            grid.push_back(v);
+        }
+        Sketch::Segment s;
+        if (projection.Segment(D3DXVECTOR3{f, -e, 0.0f}, D3DXVECTOR3{f, e, 0.0f}, &s.a, &s.b)) sketch->lines.push_back(s);
+        if (projection.Segment(D3DXVECTOR3{-e, f, 0.0f}, D3DXVECTOR3{e, f, 0.0f}, &s.a, &s.b)) sketch->lines.push_back(s);
+    }
+    device->SetVertexShader(kWorldFvf);
+    device->DrawPrimitiveUP(D3DPT_LINELIST, static_cast<UINT>(grid.size() / 2), grid.data(), sizeof(WorldVertex));
+}
+
+// Each axis as a band of three pixels in a darker shade, in screen space,
+// under its line in world space.
+void DrawAxes(IDirect3DDevice8* device, const Projection& projection, Sketch* sketch) {
+    const float e = static_cast<float>(kGridExtent);
+    std::vector<WorldVertex> axes;
+    for (const WorldVertex& v : {WorldVertex{-e, 0.0f, 0.0f, Opaque(kXAxisColour)},
+                                 WorldVertex{e, 0.0f, 0.0f, Opaque(kXAxisColour)},
+                                 WorldVertex{0.0f, -e, 0.0f, Opaque(kYAxisColour)},
+                                 WorldVertex{0.0f, e, 0.0f, Opaque(kYAxisColour)}}) {
+        axes.push_back(v);
+    }
+    std::vector<ScreenVertex> bands;
+    const D3DXVECTOR3 axisEnds[2][2] = {{{-e, 0.0f, 0.0f}, {e, 0.0f, 0.0f}}, {{0.0f, -e, 0.0f}, {0.0f, e, 0.0f}}};
+    const DWORD axisColours[2] = {kXAxisColour, kYAxisColour};
+    for (int axis = 0; axis < 2; ++axis) {
+        Sketch::Segment& s = sketch->axes[axis];
+        sketch->axisShown[axis] = projection.Segment(axisEnds[axis][0], axisEnds[axis][1], &s.a, &s.b);
+        if (!sketch->axisShown[axis]) continue;
+        Band(&bands, s.a, s.b, Opaque(Shade(axisColours[axis])));
+        sketch->lines.push_back(s);
+    }
+    DrawScreen(device, D3DPT_TRIANGLELIST, bands);
+    device->SetVertexShader(kWorldFvf);
+    device->DrawPrimitiveUP(D3DPT_LINELIST, 2, axes.data(), sizeof(WorldVertex));
+}
+
+// The trails of the shown values that keep one, dimmed.
+void AddTrails(const std::vector<ShownValue>& shown, const Projection& projection, ScreenShapes* shapes,
+               Sketch* sketch) {
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const ShownValue& v = shown[i];
+        if (v.components != 3 || v.trail.size() < 2) continue;
+        const DWORD colour = Opaque(Dim(ValueColour(v, i)));
+        for (std::size_t k = 1; k < v.trail.size(); ++k) {
+            const ScreenPoint a = projection.OfValue(v.code, v.trail[k - 1]);
+            const ScreenPoint b = projection.OfValue(v.code, v.trail[k]);
+            if (!Drawable(a) || !Drawable(b)) continue;
+            shapes->lines.push_back(At(a.x, a.y, colour));
+            shapes->lines.push_back(At(b.x, b.y, colour));
+            sketch->lines.push_back(Sketch::Segment{a, b});
+        }
+    }
+}
+
+// A marker for each shown vector: picks filled and on top, screen
+// positions (codes 15 and 27) outlined, other world points filled.
+void AddMarkers(const std::vector<ShownValue>& shown, const Projection& projection, ScreenShapes* shapes,
+                Sketch* sketch) {
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const ShownValue& v = shown[i];
+        if (v.components != 3) continue;
+        const ScreenPoint p = projection.OfValue(v.code, v.value);
+        if (!Drawable(p)) continue;
+        const DWORD colour = Opaque(ValueColour(v, i));
+        if (v.code == vop::CursorPlanePick) {
+            FilledSquare(&shapes->picks, p.x, p.y, kPickHalf, colour);
+            sketch->picks.push_back(Sketch::Box{p.x, p.y, kPickHalf});
+        } else if (v.code == vop::ProjectVector || v.code == vop::ProjectVectorToScreen) {
+            // An outline, so that what lies under the place stays in sight.
+            const double cx = std::floor(p.x + 0.5), cy = std::floor(p.y + 0.5), h = kScreenMarkHalf;
+            const ScreenPoint corners[4] = {{cx - h, cy - h, true}, {cx + h, cy - h, true}, {cx + h, cy + h, true},
+                                            {cx - h, cy + h, true}};
+            for (int k = 0; k < 4; ++k) {
+                shapes->lines.push_back(At(corners[k].x, corners[k].y, colour));
+                shapes->lines.push_back(At(corners[(k + 1) % 4].x, corners[(k + 1) % 4].y, colour));
+                sketch->lines.push_back(Sketch::Segment{corners[k], corners[(k + 1) % 4]});
+            }
+        } else {
+            FilledSquare(&shapes->triangles, p.x, p.y, kMarkerHalf, colour);
+            sketch->boxes.push_back(Sketch::Box{p.x, p.y, kMarkerHalf});
+        }
+    }
+}
+
 }  // namespace
 
 DWORD ValueColour(const ShownValue& value, std::size_t index) {
@@ -202,7 +314,7 @@ bool Display::ResetDevice() {
     return SUCCEEDED(device_->Reset(&parameters));
 }
 
-void Display::Draw(const SceneHost& host, const Projection& projection, Sketch* sketch) {
+void Display::Draw(const std::vector<ShownValue>& shown, const Projection& projection, Sketch* sketch) {
     *sketch = Sketch();
     device_->Clear(0, nullptr, D3DCLEAR_TARGET, Opaque(kClearColour), 1.0f, 0);
     if (FAILED(device_->BeginScene())) return;
@@ -214,108 +326,16 @@ void Display::Draw(const SceneHost& host, const Projection& projection, Sketch* 
     identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
     device_->SetTransform(D3DTS_WORLD, &identity);
 
-    // The grid and the axes in world space, through the device's
-    // transforms (the checks of the pixels compare them with the places
-    // the matrices give); the lines x = 0 and y = 0 are the axes'.
-    std::vector<WorldVertex> grid;
-    const float e = static_cast<float>(kGridExtent);
-    for (int i = -kGridExtent; i <= kGridExtent; ++i) {
-        if (i == 0) continue;
-        const float f = static_cast<float>(i);
-        const DWORD c = Opaque(kGridColour);
-        for (const WorldVertex& v : {WorldVertex{f, -e, 0.0f, c}, WorldVertex{f, e, 0.0f, c},
-                                     WorldVertex{-e, f, 0.0f, c}, WorldVertex{e, f, 0.0f, c}}) {
-            grid.push_back(v);
-        }
-        Sketch::Segment s;
-        if (projection.Segment(D3DXVECTOR3{f, -e, 0.0f}, D3DXVECTOR3{f, e, 0.0f}, &s.a, &s.b)) sketch->lines.push_back(s);
-        if (projection.Segment(D3DXVECTOR3{-e, f, 0.0f}, D3DXVECTOR3{e, f, 0.0f}, &s.a, &s.b)) sketch->lines.push_back(s);
-    }
-    std::vector<WorldVertex> axes;
-    for (const WorldVertex& v : {WorldVertex{-e, 0.0f, 0.0f, Opaque(kXAxisColour)},
-                                 WorldVertex{e, 0.0f, 0.0f, Opaque(kXAxisColour)},
-                                 WorldVertex{0.0f, -e, 0.0f, Opaque(kYAxisColour)},
-                                 WorldVertex{0.0f, e, 0.0f, Opaque(kYAxisColour)}}) {
-        axes.push_back(v);
-    }
-    device_->SetVertexShader(kWorldFvf);
-    device_->DrawPrimitiveUP(D3DPT_LINELIST, static_cast<UINT>(grid.size() / 2), grid.data(), sizeof(WorldVertex));
-
-    // The rest in screen space, at the places the matrices give.
-    std::vector<ScreenVertex> triangles;
-    std::vector<ScreenVertex> lines;
-    // Each axis as a band of three pixels in a darker shade under the line.
-    const D3DXVECTOR3 axisEnds[2][2] = {{{-e, 0.0f, 0.0f}, {e, 0.0f, 0.0f}}, {{0.0f, -e, 0.0f}, {0.0f, e, 0.0f}}};
-    const DWORD axisColours[2] = {kXAxisColour, kYAxisColour};
-    for (int axis = 0; axis < 2; ++axis) {
-        Sketch::Segment& s = sketch->axes[axis];
-        sketch->axisShown[axis] = projection.Segment(axisEnds[axis][0], axisEnds[axis][1], &s.a, &s.b);
-        if (!sketch->axisShown[axis]) continue;
-        Band(&triangles, s.a, s.b, Opaque(Shade(axisColours[axis])));
-        sketch->lines.push_back(s);
-    }
-    device_->SetVertexShader(kScreenFvf);
-    if (!triangles.empty()) {
-        device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(triangles.size() / 3), triangles.data(),
-                                 sizeof(ScreenVertex));
-        triangles.clear();
-    }
-    device_->SetVertexShader(kWorldFvf);
-    device_->DrawPrimitiveUP(D3DPT_LINELIST, 2, axes.data(), sizeof(WorldVertex));
-
-    const std::vector<ShownValue>& shown = host.Shown();
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        const ShownValue& v = shown[i];
-        if (v.components != 3 || v.trail.size() < 2) continue;
-        const DWORD colour = Opaque(Dim(ValueColour(v, i)));
-        for (std::size_t k = 1; k < v.trail.size(); ++k) {
-            const ScreenPoint a = projection.OfValue(v.code, v.trail[k - 1]);
-            const ScreenPoint b = projection.OfValue(v.code, v.trail[k]);
-            if (!Drawable(a) || !Drawable(b)) continue;
-            lines.push_back(At(a.x, a.y, colour));
-            lines.push_back(At(b.x, b.y, colour));
-            sketch->lines.push_back(Sketch::Segment{a, b});
-        }
-    }
-    // Markers; picks come after everything else so that they stay on top.
-    std::vector<ScreenVertex> picks;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        const ShownValue& v = shown[i];
-        if (v.components != 3) continue;
-        const ScreenPoint p = projection.OfValue(v.code, v.value);
-        if (!Drawable(p)) continue;
-        const DWORD colour = Opaque(ValueColour(v, i));
-        if (v.code == vop::CursorPlanePick) {
-            FilledSquare(&picks, p.x, p.y, kPickHalf, colour);
-            sketch->picks.push_back(Sketch::Box{p.x, p.y, kPickHalf});
-        } else if (v.code == vop::ProjectVector || v.code == vop::ProjectVectorToScreen) {
-            // An outline, so that what lies under the place stays in sight.
-            const double cx = std::floor(p.x + 0.5), cy = std::floor(p.y + 0.5), h = kScreenMarkHalf;
-            const ScreenPoint corners[4] = {{cx - h, cy - h, true}, {cx + h, cy - h, true}, {cx + h, cy + h, true},
-                                            {cx - h, cy + h, true}};
-            for (int k = 0; k < 4; ++k) {
-                lines.push_back(At(corners[k].x, corners[k].y, colour));
-                lines.push_back(At(corners[(k + 1) % 4].x, corners[(k + 1) % 4].y, colour));
-                sketch->lines.push_back(Sketch::Segment{corners[k], corners[(k + 1) % 4]});
-            }
-        } else {
-            FilledSquare(&triangles, p.x, p.y, kMarkerHalf, colour);
-            sketch->boxes.push_back(Sketch::Box{p.x, p.y, kMarkerHalf});
-        }
-    }
-    device_->SetVertexShader(kScreenFvf);
-    if (!triangles.empty()) {
-        device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(triangles.size() / 3), triangles.data(),
-                                 sizeof(ScreenVertex));
-    }
-    if (!lines.empty()) {
-        device_->DrawPrimitiveUP(D3DPT_LINELIST, static_cast<UINT>(lines.size() / 2), lines.data(),
-                                 sizeof(ScreenVertex));
-    }
-    if (!picks.empty()) {
-        device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(picks.size() / 3), picks.data(),
-                                 sizeof(ScreenVertex));
-    }
+    DrawGrid(device_, projection, sketch);
+    DrawAxes(device_, projection, sketch);
+    // Trails and markers in screen space, at the places the matrices give;
+    // picks after everything else so that they stay on top.
+    ScreenShapes shapes;
+    AddTrails(shown, projection, &shapes, sketch);
+    AddMarkers(shown, projection, &shapes, sketch);
+    DrawScreen(device_, D3DPT_TRIANGLELIST, shapes.triangles);
+    DrawScreen(device_, D3DPT_LINELIST, shapes.lines);
+    DrawScreen(device_, D3DPT_TRIANGLELIST, shapes.picks);
     device_->EndScene();
 }
 

@@ -81,8 +81,9 @@ public:
     // when the device could not be reset (it is tried again next frame).
     bool FollowClientSize();
 
-    // Draws a frame into the back buffer (between BeginScene and EndScene).
-    void Draw(const SceneHost& host, const Projection& projection, Sketch* sketch);
+    // Draws a frame of the values shown into the back buffer (between
+    // BeginScene and EndScene).
+    void Draw(const std::vector<ShownValue>& shown, const Projection& projection, Sketch* sketch);
     void Present();
     void SetTitle(const std::string& text);
 

@@ -8,15 +8,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "display.h"
 #include "escape.h"
 #include "framework/project_file.h"
-#include "kel/guids.h"
-#include "kel/module_entry.h"
 #include "options.h"
+#include "plugin_loader.h"
 #include "projection.h"
 #include "scene_host.h"
 #include "self_check.h"
@@ -30,8 +30,6 @@ constexpr double kTrackFramesPerSecond = 60.0;
 // How often the scene file is looked at, and the title rewritten.
 constexpr double kWatchSeconds = 0.25;
 constexpr double kTitleSeconds = 0.5;
-
-const char kModuleFile[] = "2EAD7434-29D5-4CA1-9700-B6A770FBD7F7.dll";
 
 void Line(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -65,56 +63,6 @@ std::string Number(double v, const char* format = "%.9g") {
     char text[40];
     std::snprintf(text, sizeof text, format, v);
     return text;
-}
-
-// The folder of the running program, with a trailing backslash.
-std::string ProgramFolder() {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string file(path, length < MAX_PATH ? length : 0);
-    return file.substr(0, file.find_last_of("\\/") + 1);
-}
-
-struct Module {
-    HMODULE library = nullptr;
-    Kel_InitDllFunction initDll = nullptr;
-};
-
-// The module from the plug-in folder, by its full path so that the vector
-// channel module beside it is found; its type record must be the vector
-// operator's.
-bool LoadModule(const std::string& folder, Module* module, std::string* error) {
-    std::string path = folder;
-    if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
-    path += kModuleFile;
-    char full[MAX_PATH];
-    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    if (length == 0 || length >= MAX_PATH) {
-        *error = path + ": the path is too long";
-        return false;
-    }
-    module->library = LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (module->library == nullptr) {
-        *error = std::string(full) + ": LoadLibraryEx failed, error " + std::to_string(GetLastError());
-        return false;
-    }
-    FARPROC getType = GetProcAddress(module->library, kKelGetTypeName);
-    FARPROC initDll = GetProcAddress(module->library, kKelInitDllName);
-    if (getType == nullptr || initDll == nullptr) {
-        *error = std::string(full) + ": GetType or InitDLL is not exported";
-        return false;
-    }
-    Kel_GetTypeFunction getTypeFunction = nullptr;
-    std::memcpy(&getTypeFunction, &getType, sizeof getTypeFunction);
-    std::memcpy(&module->initDll, &initDll, sizeof module->initDll);
-    const TypeRecord* record = getTypeFunction();
-    if (record == nullptr || record->typeGuid != vop::VectorOperatorGuid ||
-        record->baseTypeGuid != vop::VectorChannelGuid ||
-        std::strncmp(record->typeName, "VectorOperator", sizeof record->typeName) != 0) {
-        *error = std::string(full) + ": the type record is not the vector operator's";
-        return false;
-    }
-    return true;
 }
 
 // The scene file: its bytes, and what tells that it changed.
@@ -203,12 +151,12 @@ std::string ColoursLine(const viewer::SceneHost& host) {
     return line;
 }
 
-std::string FrameLine(long frame, const viewer::SceneHost& host, const viewer::Projection& projection,
-                      const POINT& client) {
-    const CursorPoint screen = host.Cursor().Point();
+std::string FrameLine(long frame, const demo::CursorSample& cursor, const viewer::SceneHost& host,
+                      const viewer::Projection& projection, const POINT& client) {
+    const CursorPoint screen = cursor.point;
     std::string line = "frame " + std::to_string(frame) + " cursor " + std::to_string(screen.x) + " " +
                        std::to_string(screen.y) + " client " + std::to_string(client.x) + " " +
-                       std::to_string(client.y) + " state " + std::to_string(host.Cursor().State());
+                       std::to_string(client.y) + " state " + std::to_string(cursor.state);
     for (const viewer::ShownValue& v : host.Shown()) {
         line += " " + Word(v.name) + "=" + Number(v.value.x);
         if (v.components != 3) continue;
@@ -235,171 +183,217 @@ std::string TitleText(const std::string& sceneTitle, const std::string& error, d
     return text;
 }
 
-int Run(const Options& options) {
-    Module module;
-    std::string error;
-    if (!LoadModule(options.plugins.empty() ? ProgramFolder() : options.plugins, &module, &error)) {
-        std::fprintf(stderr, "vop-view: %s\n", error.c_str());
-        return 1;
-    }
-    SceneFile file;
-    file.path = options.scene;
-    file.Changed();
-    std::vector<unsigned char> bytes;
-    if (!file.Read(&bytes, &error)) {
-        std::fprintf(stderr, "vop-view: %s\n", error.c_str());
-        return 1;
+// A run of the viewer: the module, the scene file, the window and the host,
+// and the state of the frame loop.
+class Viewer {
+public:
+    explicit Viewer(const Options& options)
+        : options_(options),
+          plugins_(options.plugins.empty() ? demo::ExecutableFolder() : options.plugins, demo::MakePlatformLoader()) {}
+
+    int Run() {
+        if (!Start()) return 1;
+        Line(ColoursLine(*host_));
+        clock_ = Clock();
+        last_ = lastWatch_ = clock_.Now();
+        for (;;) {
+            if (!TakeEvents()) break;
+            const double now = clock_.Now();
+            if (now - lastWatch_ >= kWatchSeconds) Watch(now);
+            const demo::FrameInput input = Frame(now);
+            Show(input);
+            const double after = clock_.Now();
+            Title(after);
+            if (options_.frames > 0 && frames_ >= options_.frames) break;
+            if (options_.seconds > 0.0 && after >= options_.seconds) break;
+        }
+        return Finish();
     }
 
-    viewer::Display display;
-    if (!display.Open(options.x, options.y, options.width > 0 ? options.width : 800,
-                      options.height > 0 ? options.height : 600, &error)) {
-        std::fprintf(stderr, "vop-view: %s\n", error.c_str());
-        return 1;
+private:
+    // The module from the plug-in folder (loaded while the folder lives,
+    // longer than every graph), the scene file, the window and the graph.
+    bool Start() {
+        std::string error;
+        const demo::ChannelModule* module = plugins_.Load(demo::VectorOperatorExpectation(), &error);
+        if (module == nullptr) return Fail(demo::TerminalText(error));
+        file_.path = options_.scene;
+        file_.Changed();
+        if (!file_.Read(&bytes_, &error)) return Fail(error);
+        if (!display_.Open(options_.x, options_.y, options_.width > 0 ? options_.width : 800,
+                           options_.height > 0 ? options_.height : 600, &error)) {
+            return Fail(error);
+        }
+        host_.reset(new viewer::SceneHost(display_.Window(), display_.Device(), *module, options_.pickScreenCoordinates));
+        if (!host_->LoadFile(file_.path, bytes_, &error)) return Fail(file_.path + ": " + demo::TerminalText(error));
+        return true;
     }
-    viewer::SceneHost host(display.Window(), display.Device(), module.initDll, options.pickScreenCoordinates);
-    host.SetClientSize(display.Width(), display.Height());
-    if (!host.LoadFile(file.path, bytes, &error)) {
-        std::fprintf(stderr, "vop-view: %s: %s\n", file.path.c_str(), demo::TerminalText(error).c_str());
-        return 1;
+
+    static bool Fail(const std::string& message) {
+        std::fprintf(stderr, "vop-view: %s\n", message.c_str());
+        return false;
     }
-    Line(ColoursLine(host));
 
-    const Clock clock;
-    double last = clock.Now();
-    double trackSeconds = 0.0;
-    double lastWatch = last, lastTitle = -1.0;
-    double presentSeconds = 0.0;
-    long frames = 0;
-    long framesSinceTitle = 0;
-    bool paused = false;
-    bool reportNext = true;
-    std::string loadError;
-    CursorPoint lastScreen{-100000, -100000};
-    std::int32_t lastState = -1;
-    viewer::CheckCount checks;
-    bool checked = false;
-
-    for (;;) {
-        const viewer::WindowEvents events = display.Pump();
-        if (events.quit) break;
+    // The window's keys and changes; false when it is to close.
+    bool TakeEvents() {
+        const viewer::WindowEvents events = display_.Pump();
+        if (events.quit) return false;
         if (events.resized) {
-            const int width = display.Width(), height = display.Height();
-            if (display.FollowClientSize() && (display.Width() != width || display.Height() != height)) {
-                host.SetClientSize(display.Width(), display.Height());
-                const POINT origin = display.ClientOrigin();
+            const int width = display_.Width(), height = display_.Height();
+            if (display_.FollowClientSize() && (display_.Width() != width || display_.Height() != height)) {
+                const POINT origin = display_.ClientOrigin();
                 Line("resized origin " + std::to_string(origin.x) + " " + std::to_string(origin.y) + " size " +
-                     std::to_string(display.Width()) + " " + std::to_string(display.Height()));
-                reportNext = true;
+                     std::to_string(display_.Width()) + " " + std::to_string(display_.Height()));
+                reportNext_ = true;
             }
         }
-        paused = events.pause;
+        paused_ = events.pause;
         if (events.restart) {
-            const bool restarted = host.Restart(&error);
-            loadError = restarted ? std::string() : error;
+            std::string error;
+            const bool restarted = host_->Restart(&error);
+            loadError_ = restarted ? std::string() : error;
             Line(restarted ? "restarted" : "restart failed " + demo::TerminalText(error));
-            trackSeconds = 0.0;
-            reportNext = true;
+            trackSeconds_ = 0.0;
+            reportNext_ = true;
         }
+        return true;
+    }
 
-        const double now = clock.Now();
-        if (now - lastWatch >= kWatchSeconds) {
-            lastWatch = now;
-            std::vector<unsigned char> latest;
-            // A read that fails (the file held by its writer, say) is tried
-            // again at the next look, as if the file had changed again.
-            bool read = false;
-            if (file.Changed()) {
-                read = file.Read(&latest, &error);
-                if (!read) file.Forget();
-            }
-            if (read && latest != bytes) {
-                bytes.swap(latest);
-                if (host.LoadFile(file.path, bytes, &error)) {
-                    loadError.clear();
-                    Line("reload ok");
-                    Line(ColoursLine(host));
-                } else {
-                    loadError = error;
-                    Line("reload failed " + demo::TerminalText(error));
-                }
-                reportNext = true;
-                lastTitle = -1.0;
-            }
+    // The scene file looked at: a changed one is loaded in place of the
+    // running graph, or its error kept in the title.
+    void Watch(double now) {
+        lastWatch_ = now;
+        std::vector<unsigned char> latest;
+        std::string error;
+        // A read that fails (the file held by its writer, say) is tried
+        // again at the next look, as if the file had changed again.
+        bool read = false;
+        if (file_.Changed()) {
+            read = file_.Read(&latest, &error);
+            if (!read) file_.Forget();
         }
-
-        // The frame: cursor, time step, frame counter, evaluation.
-        const double step = now - last;
-        last = now;
-        if (paused) {
-            host.SampleCursor();
+        if (!read || latest == bytes_) return;
+        bytes_.swap(latest);
+        if (host_->LoadFile(file_.path, bytes_, &error)) {
+            loadError_.clear();
+            Line("reload ok");
+            Line(ColoursLine(*host_));
         } else {
-            host.Step(static_cast<float>(step),
-                      static_cast<std::int64_t>(std::floor(trackSeconds * kTrackFramesPerSecond)));
-            trackSeconds += step;
+            loadError_ = error;
+            Line("reload failed " + demo::TerminalText(error));
         }
+        reportNext_ = true;
+        lastTitle_ = -1.0;
+    }
 
-        const viewer::Projection projection(host.Device());
+    // The frame's input: the mouse, the time step, the track frame and the
+    // client area; then the frame (or only the mouse and the client area
+    // while paused).
+    demo::FrameInput Frame(double now) {
+        const double step = now - last_;
+        last_ = now;
+        demo::FrameInput input;
+        input.cursor = viewer::SampleMouse();
+        input.timeStep = static_cast<float>(step);
+        input.frame = static_cast<std::int64_t>(std::floor(trackSeconds_ * kTrackFramesPerSecond));
+        input.clientWidth = display_.Width();
+        input.clientHeight = display_.Height();
+        if (paused_) {
+            host_->Hold(input);
+        } else {
+            host_->Step(input);
+            trackSeconds_ += step;
+        }
+        return input;
+    }
+
+    // The frame drawn, checked when asked, presented, and its lines.
+    void Show(const demo::FrameInput& input) {
+        const viewer::Projection projection(host_->Device());
         viewer::Sketch sketch;
-        display.Draw(host, projection, &sketch);
-        ++frames;
-        ++framesSinceTitle;
-        if (options.selfCheck == frames) {
-            checks = viewer::SelfCheck(display.Device(), host, projection, sketch, display.Width(), display.Height());
-            checked = true;
-            Line("self-check: " + std::to_string(checks.passed) + " passed, " + std::to_string(checks.failed) +
+        display_.Draw(host_->Shown(), projection, &sketch);
+        ++frames_;
+        ++framesSinceTitle_;
+        if (options_.selfCheck == frames_) {
+            checks_ = viewer::SelfCheck(display_.Device(), *host_, projection, sketch, display_.Width(),
+                                        display_.Height());
+            checked_ = true;
+            Line("self-check: " + std::to_string(checks_.passed) + " passed, " + std::to_string(checks_.failed) +
                  " failed");
         }
-        if (options.present) {
-            const double before = clock.Now();
-            display.Present();
-            presentSeconds += clock.Now() - before;
+        if (options_.present) {
+            const double before = clock_.Now();
+            display_.Present();
+            presentSeconds_ += clock_.Now() - before;
         }
-        if (frames == 1) {
-            const POINT origin = display.ClientOrigin();
+        if (frames_ == 1) {
+            const POINT origin = display_.ClientOrigin();
             Line("ready origin " + std::to_string(origin.x) + " " + std::to_string(origin.y) + " size " +
-                 std::to_string(display.Width()) + " " + std::to_string(display.Height()));
+                 std::to_string(display_.Width()) + " " + std::to_string(display_.Height()));
         }
-
-        const CursorPoint screen = host.Cursor().Point();
+        const CursorPoint screen = input.cursor.point;
         const bool cursorChanged =
-            screen.x != lastScreen.x || screen.y != lastScreen.y || host.Cursor().State() != lastState;
-        if (cursorChanged || reportNext || frames % options.reportEvery == 0) {
+            screen.x != lastScreen_.x || screen.y != lastScreen_.y || input.cursor.state != lastState_;
+        if (cursorChanged || reportNext_ || frames_ % options_.reportEvery == 0) {
             POINT client{screen.x, screen.y};
-            ScreenToClient(display.Window(), &client);
-            Line(FrameLine(frames, host, projection, client));
-            lastScreen = screen;
-            lastState = host.Cursor().State();
-            reportNext = false;
+            ScreenToClient(display_.Window(), &client);
+            Line(FrameLine(frames_, input.cursor, *host_, projection, client));
+            lastScreen_ = screen;
+            lastState_ = input.cursor.state;
+            reportNext_ = false;
         }
-
-        const double after = clock.Now();
-        if (lastTitle < 0.0 || after - lastTitle >= kTitleSeconds) {
-            const double fps = lastTitle < 0.0 ? 0.0 : framesSinceTitle / (after - lastTitle);
-            display.SetTitle(TitleText(host.Title(), loadError, fps, host, paused));
-            lastTitle = after;
-            framesSinceTitle = 0;
-        }
-        if (options.frames > 0 && frames >= options.frames) break;
-        if (options.seconds > 0.0 && after >= options.seconds) break;
     }
 
-    const double seconds = clock.Now();
-    const double evaluationSeconds = host.EvaluationSeconds();
-    const double withPresent = seconds > 0.0 ? frames / seconds : 0.0;
-    const double withoutPresent = seconds - presentSeconds > 0.0 ? frames / (seconds - presentSeconds) : 0.0;
-    Line("timing channels " + std::to_string(host.ChannelCount()) + " fps " + Number(withPresent, "%.1f") +
-         " fps-without-present " + Number(withoutPresent, "%.1f") + " evaluation " +
-         Number(seconds > 0.0 ? 100.0 * evaluationSeconds / seconds : 0.0, "%.2f") + "% present " +
-         Number(seconds > 0.0 ? 100.0 * presentSeconds / seconds : 0.0, "%.2f") + "%");
-    Line("done frames " + std::to_string(frames) + " seconds " + Number(seconds, "%.3f"));
-    if (options.selfCheck > 0 && !checked) {
-        std::fprintf(stderr, "vop-view: the run ended before frame %ld, which was to be checked\n",
-                     options.selfCheck);
-        return 1;
+    void Title(double now) {
+        if (lastTitle_ >= 0.0 && now - lastTitle_ < kTitleSeconds) return;
+        const double fps = lastTitle_ < 0.0 ? 0.0 : framesSinceTitle_ / (now - lastTitle_);
+        display_.SetTitle(TitleText(host_->Title(), loadError_, fps, *host_, paused_));
+        lastTitle_ = now;
+        framesSinceTitle_ = 0;
     }
-    return checks.failed == 0 ? 0 : 1;
-}
+
+    // The timing and done lines; the exit code.
+    int Finish() {
+        const double seconds = clock_.Now();
+        const double evaluationSeconds = host_->EvaluationSeconds();
+        const double withPresent = seconds > 0.0 ? frames_ / seconds : 0.0;
+        const double withoutPresent = seconds - presentSeconds_ > 0.0 ? frames_ / (seconds - presentSeconds_) : 0.0;
+        Line("timing channels " + std::to_string(host_->ChannelCount()) + " fps " + Number(withPresent, "%.1f") +
+             " fps-without-present " + Number(withoutPresent, "%.1f") + " evaluation " +
+             Number(seconds > 0.0 ? 100.0 * evaluationSeconds / seconds : 0.0, "%.2f") + "% present " +
+             Number(seconds > 0.0 ? 100.0 * presentSeconds_ / seconds : 0.0, "%.2f") + "%");
+        Line("done frames " + std::to_string(frames_) + " seconds " + Number(seconds, "%.3f"));
+        if (options_.selfCheck > 0 && !checked_) {
+            std::fprintf(stderr, "vop-view: the run ended before frame %ld, which was to be checked\n",
+                         options_.selfCheck);
+            return 1;
+        }
+        return checks_.failed == 0 ? 0 : 1;
+    }
+
+    const Options& options_;
+    demo::PluginFolder plugins_;
+    SceneFile file_;
+    std::vector<unsigned char> bytes_;
+    viewer::Display display_;
+    std::unique_ptr<viewer::SceneHost> host_;
+
+    Clock clock_;
+    double last_ = 0.0;
+    double trackSeconds_ = 0.0;
+    double lastWatch_ = 0.0;
+    double lastTitle_ = -1.0;
+    double presentSeconds_ = 0.0;
+    long frames_ = 0;
+    long framesSinceTitle_ = 0;
+    bool paused_ = false;
+    bool reportNext_ = true;
+    std::string loadError_;
+    CursorPoint lastScreen_{-100000, -100000};
+    std::int32_t lastState_ = -1;
+    viewer::CheckCount checks_;
+    bool checked_ = false;
+};
 
 }  // namespace
 
@@ -414,5 +408,6 @@ int main(int argc, char** argv) {
         std::fputs(viewer::Usage(), stdout);
         return 0;
     }
-    return Run(options);
+    Viewer viewer(options);
+    return viewer.Run();
 }

@@ -3,49 +3,45 @@
 #include <cstring>
 
 #include "kel/guids.h"
-#include "kel/host_channels.h"
 #include "framework/project_file.h"
+#include "graph.h"
 #include "operations/operation_list.h"
 #include "operator_settings.h"
-#include "toml_scene.h"
+#include "scene_project.h"
 
 namespace viewer {
 
-void LiveCursorChannel::Sample() {
+demo::CursorSample SampleMouse() {
+    demo::CursorSample sample;
     POINT screen{0, 0};
-    if (GetCursorPos(&screen)) {
-        SetCursorPoint(CursorPoint{screen.x, screen.y});
-    } else {
-        ClearCursorPoint();
-    }
-    SetCursorState((GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0 ? 1 : 0);
+    sample.onScreen = GetCursorPos(&screen) != 0;
+    if (sample.onScreen) sample.point = CursorPoint{screen.x, screen.y};
+    sample.state = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0 ? 1 : 0;
+    return sample;
 }
 
-// The point sampled for the frame is the point of the whole frame.
-void LiveCursorChannel::CallChannel() {}
-
-SceneHost::SceneHost(HWND window, IDirect3DDevice8* device, Kel_InitDllFunction initDll, bool pickScreenCoordinates)
+SceneHost::SceneHost(HWND window, IDirect3DDevice8* device, const demo::ChannelModule& module,
+                     bool pickScreenCoordinates)
     : window_(window),
       device_(device),
-      initDll_(initDll),
+      module_(module),
       pickScreenCoordinates_(pickScreenCoordinates),
       defaultCamera_(new demo::DemoCameraChannel()),
-      defaultCursor_(new LiveCursorChannel()) {
+      defaultCursor_(new demo::DemoCursorChannel()) {
     defaultCamera_->SetDevice(device_);
     defaultCamera_->SetWindowHandle(pickScreenCoordinates_ ? GetDesktopWindow() : window_);
-    FollowClientArea(defaultCamera_.get());
-    defaultCursor_->Sample();
 }
 
-SceneHost::~SceneHost() { framework_.reset(); }
+SceneHost::~SceneHost() {
+    frames_.reset();
+    framework_.reset();
+}
 
 std::unique_ptr<Kel_Framework> SceneHost::MakeFramework() {
     std::unique_ptr<Kel_Framework> framework(new Kel_Framework());
     demo::RegisterDemoTypes(*framework);
-    const Kel_InitDllFunction initDll = initDll_;
-    framework->RegisterType(vop::VectorOperatorGuid, vop::VectorChannelGuid, "VectorOperator",
-                            [initDll] { return initDll(); });
-    // The scene's camera on the window's device; its cursor is the mouse.
+    demo::RegisterModule(*framework, module_);
+    // The scene's camera on the window's device.
     IDirect3DDevice8* device = device_;
     HWND window = pickScreenCoordinates_ ? GetDesktopWindow() : window_;
     framework->RegisterType(demo::CameraGuid, vop::DeviceChannelGuid, "Camera", [device, window]() -> Kel_Channel* {
@@ -54,8 +50,6 @@ std::unique_ptr<Kel_Framework> SceneHost::MakeFramework() {
         camera->SetWindowHandle(window);
         return camera;
     });
-    framework->RegisterType(demo::CursorPathGuid, vop::CursorChannelGuid, "CursorPath",
-                            []() -> Kel_Channel* { return new LiveCursorChannel(); });
     framework->SetSharedChannel(vop::DeviceChannelGuid, defaultCamera_.get());
     framework->SetSharedChannel(vop::CursorChannelGuid, defaultCursor_.get());
     return framework;
@@ -85,7 +79,7 @@ bool SceneHost::LoadFile(const std::string& path, const std::vector<unsigned cha
     if (project) return Load(bytes, error);
     std::vector<unsigned char> built;
     std::unique_ptr<Kel_Framework> scratch = MakeFramework();
-    if (!TomlSceneToProject(path, bytes, *scratch, &built, error)) return false;
+    if (!demo::SceneToProject(path, bytes, *scratch, &built, error)) return false;
     return Load(built, error);
 }
 
@@ -98,107 +92,59 @@ void SceneHost::Adopt(std::unique_ptr<Kel_Framework> framework) {
     // The old graph goes first: its channels may still point at the
     // shared default channels, which stay.
     shown_.clear();
-    animated_.clear();
+    frames_.reset();
     framework_ = std::move(framework);
     Kel_Framework& fw = *framework_;
 
-    Kel_Channel* device = fw.FindSharedChannel(vop::DeviceChannelGuid);
-    camera_ = device != nullptr && device->channelTypeGuid == demo::CameraGuid
-                  ? static_cast<demo::DemoCameraChannel*>(device)
-                  : defaultCamera_.get();
-    FollowClientArea(camera_);
-    Kel_Channel* cursor = fw.FindSharedChannel(vop::CursorChannelGuid);
-    cursor_ = cursor != nullptr && cursor->channelTypeGuid == demo::CursorPathGuid
-                  ? static_cast<LiveCursorChannel*>(cursor)
-                  : defaultCursor_.get();
-
-    const demo::DemoSceneChannel* settings = nullptr;
-    for (Kel_Channel* channel : fw.Channels()) {
-        const GUID& type = channel->channelTypeGuid;
-        if (type == demo::SceneSettingsGuid) {
-            if (settings == nullptr) settings = static_cast<const demo::DemoSceneChannel*>(channel);
-        } else if (type != demo::CursorPathGuid) {
-            // The mouse moves the cursor, not its path.
-            animated_.push_back(channel);
-        }
-    }
+    demo::DemoCameraChannel* camera = demo::HostCamera(fw);
+    camera_ = camera != nullptr ? camera : defaultCamera_.get();
+    // The mouse moves the cursor, not its path.
+    demo::DemoCursorChannel* cursor = demo::HostCursor(fw);
+    const demo::DemoSceneChannel* settings = demo::FindSettings(fw);
     title_ = settings != nullptr ? settings->Settings().title : std::string();
 
-    const demo::OperatorSettingsReader operators(fw);
-    auto show = [this, &operators](Kel_Channel* channel, const std::string& name) {
-        const ChannelType kind = channel->GetChannelType();
-        if (kind != ChannelType::Vector && kind != ChannelType::Float) return;
-        ShownValue shown;
-        shown.name = name;
-        shown.channel = channel;
-        shown.components = kind == ChannelType::Vector ? 3 : 1;
-        demo::OperatorSettings settings;
-        if (demo::IsOperator(channel) && operators.Read(channel, &settings)) shown.code = settings.code;
-        shown_.push_back(std::move(shown));
-    };
+    // The settings' channels to show, or every operator.
+    std::vector<std::pair<std::string, Kel_Channel*>> show;
     if (settings != nullptr && !settings->Settings().show.empty()) {
         for (const std::string& name : settings->Settings().show) {
-            for (Kel_Channel* channel : fw.Channels()) {
-                if (channel->channelTypeGuid != demo::SceneSettingsGuid && channel->GetChannelName() == name) {
-                    show(channel, name);
-                    break;
-                }
-            }
+            if (Kel_Channel* channel = demo::FindChannel(fw, name)) show.emplace_back(name, channel);
         }
     } else {
         for (Kel_Channel* channel : fw.Channels()) {
-            if (demo::IsOperator(channel)) show(channel, channel->GetChannelName());
+            if (demo::IsOperator(channel)) show.emplace_back(channel->GetChannelName(), channel);
         }
+    }
+    frames_.reset(new demo::FrameStep(fw, cursor != nullptr ? cursor : defaultCursor_.get(), camera_, show));
+    for (const demo::ShownChannel& channel : frames_->Shown()) {
+        ShownValue shown;
+        static_cast<demo::ShownChannel&>(shown) = channel;
+        shown_.push_back(std::move(shown));
     }
 }
 
-void SceneHost::FollowClientArea(demo::DemoCameraChannel* camera) const {
-    demo::CameraConfig config = camera->Config();
-    config.viewport.X = 0;
-    config.viewport.Y = 0;
-    config.viewport.Width = static_cast<DWORD>(width_);
-    config.viewport.Height = static_cast<DWORD>(height_);
-    camera->Configure(config);
-}
+void SceneHost::Hold(const demo::FrameInput& input) { frames_->Hold(input); }
 
-void SceneHost::SetClientSize(int width, int height) {
-    if (width <= 0 || height <= 0) return;
-    width_ = width;
-    height_ = height;
-    FollowClientArea(camera_ != nullptr ? camera_ : defaultCamera_.get());
-}
-
-void SceneHost::SampleCursor() { cursor_->Sample(); }
-
-void SceneHost::Step(float timeStep, std::int64_t trackFrame) {
-    cursor_->Sample();
-    framework_->SetTimeStep(timeStep);
-    framework_->BeginFrame();
-    AdvanceTracks(trackFrame);
-    EvaluateShown();
-}
-
-void SceneHost::AdvanceTracks(std::int64_t trackFrame) {
-    for (Kel_Channel* channel : animated_) demo::AdvanceChannel(channel, trackFrame);
-}
-
-void SceneHost::EvaluateShown() {
+void SceneHost::Step(const demo::FrameInput& input) {
+    frames_->Advance(input);
     LARGE_INTEGER before, after;
     QueryPerformanceCounter(&before);
-    for (ShownValue& shown : shown_) {
-        if (shown.components == 3) {
-            shown.value = static_cast<Vop_VectorChannel*>(shown.channel)->GetVector();
-        } else {
-            shown.value = D3DXVECTOR3{static_cast<Kel_FloatChannel*>(shown.channel)->GetFloat(), 0.0f, 0.0f};
-        }
+    frames_->Evaluate();
+    QueryPerformanceCounter(&after);
+    evaluationTicks_ += after.QuadPart - before.QuadPart;
+    KeepTrails();
+}
+
+void SceneHost::KeepTrails() {
+    const std::vector<demo::ShownChannel>& values = frames_->Shown();
+    for (std::size_t i = 0; i < shown_.size(); ++i) {
+        ShownValue& shown = shown_[i];
+        shown.value = values[i].value;
         const bool keepsTrail = shown.code == vop::VectorSmooth || shown.code == vop::VectorVelocity ||
                                 shown.code == vop::CursorPlanePick || shown.code == vop::VectorTimeSmooth;
         if (!keepsTrail) continue;
         if (shown.trail.size() == kTrailFrames) shown.trail.erase(shown.trail.begin());
         shown.trail.push_back(shown.value);
     }
-    QueryPerformanceCounter(&after);
-    evaluationTicks_ += after.QuadPart - before.QuadPart;
 }
 
 double SceneHost::EvaluationSeconds() const {
@@ -206,8 +152,6 @@ double SceneHost::EvaluationSeconds() const {
     QueryPerformanceFrequency(&frequency);
     return double(evaluationTicks_) / double(frequency.QuadPart);
 }
-
-const LiveCursorChannel& SceneHost::Cursor() const { return *cursor_; }
 
 Kel_DeviceChannel& SceneHost::Device() const { return *camera_; }
 

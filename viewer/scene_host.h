@@ -1,7 +1,6 @@
 // The viewer's side of the host: the module loaded from the plug-in folder,
-// one framework per loaded project file, the real mouse as the cursor
-// channel and the camera on the window's real device, and one frame of a
-// graph in the order a host runs it.
+// one framework per loaded project file, the camera on the window's real
+// device, and the host library's frame step driven by the real mouse.
 #ifndef VIEWER_SCENE_HOST_H
 #define VIEWER_SCENE_HOST_H
 
@@ -13,32 +12,21 @@
 #include <vector>
 
 #include "demo_channels.h"
+#include "frame_step.h"
 #include "framework/kel_framework.h"
-#include "kel/module_entry.h"
+#include "plugin_loader.h"
 
 namespace viewer {
 
-// The cursor channel as the viewer makes it: the real mouse. The frame
-// loop samples it before any evaluation: the point from GetCursorPos
+// The real mouse as the frame's cursor: the point from GetCursorPos
 // (screen coordinates) and the state, 1 while the left button is held.
-// Within a frame the point stays the one sampled, so that every pick of
+// Sampled once before any evaluation of the frame, so that every pick of
 // the frame and the frame's line of output see the same point.
-class LiveCursorChannel : public demo::DemoCursorChannel {
-public:
-    void Sample();
-    void CallChannel() override;
-    CursorPoint Point() const { return point_; }
-    std::int32_t State() const { return state_; }
-};
+demo::CursorSample SampleMouse();
 
 // A shown channel: its value of the frame and, for picks and filters, the
 // values of the last frames.
-struct ShownValue {
-    std::string name;
-    Kel_Channel* channel = nullptr;
-    int components = 3;  // 3: a vector channel, 1: a float channel
-    int code = -1;       // an operator's operation code, -1 otherwise
-    D3DXVECTOR3 value = {0.0f, 0.0f, 0.0f};
+struct ShownValue : demo::ShownChannel {
     std::vector<D3DXVECTOR3> trail;  // oldest first
 };
 
@@ -50,7 +38,8 @@ inline constexpr std::size_t kTrailFrames = 48;
 
 class SceneHost {
 public:
-    SceneHost(HWND window, IDirect3DDevice8* device, Kel_InitDllFunction initDll, bool pickScreenCoordinates);
+    // The module creates the graphs' operators; it outlives the host.
+    SceneHost(HWND window, IDirect3DDevice8* device, const demo::ChannelModule& module, bool pickScreenCoordinates);
     ~SceneHost();
     SceneHost(const SceneHost&) = delete;
     SceneHost& operator=(const SceneHost&) = delete;
@@ -60,25 +49,21 @@ public:
     // and error tells why.
     bool Load(const std::vector<unsigned char>& bytes, std::string* error);
     // The same for a file's bytes: a project file (it begins "KELP"), or a
-    // TOML scene where this build reads them (toml_scene.h).
+    // TOML scene where this build reads them (scene_project.h).
     bool LoadFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string* error);
     // Builds the last graph loaded anew: operators start from their saved
     // values and filters are primed again.
     bool Restart(std::string* error);
 
-    // The client area the camera's viewport, projection and screen matrix
-    // follow.
-    void SetClientSize(int width, int height);
-
-    // One frame, in this order: the cursor sampled; the time step (seconds
-    // since the last frame); the framework's frame counter; every animated
-    // channel brought to the track frame; the shown channels evaluated.
-    void Step(float timeStep, std::int64_t trackFrame);
-    // The cursor alone (while paused).
-    void SampleCursor();
+    // One frame: the host library's frame step with the frame's input,
+    // then the trails of picks and filters. The camera's viewport,
+    // projection and screen matrix follow the input's client area.
+    void Step(const demo::FrameInput& input);
+    // The cursor and the client area alone (while paused): nothing is
+    // evaluated.
+    void Hold(const demo::FrameInput& input);
 
     const std::vector<ShownValue>& Shown() const { return shown_; }
-    const LiveCursorChannel& Cursor() const;
     Kel_DeviceChannel& Device() const;
     const std::string& Title() const { return title_; }
     std::size_t ChannelCount() const;
@@ -88,26 +73,21 @@ public:
 private:
     std::unique_ptr<Kel_Framework> MakeFramework();
     void Adopt(std::unique_ptr<Kel_Framework> framework);
-    void FollowClientArea(demo::DemoCameraChannel* camera) const;
-    void AdvanceTracks(std::int64_t trackFrame);
-    void EvaluateShown();
+    void KeepTrails();
 
     HWND window_;
     IDirect3DDevice8* device_;
-    Kel_InitDllFunction initDll_;
+    const demo::ChannelModule& module_;
     bool pickScreenCoordinates_;
-    int width_ = 800;
-    int height_ = 600;
 
     // Shared by every graph that brings no camera or cursor of its own.
     std::unique_ptr<demo::DemoCameraChannel> defaultCamera_;
-    std::unique_ptr<LiveCursorChannel> defaultCursor_;
+    std::unique_ptr<demo::DemoCursorChannel> defaultCursor_;
 
     std::unique_ptr<Kel_Framework> framework_;
+    std::unique_ptr<demo::FrameStep> frames_;
     std::vector<unsigned char> bytes_;
     demo::DemoCameraChannel* camera_ = nullptr;
-    LiveCursorChannel* cursor_ = nullptr;
-    std::vector<Kel_Channel*> animated_;
     std::vector<ShownValue> shown_;
     std::string title_;
     long long evaluationTicks_ = 0;

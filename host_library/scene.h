@@ -65,9 +65,6 @@ struct Scene {
     CursorConfig cursor;
     std::vector<ChannelDecl> channels;
     std::vector<OperatorDecl> operators;
-
-    // The kind of a named channel of the scene; false when there is none.
-    bool KindOf(const std::string& name, ChannelKind* kind) const;
 };
 
 // Names the scene gives its camera and cursor.
@@ -81,7 +78,6 @@ inline constexpr std::size_t kMaxSceneBytes = std::size_t{256} << 20;
 // Parses scene text; file names the source in diagnostics. True when there
 // is no error (warnings may have been added).
 bool ParseScene(const std::string& text, const std::string& file, Scene* scene, Diagnostics* diagnostics);
-bool ReadSceneFile(const std::string& path, Scene* scene, Diagnostics* diagnostics);
 
 }  // namespace demo
 

@@ -4,10 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <map>
-#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -16,7 +14,6 @@
 #include "codes.h"
 #include "counted.h"
 #include "suggest.h"
-#include "framework/file_io.h"
 
 namespace demo {
 
@@ -37,30 +34,6 @@ const OperandDecl* OperatorDecl::FindOperand(char kind, int index) const {
         if (o.kind == kind && o.index == index) return &o;
     }
     return nullptr;
-}
-
-bool Scene::KindOf(const std::string& name, ChannelKind* kind) const {
-    if (hasCamera && name == kCameraName) {
-        *kind = ChannelKind::Device;
-        return true;
-    }
-    if (hasCursor && name == kCursorName) {
-        *kind = ChannelKind::Cursor;
-        return true;
-    }
-    for (const ChannelDecl& c : channels) {
-        if (c.name == name) {
-            *kind = c.kind;
-            return true;
-        }
-    }
-    for (const OperatorDecl& o : operators) {
-        if (o.name == name) {
-            *kind = ChannelKind::Vector;
-            return true;
-        }
-    }
-    return false;
 }
 
 namespace {
@@ -270,14 +243,7 @@ public:
     bool Animated(const toml::node& node, int n, Track::Mode keyMode, const std::string& what, Track* out,
                   bool broadcast = false) {
         const toml::table* table = node.as_table();
-        if (table == nullptr) {
-            std::vector<float> v;
-            if (!Value(node, n, what, &v, broadcast)) return false;
-            if (keyMode == Track::Mode::Steps && !AllIntegers(v, node, what)) return false;
-            *out = keyMode == Track::Mode::Steps ? Track::FromKeys(Track::Mode::Steps, n, {0}, v)
-                                                 : Track::Constant(std::move(v));
-            return true;
-        }
+        if (table == nullptr) return Fixed(node, n, keyMode, what, out, broadcast);
         const bool ramp = keyMode != Track::Mode::Steps;
         if (ramp) {
             CheckKeys(*table, {"keys", "values", "start", "step"}, what);
@@ -294,92 +260,9 @@ public:
                             (ramp ? "keys, values, or start and step" : std::string("keys or values")));
             return false;
         }
-        if (start != nullptr || step != nullptr) {
-            if (start == nullptr || step == nullptr) {
-                Error(node, what + ": start and step go together");
-                return false;
-            }
-            std::vector<float> a, b;
-            const bool ok = Value(*start, n, what + ".start", &a, broadcast);
-            if (!(Value(*step, n, what + ".step", &b, broadcast) && ok)) return false;
-            *out = Track::Ramp(std::move(a), std::move(b));
-            return true;
-        }
-        std::vector<std::int32_t> frames;
-        std::vector<float> all;
-        if (values != nullptr) {
-            const toml::array* list = values->as_array();
-            if (list == nullptr || list->empty()) {
-                Error(*values, what + ".values must be a non-empty array of values, one per frame");
-                return false;
-            }
-            if (list->size() > kMaxKeys) {
-                Error(*values, what + ".values holds " + std::to_string(list->size()) + " values, more than " +
-                                   std::to_string(kMaxKeys));
-                return false;
-            }
-            bool ok = true;
-            for (std::size_t i = 0; i < list->size(); ++i) {
-                std::vector<float> v;
-                ok = Value((*list)[i], n, what + ".values[" + std::to_string(i) + "]", &v, broadcast) && ok;
-                if (ok && keyMode == Track::Mode::Steps && !AllIntegers(v, (*list)[i], what)) ok = false;
-                frames.push_back(static_cast<std::int32_t>(i));
-                all.insert(all.end(), v.begin(), v.end());
-            }
-            if (!ok) return false;
-            *out = Track::FromKeys(keyMode, n, std::move(frames), std::move(all));
-            return true;
-        }
-        const toml::array* list = keys->as_array();
-        if (list == nullptr || list->empty()) {
-            Error(*keys, what + ".keys must be a non-empty array of { frame = ..., value = ... } tables");
-            return false;
-        }
-        if (list->size() > kMaxKeys) {
-            Error(*keys, what + ".keys holds " + std::to_string(list->size()) + " keys, more than " +
-                             std::to_string(kMaxKeys));
-            return false;
-        }
-        bool ok = true;
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            const std::string where = what + ".keys[" + std::to_string(i) + "]";
-            const toml::table* key = (*list)[i].as_table();
-            if (key == nullptr) {
-                Error((*list)[i], where + " must be a table { frame = ..., value = ... }, not " + TypeText((*list)[i]));
-                ok = false;
-                continue;
-            }
-            CheckKeys(*key, {"frame", "value"}, where);
-            const toml::node* frame = key->get("frame");
-            const toml::node* value = key->get("value");
-            if (frame == nullptr || value == nullptr) {
-                Error((*list)[i], where + " needs a frame and a value");
-                ok = false;
-                continue;
-            }
-            std::int64_t f = 0;
-            std::vector<float> v;
-            if (!Integer(*frame, where + ".frame", 0, kMaxKeyFrame, &f)) {
-                ok = false;
-                continue;
-            }
-            if (!Value(*value, n, where + ".value", &v, broadcast) ||
-                (keyMode == Track::Mode::Steps && !AllIntegers(v, *value, where))) {
-                ok = false;
-                continue;
-            }
-            if (!frames.empty() && f <= frames.back()) {
-                Error(*frame, where + ": frame " + std::to_string(f) + " does not come after frame " +
-                                  std::to_string(frames.back()) + "; keys go in increasing frame order");
-                ok = false;
-                continue;
-            }
-            frames.push_back(static_cast<std::int32_t>(f));
-            all.insert(all.end(), v.begin(), v.end());
-        }
-        if (!ok) return false;
-        *out = Track::FromKeys(keyMode, n, std::move(frames), std::move(all));
-        return true;
+        if (start != nullptr || step != nullptr) return RampOf(node, start, step, n, what, out, broadcast);
+        if (values != nullptr) return ValuesOf(*values, n, keyMode, what, out, broadcast);
+        return KeysOf(*keys, n, keyMode, what, out, broadcast);
     }
 
     // Two whole numbers, read as integers (never through a float).
@@ -406,6 +289,118 @@ public:
     const std::string& File() const { return file_; }
 
 private:
+    // A fixed value: a constant, or for steps a single key at frame 0.
+    bool Fixed(const toml::node& node, int n, Track::Mode keyMode, const std::string& what, Track* out,
+               bool broadcast) {
+        std::vector<float> v;
+        if (!Value(node, n, what, &v, broadcast)) return false;
+        if (keyMode == Track::Mode::Steps && !AllIntegers(v, node, what)) return false;
+        *out = keyMode == Track::Mode::Steps ? Track::FromKeys(Track::Mode::Steps, n, {0}, v)
+                                             : Track::Constant(std::move(v));
+        return true;
+    }
+
+    // start = ..., step = ...: start + step * frame.
+    bool RampOf(const toml::node& node, const toml::node* start, const toml::node* step, int n,
+                const std::string& what, Track* out, bool broadcast) {
+        if (start == nullptr || step == nullptr) {
+            Error(node, what + ": start and step go together");
+            return false;
+        }
+        std::vector<float> a, b;
+        const bool ok = Value(*start, n, what + ".start", &a, broadcast);
+        if (!(Value(*step, n, what + ".step", &b, broadcast) && ok)) return false;
+        *out = Track::Ramp(std::move(a), std::move(b));
+        return true;
+    }
+
+    // The array of a track's values or keys: not empty, and at most
+    // kMaxKeys long. Null, with an error, otherwise.
+    const toml::array* KeyList(const toml::node& node, const std::string& what, const char* items, const char* noun) {
+        const toml::array* list = node.as_array();
+        if (list == nullptr || list->empty()) {
+            Error(node, what + " must be a non-empty array of " + items);
+            return nullptr;
+        }
+        if (list->size() > kMaxKeys) {
+            Error(node, what + " holds " + Counted(list->size(), noun) + ", more than " + std::to_string(kMaxKeys));
+            return nullptr;
+        }
+        return list;
+    }
+
+    // values = [ ..., ... ]: one value per frame from frame 0.
+    bool ValuesOf(const toml::node& values, int n, Track::Mode keyMode, const std::string& what, Track* out,
+                  bool broadcast) {
+        const toml::array* list = KeyList(values, what + ".values", "values, one per frame", "value");
+        if (list == nullptr) return false;
+        std::vector<std::int32_t> frames;
+        std::vector<float> all;
+        bool ok = true;
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            std::vector<float> v;
+            ok = Value((*list)[i], n, what + ".values[" + std::to_string(i) + "]", &v, broadcast) && ok;
+            if (ok && keyMode == Track::Mode::Steps && !AllIntegers(v, (*list)[i], what)) ok = false;
+            frames.push_back(static_cast<std::int32_t>(i));
+            all.insert(all.end(), v.begin(), v.end());
+        }
+        if (!ok) return false;
+        *out = Track::FromKeys(keyMode, n, std::move(frames), std::move(all));
+        return true;
+    }
+
+    // keys = [ { frame = 0, value = ... }, ... ]: key frames in increasing
+    // frame order.
+    bool KeysOf(const toml::node& keys, int n, Track::Mode keyMode, const std::string& what, Track* out,
+                bool broadcast) {
+        const toml::array* list = KeyList(keys, what + ".keys", "{ frame = ..., value = ... } tables", "key");
+        if (list == nullptr) return false;
+        std::vector<std::int32_t> frames;
+        std::vector<float> all;
+        bool ok = true;
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const std::string where = what + ".keys[" + std::to_string(i) + "]";
+            std::int64_t f = 0;
+            std::vector<float> v;
+            if (!Key((*list)[i], n, keyMode, where, broadcast, &f, &v)) {
+                ok = false;
+                continue;
+            }
+            if (!frames.empty() && f <= frames.back()) {
+                const toml::node& frame = *(*list)[i].as_table()->get("frame");
+                Error(frame, where + ": frame " + std::to_string(f) + " does not come after frame " +
+                                 std::to_string(frames.back()) + "; keys go in increasing frame order");
+                ok = false;
+                continue;
+            }
+            frames.push_back(static_cast<std::int32_t>(f));
+            all.insert(all.end(), v.begin(), v.end());
+        }
+        if (!ok) return false;
+        *out = Track::FromKeys(keyMode, n, std::move(frames), std::move(all));
+        return true;
+    }
+
+    // One key { frame = ..., value = ... }.
+    bool Key(const toml::node& node, int n, Track::Mode keyMode, const std::string& where, bool broadcast,
+             std::int64_t* frame, std::vector<float>* value) {
+        const toml::table* key = node.as_table();
+        if (key == nullptr) {
+            Error(node, where + " must be a table { frame = ..., value = ... }, not " + TypeText(node));
+            return false;
+        }
+        CheckKeys(*key, {"frame", "value"}, where);
+        const toml::node* f = key->get("frame");
+        const toml::node* v = key->get("value");
+        if (f == nullptr || v == nullptr) {
+            Error(node, where + " needs a frame and a value");
+            return false;
+        }
+        if (!Integer(*f, where + ".frame", 0, kMaxKeyFrame, frame)) return false;
+        return Value(*v, n, where + ".value", value, broadcast) &&
+               (keyMode != Track::Mode::Steps || AllIntegers(*value, *v, where));
+    }
+
     // Steps hold whole numbers (cursor states) in float32 tracks, which hold
     // every whole number up to 2^24 exactly: judged as written, so that no
     // state is rounded to another on the way in.
@@ -894,8 +889,9 @@ private:
         return DidYouMean(name, choices);
     }
 
-    // The kind of each channel of the scene by name, as Scene::KindOf
-    // gives it, by hashing: scenes of many channels are checked in linear
+    // The kind of each channel of the scene by name (the camera and the
+    // cursor by the names the scene gives them, an operator a vector
+    // channel), by hashing: scenes of many channels are checked in linear
     // time.
     bool KindOf(const std::string& name, ChannelKind* kind) {
         if (kinds_.empty()) {
@@ -1043,26 +1039,6 @@ bool ParseScene(const std::string& text, const std::string& file, Scene* scene, 
     SceneParser parser(root, reader, scene);
     parser.Run();
     return !reader.Failed();
-}
-
-bool ReadSceneFile(const std::string& path, Scene* scene, Diagnostics* diagnostics) {
-    std::vector<unsigned char> bytes;
-    std::string error;
-    if (!Kel_ReadFileLimited(path, kMaxSceneBytes, &bytes, &error)) {
-        Diagnostic d;
-        d.file = path;
-        // "cannot open the scene file: No such file or directory"; the
-        // reader's messages start with the path, which the diagnostic gives.
-        const std::string prefix = "cannot open " + path + ": ";
-        if (error.compare(0, prefix.size(), prefix) == 0) {
-            d.message = "cannot open the scene file: " + error.substr(prefix.size());
-        } else {
-            d.message = error.compare(0, path.size() + 2, path + ": ") == 0 ? error.substr(path.size() + 2) : error;
-        }
-        diagnostics->Add(std::move(d));
-        return false;
-    }
-    return ParseScene(std::string(bytes.begin(), bytes.end()), path, scene, diagnostics);
 }
 
 }  // namespace demo

@@ -154,6 +154,14 @@ private:
 #endif
 };
 
+// A cursor as a frame takes it: sampled from the platform before anything
+// of the frame is evaluated, or from a path.
+struct CursorSample {
+    bool onScreen = true;        // false: the platform gave no point
+    CursorPoint point = {0, 0};  // in screen pixels
+    std::int32_t state = 0;      // 1 while the left button is held
+};
+
 // The cursor: screen points along a path (interpolated, rounded to whole
 // pixels) and a state that steps from key to key.
 struct CursorConfig {
@@ -165,6 +173,8 @@ struct CursorConfig {
 class DemoCursorChannel : public Kel_CursorChannel {
 public:
     explicit DemoCursorChannel(CursorConfig config = CursorConfig());
+    // The path's point and state at a frame.
+    CursorSample SampleAt(std::int64_t frame) const;
     void Advance(std::int64_t frame);
     const CursorConfig& Config() const { return config_; }
     bool SaveChannel(KelFileSaver& saver) override;

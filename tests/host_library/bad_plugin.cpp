@@ -5,7 +5,11 @@
 #include "kel/guids.h"
 #include "kel/records.h"
 
+#if defined(_WIN32)
+#define EXPORT extern "C" __declspec(dllexport)
+#else
 #define EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 #if !defined(BAD_no_gettype)
 namespace {

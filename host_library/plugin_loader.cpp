@@ -2,49 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "kel/guids.h"
-
-#if defined(_WIN32)
-#error "the demo host is native only; a LoadLibrary loader would implement LibraryLoader"
-#else
-#include <dlfcn.h>
-#include <unistd.h>
-#endif
+#include "loader_platform.h"
 
 namespace demo {
 namespace {
-
-class DlLibrary : public SharedLibrary {
-public:
-    explicit DlLibrary(void* handle) : handle_(handle) {}
-    ~DlLibrary() override { dlclose(handle_); }
-    DlLibrary(const DlLibrary&) = delete;
-    DlLibrary& operator=(const DlLibrary&) = delete;
-    void* FindSymbol(const char* name) override { return dlsym(handle_, name); }
-
-private:
-    void* handle_;
-};
-
-class DlLoader : public LibraryLoader {
-public:
-    std::unique_ptr<SharedLibrary> Open(const std::string& path, std::string* error) override {
-        // RTLD_LOCAL: a module's symbols serve no other module. The
-        // libraries it needs (the framework, the vector channel module)
-        // are the ones this program has loaded already.
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            const char* message = dlerror();
-            if (error != nullptr) *error = message != nullptr ? message : "unknown error";
-            return nullptr;
-        }
-        return std::make_unique<DlLibrary>(handle);
-    }
-    std::string Suffix() const override { return ".so"; }
-};
 
 std::string Fail(std::string* error, const std::string& message) {
     if (error != nullptr) *error = message;
@@ -76,46 +39,6 @@ DEMO_ENTRY_CALL const TypeRecord* CallGetType(Kel_GetTypeFunction getType) { ret
 DEMO_ENTRY_CALL Kel_Channel* CallInitDll(Kel_InitDllFunction initDll) { return initDll(); }
 }  // namespace
 
-std::unique_ptr<LibraryLoader> MakePlatformLoader() { return std::make_unique<DlLoader>(); }
-
-std::string ExecutableFolder() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return ".";
-    return exe.parent_path().string();
-}
-
-std::string PluginFolderFor(const std::string& programFolder) {
-    std::error_code ec;
-    const std::filesystem::path installed = std::filesystem::path(programFolder) / ".." / "lib" / "vop-demo";
-    if (std::filesystem::is_directory(installed, ec)) return installed.lexically_normal().string();
-    return programFolder;
-}
-
-std::string DefaultPluginFolder() { return PluginFolderFor(ExecutableFolder()); }
-
-namespace {
-
-// The installed tree's share/ folder, or "" for a build.
-std::string InstalledShare() {
-    std::error_code ec;
-    const std::filesystem::path share = std::filesystem::path(ExecutableFolder()) / ".." / "share";
-    if (!std::filesystem::is_directory(share / "vop-demo", ec)) return "";
-    return share.lexically_normal().string();
-}
-
-}  // namespace
-
-std::string DocsFile(const std::string& name) {
-    const std::string share = InstalledShare();
-    return share.empty() ? "docs/" + name : share + "/doc/vop-demo/" + name;
-}
-
-std::string ExampleFile(const std::string& name) {
-    const std::string share = InstalledShare();
-    return share.empty() ? "examples/" + name : share + "/vop-demo/examples/" + name;
-}
-
 ModuleExpectation VectorOperatorExpectation() {
     return ModuleExpectation{vop::VectorOperatorGuid, vop::VectorChannelGuid, "VectorOperator"};
 }
@@ -129,33 +52,31 @@ PluginFolder::~PluginFolder() {
 }
 
 std::string PluginFolder::ModulePath(const GUID& type) const {
-    return (std::filesystem::path(folder_) / (Kel_GuidToString(type) + loader_->Suffix())).string();
+    return platform::JoinPath(folder_, Kel_GuidToString(type) + loader_->Suffix());
 }
 
 bool PluginFolder::List(std::vector<ModuleFile>* out, std::string* error) const {
     out->clear();
-    std::error_code ec;
-    std::filesystem::directory_iterator it(folder_, ec);
-    if (ec) {
-        Fail(error, "cannot read the plug-in folder " + folder_ + ": " + ec.message());
+    std::vector<std::string> names;
+    std::string message;
+    if (!platform::ListFolder(folder_, &names, &message)) {
+        Fail(error, "cannot read the plug-in folder " + folder_ + ": " + message);
         return false;
     }
     const std::string suffix = loader_->Suffix();
-    for (const auto& entry : it) {
-        const std::string name = entry.path().filename().string();
+    for (const std::string& name : names) {
         if (name.size() != 36 + suffix.size() || name.compare(36, std::string::npos, suffix) != 0) continue;
         GUID guid;
         // Only the canonical upper-case spelling names a module.
         if (!Kel_GuidFromString(name.substr(0, 36), &guid) || Kel_GuidToString(guid) != name.substr(0, 36)) continue;
-        out->push_back(ModuleFile{guid, entry.path().string()});
+        out->push_back(ModuleFile{guid, platform::JoinPath(folder_, name)});
     }
     std::sort(out->begin(), out->end(), [](const ModuleFile& a, const ModuleFile& b) { return a.path < b.path; });
     return true;
 }
 
 std::unique_ptr<ChannelModule> PluginFolder::Open(const std::string& path, std::string* error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (!platform::IsRegularFile(path)) {
         Fail(error, path + ": no such module file");
         return nullptr;
     }
@@ -204,8 +125,7 @@ const ChannelModule* PluginFolder::Load(const ModuleExpectation& expected, std::
         if (loaded->record.typeGuid == expected.type) return loaded.get();
     }
     const std::string path = ModulePath(expected.type);
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    if (!platform::Exists(path)) {
         Fail(error, path + ": no module for the type " + expected.typeName + " (" + Kel_GuidToString(expected.type) +
                         ") in the plug-in folder " + folder_ + " (--plugins DIR names another folder)");
         return nullptr;
@@ -233,13 +153,18 @@ const ChannelModule* PluginFolder::Load(const ModuleExpectation& expected, std::
     return modules_.back().get();
 }
 
-bool RegisterVectorOperator(Kel_Framework& framework, PluginFolder& folder, std::string* error) {
-    const ModuleExpectation expected = VectorOperatorExpectation();
-    const ChannelModule* module = folder.Load(expected, error);
-    if (module == nullptr) return false;
-    const Kel_InitDllFunction initDll = module->initDll;
-    framework.RegisterType(expected.type, expected.baseType, expected.typeName,
+void RegisterModule(Kel_Framework& framework, const ChannelModule& module) {
+    const Kel_InitDllFunction initDll = module.initDll;
+    std::string name;
+    RecordName(module.record, &name);
+    framework.RegisterType(module.record.typeGuid, module.record.baseTypeGuid, name,
                            [initDll]() -> Kel_Channel* { return CallInitDll(initDll); });
+}
+
+bool RegisterVectorOperator(Kel_Framework& framework, PluginFolder& folder, std::string* error) {
+    const ChannelModule* module = folder.Load(VectorOperatorExpectation(), error);
+    if (module == nullptr) return false;
+    RegisterModule(framework, *module);
     return true;
 }
 

@@ -1,10 +1,7 @@
 #include "graph.h"
 
+#include <cstdlib>
 #include <map>
-#include <new>
-
-#include "deep_stack.h"
-#include "escape.h"
 
 #include "codes.h"
 #include "counted.h"
@@ -104,7 +101,7 @@ Diagnostic ProjectLoadError(const std::string& file, const std::string& message)
         const std::string digits = rest.substr(7, colon == std::string::npos ? std::string::npos : colon - 7);
         if (colon != std::string::npos && !digits.empty() && digits.size() < 19 &&
             digits.find_first_not_of("0123456789") == std::string::npos) {
-            d.pos.offset = std::stoll(digits);
+            d.pos.offset = std::strtoll(digits.c_str(), nullptr, 10);
             rest = rest.substr(colon + 2);
         }
     }
@@ -182,108 +179,6 @@ bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error
             }
         }
     }
-    return true;
-}
-
-bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Progress& progress, RunResult* result,
-              std::string* error) {
-    RunResult r;
-    r.title = settings.title;
-    r.frames = settings.frames;
-    if (r.frames < 1 || r.frames > kMaxFrames) {
-        return Fail(error, "a run has 1 to " + std::to_string(kMaxFrames) + " frames, not " + std::to_string(r.frames));
-    }
-    std::size_t depth = 0;
-    if (!CheckLinkDepth(framework, &depth, error)) return false;
-    const ChannelNames names(framework);
-    std::vector<Kel_Channel*> shown;
-    std::uint64_t columns = 0;
-    if (!CheckShown(framework, settings.show, error)) return false;
-    for (const std::string& name : settings.show) {
-        Kel_Channel* channel = names.Find(name);
-        const ChannelType type = channel->GetChannelType();
-        columns += type == ChannelType::Vector ? 3 : 1;
-        shown.push_back(channel);
-    }
-    if (shown.empty()) return Fail(error, "no channel to show");
-    // Every value of the run is kept for the outputs; refuse runs whose
-    // values would not fit before anything is reserved for them.
-    const std::uint64_t values = columns * static_cast<std::uint64_t>(r.frames);
-    if (values > kMaxRunValues) {
-        return Fail(error, "the run would keep " + std::to_string(values) + " values (" +
-                               Counted(static_cast<std::uint64_t>(r.frames), "frame") + " of " +
-                               Counted(columns, "column") + "), more than the " +
-                               std::to_string(kMaxRunValues) +
-                               " this host keeps: run fewer frames or show fewer channels (--frames, --show)");
-    }
-    const OperatorSettingsReader operators(framework);
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        Kel_Channel* channel = shown[i];
-        const std::string& name = settings.show[i];
-        const ChannelType type = channel->GetChannelType();
-        Series s;
-        s.name = name;
-        s.components = type == ChannelType::Vector ? 3 : 1;
-        s.isOperator = IsOperator(channel);
-        OperatorSettings op;
-        if (s.isOperator && operators.Read(channel, &op)) s.code = op.code;
-        s.values.reserve(static_cast<std::size_t>(r.frames) * static_cast<std::size_t>(s.components));
-        r.series.push_back(std::move(s));
-    }
-    for (Kel_Channel* channel : framework.Channels()) {
-        OperatorSettings op;
-        if (IsOperator(channel) && operators.Read(channel, &op) && op.code == vop::CursorPlanePick) r.picking = true;
-    }
-    Kel_Channel* cursor = framework.FindSharedChannel(vop::CursorChannelGuid);
-    r.hasCursor = cursor != nullptr && cursor->channelTypeGuid == CursorPathGuid;
-
-    // The frames run on a thread whose stack holds the deepest nesting of
-    // evaluations the graph allows.
-    bool stopped = false;
-    auto frames = [&] {
-        for (std::int64_t frame = 0; frame < r.frames; ++frame) {
-            framework.BeginFrame();
-            float step = 1.0f;
-            settings.timeStep.Evaluate(frame, &step);
-            framework.SetTimeStep(step);
-            for (Kel_Channel* channel : framework.Channels()) AdvanceChannel(channel, frame);
-            if (r.hasCursor) {
-                auto* c = static_cast<DemoCursorChannel*>(cursor);
-                const CursorPoint* p = c->GetCursorPoint();
-                r.cursorPoints.push_back(p != nullptr ? *p : CursorPoint{0, 0});
-                r.cursorStates.push_back(c->GetCursorState());
-            }
-            for (std::size_t i = 0; i < shown.size(); ++i) {
-                std::vector<float>& out = r.series[i].values;
-                if (r.series[i].components == 3) {
-                    const D3DXVECTOR3 v = static_cast<Vop_VectorChannel*>(shown[i])->GetVector();
-                    out.push_back(v.x);
-                    out.push_back(v.y);
-                    out.push_back(v.z);
-                } else {
-                    out.push_back(static_cast<Kel_FloatChannel*>(shown[i])->GetFloat());
-                }
-            }
-            if (progress && !progress(frame + 1, r.frames)) {
-                stopped = true;
-                return;
-            }
-        }
-    };
-    // Running out of memory on the evaluation thread is told to the caller
-    // on its own thread.
-    bool outOfMemory = false;
-    const auto guarded = [&] {
-        try {
-            frames();
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-        }
-    };
-    if (!RunWithStack(StackBytesFor(depth), guarded, error)) return false;
-    if (outOfMemory) throw std::bad_alloc();
-    if (stopped) return Fail(error, "interrupted");
-    *result = std::move(r);
     return true;
 }
 

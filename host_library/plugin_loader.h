@@ -1,7 +1,7 @@
-// Channel modules as the demo host finds and loads them: shared libraries
-// in a plug-in folder, each named after the type GUID it implements
-// ("<GUID>.so"), loaded with the platform's loader, asked for their type
-// record with GetType and for channels with InitDLL.
+// Channel modules as the hosts find and load them: shared libraries in a
+// plug-in folder, each named after the type GUID it implements
+// ("<GUID>.so", "<GUID>.dll"), loaded with the platform's loader, asked
+// for their type record with GetType and for channels with InitDLL.
 //
 // Paths are only ever built from the plug-in folder and a GUID that the
 // host itself asks for, never from scene input.
@@ -26,8 +26,8 @@ public:
     virtual void* FindSymbol(const char* name) = 0;
 };
 
-// The platform's loader: dlopen here; a LoadLibrary version would
-// implement the same two members.
+// The platform's loader: dlopen on POSIX systems (loader_posix.cpp),
+// LoadLibraryEx on Windows (loader_windows.cpp).
 class LibraryLoader {
 public:
     virtual ~LibraryLoader() = default;
@@ -41,19 +41,6 @@ std::unique_ptr<LibraryLoader> MakePlatformLoader();
 
 // The folder of the running program.
 std::string ExecutableFolder();
-// The default plug-in folder, found from the program's place: ../lib/vop-demo
-// beside the program's folder when that exists (an installed program:
-// bin/vop-demo and lib/vop-demo/), otherwise the program's own folder (a
-// build, where programs and libraries share one folder).
-std::string DefaultPluginFolder();
-// The same, given the program's folder.
-std::string PluginFolderFor(const std::string& programFolder);
-// Where the reference of the codes and the examples are, as messages name
-// them: in an installed tree, share/doc/vop-demo/ and share/vop-demo/examples/
-// beside the program's folder; otherwise docs/ and examples/ of the source
-// tree, named from its top.
-std::string DocsFile(const std::string& name);
-std::string ExampleFile(const std::string& name);
 
 // A file of the plug-in folder named after a GUID.
 struct ModuleFile {
@@ -113,9 +100,11 @@ private:
     std::vector<std::unique_ptr<ChannelModule>> modules_;
 };
 
-// Loads the vector operator module from the folder and registers its type
-// with the framework, with a factory that calls the module's InitDLL. The
-// folder must outlive every channel the framework creates through it.
+// Registers a loaded module's type with the framework, with a factory that
+// calls the module's InitDLL. The module (its folder) must outlive every
+// channel the framework creates through it.
+void RegisterModule(Kel_Framework& framework, const ChannelModule& module);
+// Loads the vector operator module from the folder (once) and registers it.
 bool RegisterVectorOperator(Kel_Framework& framework, PluginFolder& folder, std::string* error);
 
 }  // namespace demo

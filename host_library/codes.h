@@ -4,7 +4,6 @@
 #define DEMO_CODES_H
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,14 +57,6 @@ std::string OperandName(const OperandToken& token);
 std::string DescribeMissing(const OperationInfo& info);
 // The same as the end of a sentence that starts "without it ".
 std::string OutcomeWithoutOperand(const OperationInfo& info);
-
-// The table printed by `vop-demo codes`, at most 100 columns wide.
-void PrintCodes(std::ostream& out);
-// One code in full; the query is a code or an operation name. False with
-// a message when it names none.
-bool PrintCode(std::ostream& out, const std::string& query, std::string* error);
-// The reference of every code in Markdown (docs/codes.md).
-void PrintCodesMarkdown(std::ostream& out);
 
 }  // namespace demo
 

@@ -459,13 +459,21 @@ CursorConfig::CursorConfig()
 
 DemoCursorChannel::DemoCursorChannel(CursorConfig config) : config_(std::move(config)) { Advance(0); }
 
-void DemoCursorChannel::Advance(std::int64_t frame) {
+CursorSample DemoCursorChannel::SampleAt(std::int64_t frame) const {
     float p[2] = {0.0f, 0.0f};
     float s = 0.0f;
     if (config_.path.Components() == 2) config_.path.Evaluate(frame, p);
     if (config_.state.Components() == 1) config_.state.Evaluate(frame, &s);
-    SetCursorPoint(CursorPoint{RoundToInt32(p[0]), RoundToInt32(p[1])});
-    SetCursorState(TruncateToInt32(s));
+    CursorSample sample;
+    sample.point = CursorPoint{RoundToInt32(p[0]), RoundToInt32(p[1])};
+    sample.state = TruncateToInt32(s);
+    return sample;
+}
+
+void DemoCursorChannel::Advance(std::int64_t frame) {
+    const CursorSample sample = SampleAt(frame);
+    SetCursorPoint(sample.point);
+    SetCursorState(sample.state);
 }
 
 bool DemoCursorChannel::SaveChannel(KelFileSaver& saver) {

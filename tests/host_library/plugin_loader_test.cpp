@@ -1,6 +1,7 @@
 // The plug-in loader: a module is found by its GUID file name in the
 // plug-in folder, and a missing file, a missing export or a type record
 // that does not match gives an error naming the file and the mismatch.
+// The same cases on every leg: dlopen natively, LoadLibraryEx under Wine.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,13 +13,14 @@
 
 namespace {
 
-using demo_test::TempDir;
+using host_test::TempDir;
 namespace fs = std::filesystem;
 
-const std::string kModuleName = "2EAD7434-29D5-4CA1-9700-B6A770FBD7F7.so";
+const std::string kSuffix = VOP_LIBRARY_SUFFIX;
+const std::string kModuleName = "2EAD7434-29D5-4CA1-9700-B6A770FBD7F7" + kSuffix;
 
 std::string BadPlugin(const std::string& kind) {
-    return std::string(VOP_BAD_PLUGIN_DIR) + "/bad_plugin_" + kind + ".so";
+    return std::string(VOP_BAD_PLUGIN_DIR) + "/bad_plugin_" + kind + kSuffix;
 }
 
 // Loads the vector operator module from the folder: the error, or "" when
@@ -91,12 +93,12 @@ TEST(PluginLoader, ListsGuidNamedFilesAndTellsWhatEachIs) {
     TempDir folder("plugins");
     // The real module under another GUID's name, a library without the
     // exports, and files that are not named after a GUID at all.
-    const std::string otherName = "21A8923D-B908-4104-AE88-B6718D8A8678.so";
+    const std::string otherName = "21A8923D-B908-4104-AE88-B6718D8A8678" + kSuffix;
     fs::copy_file(VOP_MODULE_FILE, folder.Path() / otherName);
-    fs::copy_file(BadPlugin("no_gettype"), folder.Path() / "11111111-2222-3333-4444-555555555555.so");
+    fs::copy_file(BadPlugin("no_gettype"), folder.Path() / ("11111111-2222-3333-4444-555555555555" + kSuffix));
     folder.Write("readme.txt", "");
-    folder.Write("2ead7434-29d5-4ca1-9700-b6a770fbd7f7.so", "lower case does not name a module");
-    fs::copy_file(VOP_MODULE_FILE, folder.Path() / "vector_operator.so");
+    folder.Write("be69ccc4-cfc1-4362-ac81-767d199bbfc3" + kSuffix, "lower case does not name a module");
+    fs::copy_file(VOP_MODULE_FILE, folder.Path() / ("vector_operator" + kSuffix));
 
     demo::PluginFolder plugins(folder.Path().string(), demo::MakePlatformLoader());
     std::vector<demo::ModuleFile> files;
@@ -115,42 +117,11 @@ TEST(PluginLoader, ListsGuidNamedFilesAndTellsWhatEachIs) {
     // The host looks for the vector operator by its own GUID only.
     EXPECT_NE(LoadError(folder).find("no module for the type VectorOperator"), std::string::npos);
 
-    const demo_test::HostRun run = demo_test::RunHost({"plugins", "--plugins", folder.Path().string()});
-    EXPECT_EQ(run.exit, 1) << run.out << run.err;
-    EXPECT_NE(run.out.find("21A8923D-B908-4104-AE88-B6718D8A8678  channel module of type \"VectorOperator\"  "
-                           "(MISMATCH: its record gives the type 2EAD7434-29D5-4CA1-9700-B6A770FBD7F7)"),
-              std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find("11111111-2222-3333-4444-555555555555  not a channel module: it does not export GetType"),
-              std::string::npos)
-        << run.out;
-}
-
-TEST(PluginLoader, TheHostReportsAModuleItCannotUse) {
-    TempDir folder("plugins");
-    fs::copy_file(BadPlugin("wrong_base"), folder.Path() / kModuleName);
-    const demo_test::HostRun run =
-        demo_test::RunHost({"run", demo_test::Example("named.toml"), "--plugins", folder.Path().string()});
-    EXPECT_EQ(run.exit, 1);
-    EXPECT_TRUE(run.out.empty()) << run.out;
-    EXPECT_NE(run.err.find((folder.Path() / kModuleName).string() + ": its type record gives the base type"),
-              std::string::npos)
-        << run.err;
-
-    const demo_test::HostRun empty =
-        demo_test::RunHost({"run", demo_test::Example("named.toml"), "--plugins", (folder.Path() / "none").string()});
-    EXPECT_EQ(empty.exit, 1);
-    EXPECT_NE(empty.err.find("no module for the type VectorOperator"), std::string::npos) << empty.err;
-}
-
-TEST(PluginLoader, TheDefaultFolderIsFoundFromTheProgramsPlace) {
-    TempDir root("layout");
-    fs::create_directories(root.Path() / "bin");
-    // A build: the program's own folder.
-    EXPECT_EQ(demo::PluginFolderFor(root / "bin"), root / "bin");
-    // An install: lib/vop-demo beside bin.
-    fs::create_directories(root.Path() / "lib" / "vop-demo");
-    EXPECT_EQ(demo::PluginFolderFor(root / "bin"), root / "lib/vop-demo");
+    // A folder that is not there cannot be listed.
+    const std::string none = (folder.Path() / "none").string();
+    demo::PluginFolder missing(none, demo::MakePlatformLoader());
+    EXPECT_FALSE(missing.List(&files, &error));
+    EXPECT_EQ(error.rfind("cannot read the plug-in folder " + none + ": ", 0), 0u) << error;
 }
 
 }  // namespace

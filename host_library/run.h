@@ -1,0 +1,56 @@
+// Running a graph for a number of frames, as the demo host runs a scene,
+// and keeping the values of the channels it shows.
+#ifndef HOST_LIBRARY_RUN_H
+#define HOST_LIBRARY_RUN_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "demo_channels.h"
+#include "framework/kel_framework.h"
+
+namespace demo {
+
+// The values of one channel over the frames.
+struct Series {
+    std::string name;
+    int components = 3;       // 3 for vector channels, 1 for float channels
+    std::int32_t code = -1;   // the operation code of an operator, -1 otherwise
+    bool isOperator = false;
+    std::vector<float> values;  // frames x components
+};
+
+struct RunResult {
+    std::string title;
+    std::int64_t frames = 0;
+    std::vector<Series> series;
+    // Whether an operator of the graph picks under the cursor (code 19).
+    bool picking = false;
+    // The shared cursor's point and state at each frame, when it follows a path.
+    bool hasCursor = false;
+    std::vector<CursorPoint> cursorPoints;
+    std::vector<std::int32_t> cursorStates;
+};
+
+// The most values a run keeps (frames times the columns of the channels
+// shown): 256 MiB of float32.
+inline constexpr std::uint64_t kMaxRunValues = std::uint64_t{1} << 26;
+
+// Called after each frame with the number of frames done and the total;
+// false stops the run there (it then fails with the message "interrupted").
+using Progress = std::function<bool(std::int64_t done, std::int64_t total)>;
+
+// Runs the graph for the settings' frames, each a frame step
+// (frame_step.h) with the input the scene gives itself, on a thread whose
+// stack holds the deepest nesting of evaluations the graph's links allow;
+// keeps the values of the channels the settings show. Fails with a message
+// for a graph too deep, a channel to show that is not there or cannot be
+// shown, or a run whose values would not fit.
+bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Progress& progress, RunResult* result,
+              std::string* error);
+
+}  // namespace demo
+
+#endif  // HOST_LIBRARY_RUN_H
