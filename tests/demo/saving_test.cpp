@@ -272,30 +272,49 @@ TEST(Saving, ASecondInterruptEndsAtOnceAndStillRemovesTheTemporaries) {
     }
 }
 
-// Interrupted while the outputs take their places: those already in place
-// stay, the others keep their old files, and the run says "interrupted",
-// not that a write failed. The CSV goes to a FIFO that is full, so the
-// host waits to write it after the project file is in place.
-TEST(Saving, AnInterruptWhileTheOutputsTakeTheirPlacesIsNoWriteFailure) {
-    TempDir dir("renames");
-    dir.Write("v.svg", "old picture\n");
-    dir.Write("v.vop", "old project\n");
-    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-    const int fifo = ::open((dir / "pipe").c_str(), O_RDWR);
-    ASSERT_GE(fifo, 0);
-    FillPipe(fifo);
-    const pid_t host = Start({"run", Example("named.toml"), "--no-table", "--save", dir / "v.vop", "--csv", dir / "pipe",
-                              "--svg", dir / "v.svg"},
-                             dir);
-    const std::string saved = "vop-demo: saved the graph as built, before its first frame, to " + dir / "v.vop" + "\n";
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(dir / "host.err") == saved; })) << ReadFile(dir / "host.err");
-    ::kill(host, SIGINT);
-    EXPECT_EQ(Wait(host), 130);
-    ::close(fifo);
-    EXPECT_EQ(ReadFile(dir / "host.err"), saved + "vop-demo: interrupted\n");
-    EXPECT_EQ(ReadFile(dir / "v.vop").rfind("KELP", 0), 0u);
-    EXPECT_EQ(ReadFile(dir / "v.svg"), "old picture\n");
-    EXPECT_EQ(Files(dir), (std::vector<std::string>{"host.err", "host.out", "pipe", "v.svg", "v.vop"}));
+// Whether a process waits in the kernel in one of these functions.
+bool WaitsIn(pid_t process, std::initializer_list<const char*> functions) {
+    const std::string wchan = ReadFile("/proc/" + std::to_string(process) + "/wchan");
+    for (const char* f : functions) {
+        if (wchan.find(f) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Interrupted while a named pipe is written or waits for its reader: the
+// pipe is written before any file takes its place, so every old file stays,
+// and the run says "interrupted" and nothing else (no failed write, no
+// "Interrupted system call"). In the first case the pipe is full, with the
+// project file's temporary already synced; in the second no one opens it.
+TEST(Saving, AnInterruptWhileAPipeIsWrittenOrOpenedLeavesEveryOldFile) {
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "the pipe full" : "no reader");
+        TempDir dir("pipe");
+        dir.Write("v.svg", "old picture\n");
+        dir.Write("v.vop", "old project\n");
+        ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+        int fifo = -1;
+        if (full) {
+            fifo = ::open((dir / "pipe").c_str(), O_RDWR);
+            ASSERT_GE(fifo, 0);
+            FillPipe(fifo);
+        }
+        const pid_t host = Start({"run", Example("named.toml"), "--no-table", "--save", dir / "v.vop", "--csv",
+                                  dir / "pipe", "--svg", dir / "v.svg"},
+                                 dir);
+        if (full) {
+            EXPECT_TRUE(WaitFor([&] { return BlockedInAPipeWrite(host); }));
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return WaitsIn(host, {"wait_for_partner", "fifo_open", "pipe_wait"}); }));
+        }
+        ::kill(host, SIGINT);
+        EXPECT_EQ(Wait(host), 130);
+        if (fifo >= 0) ::close(fifo);
+        EXPECT_EQ(ReadFile(dir / "host.err"), "vop-demo: interrupted\n");
+        EXPECT_EQ(ReadFile(dir / "v.vop"), "old project\n");
+        EXPECT_EQ(ReadFile(dir / "v.svg"), "old picture\n");
+        EXPECT_EQ(Files(dir), (std::vector<std::string>{"host.err", "host.out", "pipe", "v.svg", "v.vop"}));
+    }
 }
 
 // A process killed outright leaves its temporary, named after the output
