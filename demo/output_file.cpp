@@ -368,6 +368,8 @@ bool OutputFile::OpenInFolder(const std::string& what, std::string* error) {
             // on a file this program wrote.
             mode = seen.st_mode & 0777;
         }
+    } else if (errno != ENOENT) {
+        return refuse(Reason(errno));  // a name too long for the folder, say
     }
     RemoveStaleTemporaries(folder_, name_);
     const std::string temporary = TemporaryName(name_, static_cast<long>(::getpid()));

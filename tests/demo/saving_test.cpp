@@ -21,68 +21,30 @@
 #include <thread>
 #include <vector>
 
+#include "host_process.h"
 #include "output_file.h"
 #include "support.h"
 
 namespace {
 
 using demo_test::Example;
+using demo_test::Files;
 using demo_test::ReadFile;
+using demo_test::Shell;
 using demo_test::ShellQuote;
+using demo_test::Start;
+using demo_test::StartOptions;
 using demo_test::TempDir;
+using demo_test::Wait;
+using demo_test::WaitFor;
 namespace fs = std::filesystem;
-
-// The exit code of a shell command, or 128 + the signal that ended it.
-int Shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 std::string Host() { return ShellQuote(VOP_DEMO_EXE); }
 
-// Starts the host with these arguments, its output to files of dir;
-// memoryLimit (bytes) caps its address space when not 0; errors, when not
-// -1, is the descriptor its standard error goes to.
-pid_t Start(const std::vector<std::string>& args, const TempDir& dir, rlim_t memoryLimit = 0, int errors = -1) {
-    const pid_t child = fork();
-    if (child != 0) return child;
-    const int out = ::open((dir / "host.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = errors >= 0 ? errors : ::open((dir / "host.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    if (memoryLimit != 0) {
-        const struct rlimit limit = {memoryLimit, memoryLimit};
-        ::setrlimit(RLIMIT_AS, &limit);
-    }
-    std::vector<char*> argv = {const_cast<char*>(VOP_DEMO_EXE)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(VOP_DEMO_EXE, argv.data());
-    ::_exit(127);
-}
-
-int Wait(pid_t child) {
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// The files of a folder, by name.
-std::vector<std::string> Files(const TempDir& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 2000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+StartOptions Limited(rlim_t memory) {
+    StartOptions options;
+    options.memoryLimit = memory;
+    return options;
 }
 
 // A scene whose frames take a while: a chain of operators, the last shown.
@@ -256,8 +218,10 @@ TEST(Saving, ASecondInterruptEndsAtOnceAndStillRemovesTheTemporaries) {
         int errors[2];
         ASSERT_EQ(::pipe(errors), 0);
         FillPipe(errors[1]);
+        StartOptions errorsToPipe;
+        errorsToPipe.errors = errors[1];
         const pid_t host = Start({"run", scene, "--show", "o39", "--no-table", "--no-progress", "--csv", dir / "v.csv"},
-                                 dir, 0, errors[1]);
+                                 dir, errorsToPipe);
         ::close(errors[1]);
         ASSERT_TRUE(WaitFor([&] { return fs::exists(dir / demo::TemporaryName("v.csv", host)); }));
         ::kill(host, signal);
@@ -330,18 +294,46 @@ TEST(Saving, TemporariesOfEndedProcessesAreClearedAndNoOthers) {
     ::kill(killed, SIGKILL);
     EXPECT_EQ(Wait(killed), 128 + SIGKILL);
     ASSERT_TRUE(fs::exists(dir / left));
-    // A temporary of a process that still runs (this one), and one of
-    // another output.
+    // A temporary of a process that still runs (this one), one of another
+    // output, and files of the user's that only look like temporaries:
+    // without a process number, or with one this program never writes.
     const std::string running = demo::TemporaryName("v.csv", ::getpid());
     const std::string other = demo::TemporaryName("w.csv", killed);
-    dir.Write(running, "being written\n");
-    dir.Write(other, "another output\n");
+    const std::vector<std::string> kept = {running,
+                                           other,
+                                           ".v.csv.vop-demo-.tmp",
+                                           ".v.csv.vop-demo-0.tmp",
+                                           ".v.csv.vop-demo-0" + std::to_string(killed) + ".tmp",
+                                           ".v.csv.vop-demo-+" + std::to_string(killed) + ".tmp",
+                                           ".v.csv.vop-demo-" + std::to_string(killed) + "x.tmp",
+                                           ".v.csv.vop-demo-99999999999.tmp",
+                                           ".v.csv.vop-demo-4294967297.tmp"};
+    for (const std::string& name : kept) dir.Write(name, "the user's " + name + "\n");
     ASSERT_EQ(Shell(Host() + " run " + ShellQuote(Example("named.toml")) + " --no-table --csv " +
                     ShellQuote(dir / "v.csv") + " 2>/dev/null"), 0);
     EXPECT_FALSE(fs::exists(dir / left));
-    EXPECT_EQ(ReadFile(dir / running), "being written\n");
-    EXPECT_EQ(ReadFile(dir / other), "another output\n");
+    for (const std::string& name : kept) EXPECT_EQ(ReadFile(dir / name), "the user's " + name + "\n") << name;
     EXPECT_EQ(ReadFile(dir / "v.csv").rfind("frame,", 0), 0u);
+}
+
+// A closed pipe ends the host quietly, as it ends every tool, and takes its
+// temporaries with it: here the table's reader is gone before the table is
+// written, with the CSV's and the project file's temporaries ready.
+TEST(Saving, AClosedPipeLeavesNoTemporary) {
+    TempDir dir("pipe");
+    dir.Write("v.csv", "old values\n");
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    ::close(pipe[0]);
+    StartOptions toClosedPipe;
+    toClosedPipe.output = pipe[1];
+    const pid_t host =
+        Start({"run", Example("named.toml"), "--csv", dir / "v.csv", "--save", dir / "v.vop"}, dir, toClosedPipe);
+    ::close(pipe[1]);
+    EXPECT_EQ(Wait(host), 128 + SIGPIPE);
+    EXPECT_EQ(ReadFile(dir / "host.err"), "");
+    EXPECT_EQ(ReadFile(dir / "v.csv"), "old values\n");
+    EXPECT_EQ(Files(dir), (std::vector<std::string>{"host.err", "v.csv"}));
 }
 
 // Another writer of the folder replaces the temporary with a link to a file
@@ -407,7 +399,7 @@ TEST(Saving, RunningOutOfMemoryIsAMessage) {
         text += "[[channel]]\nname = \"v" + std::to_string(i) + "\"\ntype = \"vector\"\nvalue = [1, 2, 3]\n";
     }
     const std::string scene = dir.Write("big.toml", text);
-    const pid_t host = Start({"check", scene}, dir, rlim_t{256} << 20);
+    const pid_t host = Start({"check", scene}, dir, Limited(rlim_t{256} << 20));
     EXPECT_EQ(Wait(host), 1);
     EXPECT_EQ(ReadFile(dir / "host.err"),
               "vop-demo: out of memory: the input needs more memory than this process may have\n");
@@ -426,7 +418,7 @@ TEST(Memory, AScenesMistakesAreCountedWithoutKeepingEveryMessage) {
     std::string text;
     for (int i = 0; i < 1000000; ++i) text += "[[channel]]\n";
     const std::string scene = dir.Write("mistakes.toml", text);
-    const pid_t host = Start({"check", scene}, dir, rlim_t{256} << 20);
+    const pid_t host = Start({"check", scene}, dir, Limited(rlim_t{256} << 20));
     EXPECT_EQ(Wait(host), 1);
     const std::string err = ReadFile(dir / "host.err");
     EXPECT_EQ(err.substr(err.rfind("... and ")),
