@@ -616,7 +616,7 @@ private:
         }
         std::string outcome;
         if (replaced.empty()) {
-            if (files_ > 1) outcome = "; every old file stays as it was";
+            if (files_ > 1) outcome = "; no file was replaced";
         } else {
             outcome = "; " + Listed(replaced) + (replaced.size() == 1 ? " was" : " were") + " replaced";
             if (!kept.empty()) outcome += ", " + Listed(kept) + (kept.size() == 1 ? " was" : " were") + " not";
