@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -59,20 +60,36 @@ inline pid_t Start(const std::vector<std::string>& args, const TempDir& dir, con
     for (std::string& s : environment) envp.push_back(s.data());
     envp.push_back(nullptr);
     const std::string out = dir / "host.out", err = dir / "host.err";
+    // Closed by the exec: once it reads as closed, the child is the host
+    // (not this process's copy, holding what this process holds).
+    int exec[2];
+    if (::pipe2(exec, O_CLOEXEC) != 0) return -1;
     const pid_t child = fork();
-    if (child != 0) return child;
+    if (child != 0) {
+        ::close(exec[1]);
+        char byte;
+        while (::read(exec[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::close(exec[0]);
+        return child;
+    }
     const int o = options.output >= 0 ? options.output : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = options.errors >= 0 ? options.errors : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = ::open("/dev/null", O_RDONLY);
     ::dup2(in, 0);
     ::dup2(o, 1);
     ::dup2(e, 2);
+    // Nothing else of this process's but the pipe: what the host holds is
+    // its own.
+    ::dup2(exec[1], 3);
+    ::fcntl(3, F_SETFD, FD_CLOEXEC);
+    ::close_range(4, ~0U, 0);
     if (options.memoryLimit != 0) {
         const struct rlimit limit = {options.memoryLimit, options.memoryLimit};
         ::setrlimit(RLIMIT_AS, &limit);
     }
     ::execve(VOP_DEMO_EXE, argv.data(), envp.data());
-    ::_exit(127);
+    ::_exit(127);  // the pipe closes as the child ends
 }
 
 // The exit code of a started host, or 128 + the signal that ended it.
