@@ -126,7 +126,9 @@ void Race(const std::vector<std::string>& args, const TempDir& logs, const std::
         swapped += run.swapped;
         if (::testing::Test::HasFailure()) break;
     }
-    EXPECT_GE(swapped, 3) << "in " << runs << " runs the racer seldom found the host holding its output";
+    if (!::testing::Test::HasFailure()) {
+        EXPECT_GE(swapped, 3) << "in " << runs << " runs the racer seldom found the host holding its output";
+    }
 }
 
 // The folder of an output swapped for a link to another folder once the host
