@@ -473,9 +473,12 @@ public:
                           "another writer) and leads elsewhere now";
             }
         }
-        if (message.empty()) return CommitResult::Done;
-        Fail(error, message);
-        return CommitResult::Failed;
+        if (!message.empty()) {
+            Fail(error, message);
+            return CommitResult::Failed;
+        }
+        for (OutputFile* file : outputs_) file->committed_ = true;
+        return CommitResult::Done;
     }
 
 private:
