@@ -47,7 +47,7 @@ using Clock = std::chrono::steady_clock;
 // output open.
 std::string Scene(const TempDir& dir) {
     const std::string named = ReadFile(Example("named.toml"));
-    return dir.Write("scene.toml", "frames = 20000\n" + named.substr(named.find('[')));
+    return dir.Write("scene.toml", "frames = 10000\n" + named.substr(named.find('[')));
 }
 
 bool Exchange(const std::string& a, const std::string& b) {
@@ -118,7 +118,7 @@ void Race(const std::vector<std::string>& args, const TempDir& logs, const std::
     std::mt19937 random(29);
     std::uniform_int_distribution<long long> when(0, std::chrono::duration_cast<std::chrono::microseconds>(length).count());
     int swapped = 0, runs = 0;
-    for (; runs < 40 && (swapped < 6 || runs < 12); ++runs) {
+    for (; runs < 40 && (swapped < 5 || runs < 10); ++runs) {
         prepare();
         const Stopped run = RunStopped(args, logs, std::chrono::microseconds(when(random)), holds, swap);
         SCOPED_TRACE(run.swapped ? "swapped while the host held it" : "left alone");

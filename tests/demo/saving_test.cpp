@@ -41,7 +41,7 @@ namespace fs = std::filesystem;
 
 std::string Host() { return ShellQuote(VOP_DEMO_EXE); }
 
-StartOptions Limited(rlim_t memory) {
+[[maybe_unused]] StartOptions Limited(rlim_t memory) {
     StartOptions options;
     options.memoryLimit = memory;
     return options;
