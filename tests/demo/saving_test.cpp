@@ -337,8 +337,9 @@ TEST(Saving, AClosedPipeLeavesNoTemporary) {
 }
 
 // Another writer of the folder replaces the temporary with a link to a file
-// of its own while the host saves: the save fails, or the target gets the
-// run's values; the linked file is never written, the target never a link.
+// of its own while the host saves: the save fails, the target's old file
+// whole, or the target gets the run's values; the linked file is never
+// written, the target never a link.
 TEST(Saving, ATemporarySwappedForALinkIsNeverWrittenThrough) {
     TempDir dir("swap");
     const std::string victim = dir.Write("victim", "not the host's\n");
@@ -361,6 +362,7 @@ TEST(Saving, ATemporarySwappedForALinkIsNeverWrittenThrough) {
     });
     int failed = 0, written = 0;
     for (int run = 0; run < 20; ++run) {
+        dir.Write("out.csv", "old values\n");
         const int exit = Shell(Host() + " run " + ShellQuote(scene) + " --no-table --csv " + ShellQuote(dir / "out.csv") +
                                " 2> " + ShellQuote(dir / "err"));
         const std::string err = ReadFile(dir / "err");
@@ -372,7 +374,10 @@ TEST(Saving, ATemporarySwappedForALinkIsNeverWrittenThrough) {
         } else {
             ++failed;
             EXPECT_EQ(exit, 1);
-            EXPECT_NE(err.find("was replaced by another writer of the folder"), std::string::npos) << err;
+            // Named by the output's path, and the old file whole.
+            EXPECT_EQ(err, "vop-demo: cannot write the CSV to " + dir / "out.csv" +
+                               ": the file being written was replaced by another writer of the folder\n");
+            EXPECT_EQ(ReadFile(dir / "out.csv"), "old values\n");
         }
     }
     stop = true;
