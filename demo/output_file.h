@@ -25,13 +25,14 @@
 //      written out, every temporary flushed and synced to the disk and
 //      closed; a failure here leaves every old file as it was;
 //   2. with SIGINT and SIGTERM held, each temporary takes its target's
-//      place: checked to be still the file written, exchanged with the old
-//      file (renameat2 RENAME_EXCHANGE, so that what took the place is
-//      checked and put back when it is not the file written), the old
-//      files removed only once every output is in place. A failure puts
-//      back the old files of those already placed; an interrupt held
-//      meanwhile acts after the last one;
-//   3. the folders are synced.
+//      place: checked to be still the file written, in the folder the path
+//      still names, then exchanged with the old file (renameat2
+//      RENAME_EXCHANGE, so that what took the place is checked and put
+//      back when it is not the file written). Once every output is in
+//      place and its path leads to it, the folders are synced and the old
+//      files removed. A failure puts back the old files of those already
+//      placed; an interrupt held meanwhile acts after the last one;
+//   3. with the folders closed, the paths are looked at once more.
 // So a run that fails or is interrupted leaves every old file as it was,
 // or (an interrupt after the renames began) every output new. Only where
 // the file system cannot exchange two names (plain renames are used then)
