@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstring>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace demo {
@@ -16,6 +18,7 @@ constexpr int kSlots = 8;
 constexpr std::size_t kPathBytes = 4096;
 struct Slot {
     std::atomic<int> used{0};
+    int folder = AT_FDCWD;
     char path[kPathBytes];
 };
 Slot g_slots[kSlots];
@@ -24,7 +27,7 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handlers read the flag
 
 void RemoveRegistered() {
     for (Slot& slot : g_slots) {
-        if (slot.used.load() == 1) ::unlink(slot.path);
+        if (slot.used.load() == 1) ::unlinkat(slot.folder, slot.path, 0);
     }
 }
 
@@ -55,6 +58,14 @@ void Install(int signal, void (*handler)(int)) {
     sigaction(signal, &action, nullptr);
 }
 
+sigset_t StopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
 }  // namespace
 
 void InstallInterruptHandlers() {
@@ -65,22 +76,32 @@ void InstallInterruptHandlers() {
 
 int InterruptSignal() { return g_signal.load(); }
 
-int RegisterTemporary(const char* path) {
-    if (std::strlen(path) >= kPathBytes) return -1;
+int RegisterTemporaryAt(int folder, const char* name) {
+    if (std::strlen(name) >= kPathBytes) return -1;
     for (int i = 0; i < kSlots; ++i) {
         Slot& slot = g_slots[i];
         int expected = 0;
         // 2 while the path is copied in: the handlers skip the slot.
         if (!slot.used.compare_exchange_strong(expected, 2)) continue;
-        std::memcpy(slot.path, path, std::strlen(path) + 1);
+        slot.folder = folder;
+        std::memcpy(slot.path, name, std::strlen(name) + 1);
         slot.used.store(1);
         return i;
     }
     return -1;
 }
 
+int RegisterTemporary(const char* path) { return RegisterTemporaryAt(AT_FDCWD, path); }
+
 void UnregisterTemporary(int slot) {
     if (slot >= 0 && slot < kSlots) g_slots[slot].used.store(0);
 }
+
+HoldStopSignals::HoldStopSignals() {
+    const sigset_t held = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
+}
+
+HoldStopSignals::~HoldStopSignals() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 }  // namespace demo

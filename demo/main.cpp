@@ -11,6 +11,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -270,16 +271,20 @@ int Run(const CommandLine& line) {
         {"the CSV", line.csv}, {"the picture", line.svg}, {"the project file", line.save}};
     if (!demo::CheckDistinct(line.source, outputs, &error)) return Fail(error);
     demo::OutputFile csv, svg, save;
-    if (!line.csv.empty() && !csv.Open(line.csv, "the CSV", &error)) return Fail(error);
-    if (!line.svg.empty() && !svg.Open(line.svg, "the picture", &error)) return Fail(error);
-    if (!line.save.empty() && !save.Open(line.save, "the project file", &error)) return Fail(error);
+    // Opening a named pipe waits for its reader, and an interrupt ends it.
+    for (auto [file, path, what] : {std::tuple<demo::OutputFile*, const std::string*, const char*>{&csv, &line.csv, "the CSV"},
+                                    {&svg, &line.svg, "the picture"},
+                                    {&save, &line.save, "the project file"}}) {
+        if (!path->empty() && !file->Open(*path, what, &error)) return demo::Interrupted() ? InterruptedExit() : Fail(error);
+    }
     const bool outputOnStdout = csv.IsStandardOutput() || svg.IsStandardOutput() || save.IsStandardOutput();
     auto told = [](const demo::OutputFile& file, const char* what) {
         if (!file.IsStandardOutput()) std::cerr << "vop-demo: " << what << demo::TerminalText(file.Path()) << "\n";
     };
 
-    // Each file is written whole before any takes the place of its old one:
-    // a failed or interrupted run leaves every old file as it was.
+    // Each file is written whole before any takes the place of its old one,
+    // and all take their places together: a failed or interrupted run
+    // leaves every old file as it was, or every output new.
     ProgressLine progress(settings.frames, !line.noProgress);
     auto stopped = [&] { return demo::Interrupted(); };
     if (!line.save.empty()) {
@@ -315,12 +320,15 @@ int Run(const CommandLine& line) {
         demo::WriteSvg(svg.Stream(), result, source);
         if (stopped()) return InterruptedExit();
     }
+    switch (demo::CommitOutputs({&save, &csv, &svg}, &error)) {
+        case demo::CommitResult::Done: break;
+        case demo::CommitResult::Failed: return Fail(error);
+        case demo::CommitResult::Interrupted: return InterruptedExit();
+    }
     for (auto [file, what] : {std::pair<demo::OutputFile*, const char*>{&save, "saved the graph as built, before its first frame, to "},
                               {&csv, "wrote the values to "},
                               {&svg, "wrote the picture to "}}) {
-        if (file->Path().empty()) continue;
-        if (!file->Commit(&error)) return stopped() ? InterruptedExit() : Fail(error);
-        told(*file, what);
+        if (!file->Path().empty()) told(*file, what);
     }
     if (loaded.warnings > 0) {
         std::cerr << demo::TerminalText(source) << ": " << demo::CountText(0, loaded.warnings) << "\n";

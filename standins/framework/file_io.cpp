@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,29 @@ mode_t NewFileMode() {
     return static_cast<mode_t>(0666 & ~mask);
 }
 
+// A name for the temporary file beside one named name, new at each call:
+// "." + the name (its first bytes, whole UTF-8 characters, where the whole
+// would make too long a name) + "." + six letters.
+std::string TemporaryBeside(const std::string& name) {
+    constexpr std::size_t kLongestName = 255, kAdded = 8;
+    std::size_t keep = name.size();
+    if (keep > kLongestName - kAdded) {
+        keep = kLongestName - kAdded;
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    }
+    static unsigned long counter = 0;
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    unsigned long long seed = static_cast<unsigned long long>(now.tv_nsec) ^
+                              (static_cast<unsigned long long>(::getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ull);
+    const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string text = "." + name.substr(0, keep) + ".";
+    for (int i = 0; i < 6; ++i, seed /= 62) text += letters[seed % 62];
+    return text;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 }  // namespace
 
 bool Kel_ReplaceFile(Kel_TextView pathText, const void* data, std::size_t size, Kel_TextOut error) {
@@ -274,59 +298,103 @@ bool Kel_ReplaceFile(Kel_TextView pathText, const void* data, std::size_t size, 
     const std::string name = NameOf(path);
     if (name.empty() || name == "." || name == "..") return Fail(error, "cannot save to " + path + ": no file name");
     const std::string folder = FolderOf(path);
+    // Everything below goes through this descriptor of the folder, opened
+    // once: a folder on the path swapped for a link meanwhile cannot move
+    // the file elsewhere.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return Fail(error, "cannot create a temporary file beside " + path + ": " + SystemError(errno));
+    auto fail = [&](const std::string& message) {
+        ::close(dir);
+        return Fail(error, message);
+    };
 
-    // The mode of what is there now, read through a link.
+    // The permission bits of what is there now, read through a link; never
+    // set-user-ID or set-group-ID.
     mode_t mode = NewFileMode();
     struct stat old;
-    if (::stat(path.c_str(), &old) == 0) {
-        if (S_ISDIR(old.st_mode)) return Fail(error, "cannot replace " + path + ": it is a folder");
-        if (S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
+    if (::fstatat(dir, name.c_str(), &old, 0) == 0) {
+        if (S_ISDIR(old.st_mode)) return fail("cannot replace " + path + ": it is a folder");
+        if (S_ISREG(old.st_mode)) mode = old.st_mode & 0777;
     }
 
-    std::string pattern = (folder == "/" ? std::string("/") : folder + "/") + "." + name + ".XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    // mkostemp opens with O_CREAT | O_EXCL: never an existing file or link.
-    const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd < 0) return Fail(error, "cannot create a temporary file beside " + path + ": " + SystemError(errno));
-    const std::string temporary(buffer.data());
+    // Created exclusively: never an existing file or link.
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = TemporaryBeside(name);
+        fd = ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return fail("cannot create a temporary file beside " + path + ": " + SystemError(errno));
+    const std::string shown = (folder == "/" ? std::string("/") : folder + "/") + temporary;
 
     std::string message;
     bool ok = true;
+    struct stat written;
     if (::fchmod(fd, mode) != 0) {
         ok = false;
-        message = "cannot set the permissions of " + temporary + ": " + SystemError(errno);
+        message = "cannot set the permissions of " + shown + ": " + SystemError(errno);
     }
     if (ok && !WriteAll(fd, static_cast<const unsigned char*>(data), size)) {
         ok = false;
-        message = "cannot write " + temporary + ": " + SystemError(errno);
+        message = "cannot write " + shown + ": " + SystemError(errno);
     }
-    if (ok && ::fsync(fd) != 0) {
+    if (ok && (::fsync(fd) != 0 || ::fstat(fd, &written) != 0)) {
         ok = false;
-        message = "cannot flush " + temporary + " to the disk: " + SystemError(errno);
+        message = "cannot flush " + shown + " to the disk: " + SystemError(errno);
     }
     if (::close(fd) != 0 && ok) {
         ok = false;
-        message = "cannot write " + temporary + ": " + SystemError(errno);
+        message = "cannot write " + shown + ": " + SystemError(errno);
     }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        message = "cannot replace " + path + ": " + SystemError(errno);
+    // Renamed by its name: that name must still be the file written, not
+    // a link another writer of the folder put in its place.
+    struct stat named;
+    if (ok && (::fstatat(dir, temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(named, written))) {
+        return fail("cannot replace " + path + ": the file being written was replaced by another writer of the folder");
+    }
+    // Exchanged with the old file, so that what took its place can be
+    // checked and the old file put back; a plain rename where the file
+    // system cannot exchange names.
+    bool exchanged = false;
+    if (ok) {
+        exchanged = ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
+        int placed = ::renameat2(dir, temporary.c_str(), dir, name.c_str(), exchanged ? RENAME_EXCHANGE : RENAME_NOREPLACE);
+        if (placed != 0 && errno == EEXIST) {
+            exchanged = true;
+            placed = ::renameat2(dir, temporary.c_str(), dir, name.c_str(), RENAME_EXCHANGE);
+        }
+        if (placed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            exchanged = false;
+            placed = ::renameat(dir, temporary.c_str(), dir, name.c_str());
+        }
+        if (placed != 0) {
+            ok = false;
+            message = "cannot replace " + path + ": " + SystemError(errno);
+        }
     }
     if (!ok) {
-        ::unlink(temporary.c_str());
-        return Fail(error, message);
+        ::unlinkat(dir, temporary.c_str(), 0);
+        return fail(message);
     }
+    if (::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(named, written)) {
+        // Swapped for another's just before the rename: the old file back,
+        // and never a link left at the target.
+        if (exchanged) {
+            ::renameat2(dir, temporary.c_str(), dir, name.c_str(), RENAME_EXCHANGE);
+        } else if (S_ISLNK(named.st_mode)) {
+            ::unlinkat(dir, name.c_str(), 0);
+        }
+        return fail("cannot replace " + path + ": the file being written was replaced by another writer of the folder");
+    }
+    if (exchanged) ::unlinkat(dir, temporary.c_str(), 0);  // the old file
     // The new name is only durable once the folder is flushed. Some file
     // systems cannot flush a folder (EINVAL); that is no failure of the
     // save, an I/O error is.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        const bool synced = ::fsync(dir) == 0 || (errno != EIO && errno != ENOSPC);
-        const int code = errno;
-        ::close(dir);
-        if (!synced) return Fail(error, "saved " + path + ", but cannot flush its folder to the disk: " + SystemError(code));
-    }
+    const bool synced = ::fsync(dir) == 0 || (errno != EIO && errno != ENOSPC);
+    const int code = errno;
+    ::close(dir);
+    if (!synced) return Fail(error, "saved " + path + ", but cannot flush its folder to the disk: " + SystemError(code));
     return true;
 }
 

@@ -10,14 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "host_process.h"
+#include "output_file.h"
 #include "support.h"
 
 namespace {
 
 using demo_test::Example;
+using demo_test::Files;
 using demo_test::HostRun;
 using demo_test::ReadFile;
 using demo_test::RunHost;
+using demo_test::Shell;
+using demo_test::ShellQuote;
 using demo_test::TempDir;
 
 struct BadOutput {
@@ -119,6 +124,111 @@ TEST(Outputs, AFailedRunLeavesTheOldFilesAsTheyWere) {
     struct stat st;
     ASSERT_EQ(::stat(csv.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Standard output or error closed by whoever started the host: the files
+// the run opens must not take their numbers, or the table and the messages
+// would be written into them. Each output is as a run with every
+// descriptor open writes it.
+TEST(Outputs, ClosedStandardDescriptorsAreNeverTakenByAnOutput) {
+    TempDir dir("closed");
+    const std::string host = ShellQuote(VOP_DEMO_EXE), scene = ShellQuote(Example("named.toml"));
+    const std::string outputs = " --save " + ShellQuote(dir / "s.vop") + " --csv " + ShellQuote(dir / "v.csv");
+    ASSERT_EQ(Shell(host + " run " + scene + " --save " + ShellQuote(dir / "ref.vop") + " --csv " +
+                    ShellQuote(dir / "ref.csv") + " >/dev/null 2>&1"),
+              0);
+    for (const char* closed : {">&- 2>/dev/null", "2>&- >/dev/null", ">&- 2>&-", "<&- >/dev/null 2>&1"}) {
+        SCOPED_TRACE(closed);
+        EXPECT_EQ(Shell(host + " run " + scene + outputs + " " + closed), 0);
+        EXPECT_EQ(ReadFile(dir / "s.vop"), ReadFile(dir / "ref.vop"));
+        EXPECT_EQ(ReadFile(dir / "v.csv"), ReadFile(dir / "ref.csv"));
+        EXPECT_EQ(Files(dir), (std::vector<std::string>{"ref.csv", "ref.vop", "s.vop", "v.csv"}));
+    }
+}
+
+// A scene read from standard input is a file like any other: no output may
+// replace it.
+TEST(Outputs, TheFileOnStandardInputIsNeverAnOutput) {
+    const std::string scene = ReadFile(Example("named.toml"));
+    for (const char* option : {"--csv", "--svg", "--save"}) {
+        SCOPED_TRACE(option);
+        TempDir dir("stdin");
+        const std::string same = dir.Write("same.toml", scene);
+        const std::string command = ShellQuote(VOP_DEMO_EXE) + " run - " + option + " " + ShellQuote(same) + " < " +
+                                    ShellQuote(same) + " > " + ShellQuote(dir / "out") + " 2> " + ShellQuote(dir / "err");
+        EXPECT_EQ(Shell(command), 1);
+        EXPECT_EQ(ReadFile(dir / "err").rfind("vop-demo: cannot write the ", 0), 0u) << ReadFile(dir / "err");
+        EXPECT_NE(ReadFile(dir / "err").find(" to " + same + ": it is the input file (on standard input), which would be lost"),
+                  std::string::npos)
+            << ReadFile(dir / "err");
+        EXPECT_EQ(ReadFile(same), scene);
+        EXPECT_EQ(ReadFile(dir / "out"), "");
+    }
+    // Standard input that is not the output is no reason to refuse it.
+    TempDir dir("stdin");
+    const std::string other = dir.Write("other.toml", scene);
+    EXPECT_EQ(Shell(ShellQuote(VOP_DEMO_EXE) + " run - --csv " + ShellQuote(dir / "v.csv") + " < " + ShellQuote(other) +
+                    " > /dev/null 2>&1"),
+              0);
+    EXPECT_EQ(ReadFile(dir / "v.csv").rfind("frame,", 0), 0u);
+}
+
+// The file that replaces another takes its permission bits and nothing
+// more: a set-user-ID or set-group-ID program replaced by the run's values
+// is not left a program that runs as its owner.
+TEST(Outputs, AReplacedFileKeepsOnlyItsPermissionBits) {
+    const struct {
+        mode_t before, after;
+    } cases[] = {{04755, 0755}, {02750, 0750}, {06711, 0711}, {01644, 0644}, {0600, 0600}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before));
+        TempDir dir("mode");
+        const std::string csv = dir.Write("v.csv", "old\n");
+        ASSERT_EQ(::chmod(csv.c_str(), c.before), 0);
+        ASSERT_EQ(RunHost({"run", Example("named.toml"), "--no-table", "--csv", csv}).exit, 0);
+        struct stat st;
+        ASSERT_EQ(::stat(csv.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+        EXPECT_EQ(ReadFile(csv).rfind("frame,", 0), 0u);
+    }
+}
+
+// Any name the folder takes, up to 255 bytes, is written; its temporary's
+// name is shortened to fit, and two long names that start alike keep
+// apart. One byte more is refused with the folder's reason.
+TEST(Outputs, AnyNameTheFolderTakesIsWritten) {
+    auto name = [](std::size_t bytes, const std::string& unit = "n") {
+        std::string text;
+        while (text.size() + unit.size() <= bytes - 4) text += unit;
+        while (text.size() < bytes - 4) text += "n";
+        return text + ".csv";
+    };
+    const std::string e = "\xC3\xA9";  // two bytes, one character
+    for (const std::string& file : {name(230), name(231), name(235), name(255), name(255, e)}) {
+        SCOPED_TRACE(file.size());
+        TempDir dir("long");
+        const std::string path = dir / file;
+        dir.Write(demo::TemporaryName(file, 999999999), "stale\n");  // of a process that no longer runs
+        const HostRun run = RunHost({"run", Example("named.toml"), "--no-table", "--csv", path});
+        ASSERT_EQ(run.exit, 0) << run.err;
+        EXPECT_EQ(ReadFile(path).rfind("frame,", 0), 0u);
+        EXPECT_EQ(Files(dir), std::vector<std::string>{file}) << "a temporary was left, or the stale one not removed";
+        for (const long pid : {1L, 4194304L, 2147483647L}) EXPECT_LE(demo::TemporaryName(file, pid).size(), 255u);
+    }
+    // Two outputs of 255 bytes that differ only at the end.
+    TempDir dir("long");
+    const std::string stem(247, 'n');
+    const HostRun two = RunHost({"run", Example("named.toml"), "--no-table", "--csv", dir / (stem + "-one.csv"),
+                                 "--svg", dir / (stem + "-two.svg")});
+    ASSERT_EQ(two.exit, 0) << two.err;
+    EXPECT_EQ(ReadFile(dir / (stem + "-one.csv")).rfind("frame,", 0), 0u);
+    EXPECT_NE(ReadFile(dir / (stem + "-two.svg")).find("<svg"), std::string::npos);
+    EXPECT_EQ(Files(dir).size(), 2u);
+    const HostRun tooLong = RunHost({"run", Example("named.toml"), "--no-table", "--csv", dir / name(256)});
+    EXPECT_EQ(tooLong.exit, 1);
+    EXPECT_NE(tooLong.err.find("vop-demo: cannot write the CSV to " + dir / name(256) + ": File name too long"),
+              std::string::npos)
+        << tooLong.err;
 }
 
 }  // namespace

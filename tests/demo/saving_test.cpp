@@ -21,68 +21,30 @@
 #include <thread>
 #include <vector>
 
+#include "host_process.h"
 #include "output_file.h"
 #include "support.h"
 
 namespace {
 
 using demo_test::Example;
+using demo_test::Files;
 using demo_test::ReadFile;
+using demo_test::Shell;
 using demo_test::ShellQuote;
+using demo_test::Start;
+using demo_test::StartOptions;
 using demo_test::TempDir;
+using demo_test::Wait;
+using demo_test::WaitFor;
 namespace fs = std::filesystem;
-
-// The exit code of a shell command, or 128 + the signal that ended it.
-int Shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 std::string Host() { return ShellQuote(VOP_DEMO_EXE); }
 
-// Starts the host with these arguments, its output to files of dir;
-// memoryLimit (bytes) caps its address space when not 0; errors, when not
-// -1, is the descriptor its standard error goes to.
-pid_t Start(const std::vector<std::string>& args, const TempDir& dir, rlim_t memoryLimit = 0, int errors = -1) {
-    const pid_t child = fork();
-    if (child != 0) return child;
-    const int out = ::open((dir / "host.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = errors >= 0 ? errors : ::open((dir / "host.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    if (memoryLimit != 0) {
-        const struct rlimit limit = {memoryLimit, memoryLimit};
-        ::setrlimit(RLIMIT_AS, &limit);
-    }
-    std::vector<char*> argv = {const_cast<char*>(VOP_DEMO_EXE)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(VOP_DEMO_EXE, argv.data());
-    ::_exit(127);
-}
-
-int Wait(pid_t child) {
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// The files of a folder, by name.
-std::vector<std::string> Files(const TempDir& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 2000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+[[maybe_unused]] StartOptions Limited(rlim_t memory) {
+    StartOptions options;
+    options.memoryLimit = memory;
+    return options;
 }
 
 // A scene whose frames take a while: a chain of operators, the last shown.
@@ -256,8 +218,10 @@ TEST(Saving, ASecondInterruptEndsAtOnceAndStillRemovesTheTemporaries) {
         int errors[2];
         ASSERT_EQ(::pipe(errors), 0);
         FillPipe(errors[1]);
+        StartOptions errorsToPipe;
+        errorsToPipe.errors = errors[1];
         const pid_t host = Start({"run", scene, "--show", "o39", "--no-table", "--no-progress", "--csv", dir / "v.csv"},
-                                 dir, 0, errors[1]);
+                                 dir, errorsToPipe);
         ::close(errors[1]);
         ASSERT_TRUE(WaitFor([&] { return fs::exists(dir / demo::TemporaryName("v.csv", host)); }));
         ::kill(host, signal);
@@ -272,30 +236,49 @@ TEST(Saving, ASecondInterruptEndsAtOnceAndStillRemovesTheTemporaries) {
     }
 }
 
-// Interrupted while the outputs take their places: those already in place
-// stay, the others keep their old files, and the run says "interrupted",
-// not that a write failed. The CSV goes to a FIFO that is full, so the
-// host waits to write it after the project file is in place.
-TEST(Saving, AnInterruptWhileTheOutputsTakeTheirPlacesIsNoWriteFailure) {
-    TempDir dir("renames");
-    dir.Write("v.svg", "old picture\n");
-    dir.Write("v.vop", "old project\n");
-    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-    const int fifo = ::open((dir / "pipe").c_str(), O_RDWR);
-    ASSERT_GE(fifo, 0);
-    FillPipe(fifo);
-    const pid_t host = Start({"run", Example("named.toml"), "--no-table", "--save", dir / "v.vop", "--csv", dir / "pipe",
-                              "--svg", dir / "v.svg"},
-                             dir);
-    const std::string saved = "vop-demo: saved the graph as built, before its first frame, to " + dir / "v.vop" + "\n";
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(dir / "host.err") == saved; })) << ReadFile(dir / "host.err");
-    ::kill(host, SIGINT);
-    EXPECT_EQ(Wait(host), 130);
-    ::close(fifo);
-    EXPECT_EQ(ReadFile(dir / "host.err"), saved + "vop-demo: interrupted\n");
-    EXPECT_EQ(ReadFile(dir / "v.vop").rfind("KELP", 0), 0u);
-    EXPECT_EQ(ReadFile(dir / "v.svg"), "old picture\n");
-    EXPECT_EQ(Files(dir), (std::vector<std::string>{"host.err", "host.out", "pipe", "v.svg", "v.vop"}));
+// Whether a process waits in the kernel in one of these functions.
+bool WaitsIn(pid_t process, std::initializer_list<const char*> functions) {
+    const std::string wchan = ReadFile("/proc/" + std::to_string(process) + "/wchan");
+    for (const char* f : functions) {
+        if (wchan.find(f) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Interrupted while a named pipe is written or waits for its reader: the
+// pipe is written before any file takes its place, so every old file stays,
+// and the run says "interrupted" and nothing else (no failed write, no
+// "Interrupted system call"). In the first case the pipe is full, with the
+// project file's temporary already synced; in the second no one opens it.
+TEST(Saving, AnInterruptWhileAPipeIsWrittenOrOpenedLeavesEveryOldFile) {
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "the pipe full" : "no reader");
+        TempDir dir("pipe");
+        dir.Write("v.svg", "old picture\n");
+        dir.Write("v.vop", "old project\n");
+        ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+        int fifo = -1;
+        if (full) {
+            fifo = ::open((dir / "pipe").c_str(), O_RDWR);
+            ASSERT_GE(fifo, 0);
+            FillPipe(fifo);
+        }
+        const pid_t host = Start({"run", Example("named.toml"), "--no-table", "--save", dir / "v.vop", "--csv",
+                                  dir / "pipe", "--svg", dir / "v.svg"},
+                                 dir);
+        if (full) {
+            EXPECT_TRUE(WaitFor([&] { return BlockedInAPipeWrite(host); }));
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return WaitsIn(host, {"wait_for_partner", "fifo_open", "pipe_wait"}); }));
+        }
+        ::kill(host, SIGINT);
+        EXPECT_EQ(Wait(host), 130);
+        if (fifo >= 0) ::close(fifo);
+        EXPECT_EQ(ReadFile(dir / "host.err"), "vop-demo: interrupted\n");
+        EXPECT_EQ(ReadFile(dir / "v.vop"), "old project\n");
+        EXPECT_EQ(ReadFile(dir / "v.svg"), "old picture\n");
+        EXPECT_EQ(Files(dir), (std::vector<std::string>{"host.err", "host.out", "pipe", "v.svg", "v.vop"}));
+    }
 }
 
 // A process killed outright leaves its temporary, named after the output
@@ -311,23 +294,52 @@ TEST(Saving, TemporariesOfEndedProcessesAreClearedAndNoOthers) {
     ::kill(killed, SIGKILL);
     EXPECT_EQ(Wait(killed), 128 + SIGKILL);
     ASSERT_TRUE(fs::exists(dir / left));
-    // A temporary of a process that still runs (this one), and one of
-    // another output.
+    // A temporary of a process that still runs (this one), one of another
+    // output, and files of the user's that only look like temporaries:
+    // without a process number, or with one this program never writes.
     const std::string running = demo::TemporaryName("v.csv", ::getpid());
     const std::string other = demo::TemporaryName("w.csv", killed);
-    dir.Write(running, "being written\n");
-    dir.Write(other, "another output\n");
+    const std::vector<std::string> kept = {running,
+                                           other,
+                                           ".v.csv.vop-demo-.tmp",
+                                           ".v.csv.vop-demo-0.tmp",
+                                           ".v.csv.vop-demo-0" + std::to_string(killed) + ".tmp",
+                                           ".v.csv.vop-demo-+" + std::to_string(killed) + ".tmp",
+                                           ".v.csv.vop-demo-" + std::to_string(killed) + "x.tmp",
+                                           ".v.csv.vop-demo-99999999999.tmp",
+                                           ".v.csv.vop-demo-4294967297.tmp"};
+    for (const std::string& name : kept) dir.Write(name, "the user's " + name + "\n");
     ASSERT_EQ(Shell(Host() + " run " + ShellQuote(Example("named.toml")) + " --no-table --csv " +
                     ShellQuote(dir / "v.csv") + " 2>/dev/null"), 0);
     EXPECT_FALSE(fs::exists(dir / left));
-    EXPECT_EQ(ReadFile(dir / running), "being written\n");
-    EXPECT_EQ(ReadFile(dir / other), "another output\n");
+    for (const std::string& name : kept) EXPECT_EQ(ReadFile(dir / name), "the user's " + name + "\n") << name;
     EXPECT_EQ(ReadFile(dir / "v.csv").rfind("frame,", 0), 0u);
 }
 
+// A closed pipe ends the host quietly, as it ends every tool, and takes its
+// temporaries with it: here the table's reader is gone before the table is
+// written, with the CSV's and the project file's temporaries ready.
+TEST(Saving, AClosedPipeLeavesNoTemporary) {
+    TempDir dir("pipe");
+    dir.Write("v.csv", "old values\n");
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    ::close(pipe[0]);
+    StartOptions toClosedPipe;
+    toClosedPipe.output = pipe[1];
+    const pid_t host =
+        Start({"run", Example("named.toml"), "--csv", dir / "v.csv", "--save", dir / "v.vop"}, dir, toClosedPipe);
+    ::close(pipe[1]);
+    EXPECT_EQ(Wait(host), 128 + SIGPIPE);
+    EXPECT_EQ(ReadFile(dir / "host.err"), "");
+    EXPECT_EQ(ReadFile(dir / "v.csv"), "old values\n");
+    EXPECT_EQ(Files(dir), (std::vector<std::string>{"host.err", "v.csv"}));
+}
+
 // Another writer of the folder replaces the temporary with a link to a file
-// of its own while the host saves: the save fails, or the target gets the
-// run's values; the linked file is never written, the target never a link.
+// of its own while the host saves: the save fails, the target's old file
+// whole, or the target gets the run's values; the linked file is never
+// written, the target never a link.
 TEST(Saving, ATemporarySwappedForALinkIsNeverWrittenThrough) {
     TempDir dir("swap");
     const std::string victim = dir.Write("victim", "not the host's\n");
@@ -350,6 +362,7 @@ TEST(Saving, ATemporarySwappedForALinkIsNeverWrittenThrough) {
     });
     int failed = 0, written = 0;
     for (int run = 0; run < 20; ++run) {
+        dir.Write("out.csv", "old values\n");
         const int exit = Shell(Host() + " run " + ShellQuote(scene) + " --no-table --csv " + ShellQuote(dir / "out.csv") +
                                " 2> " + ShellQuote(dir / "err"));
         const std::string err = ReadFile(dir / "err");
@@ -361,7 +374,10 @@ TEST(Saving, ATemporarySwappedForALinkIsNeverWrittenThrough) {
         } else {
             ++failed;
             EXPECT_EQ(exit, 1);
-            EXPECT_NE(err.find("was replaced by another writer of the folder"), std::string::npos) << err;
+            // Named by the output's path, and the old file whole.
+            EXPECT_EQ(err, "vop-demo: cannot write the CSV to " + dir / "out.csv" +
+                               ": the file being written was replaced by another writer of the folder\n");
+            EXPECT_EQ(ReadFile(dir / "out.csv"), "old values\n");
         }
     }
     stop = true;
@@ -388,7 +404,7 @@ TEST(Saving, RunningOutOfMemoryIsAMessage) {
         text += "[[channel]]\nname = \"v" + std::to_string(i) + "\"\ntype = \"vector\"\nvalue = [1, 2, 3]\n";
     }
     const std::string scene = dir.Write("big.toml", text);
-    const pid_t host = Start({"check", scene}, dir, rlim_t{256} << 20);
+    const pid_t host = Start({"check", scene}, dir, Limited(rlim_t{256} << 20));
     EXPECT_EQ(Wait(host), 1);
     EXPECT_EQ(ReadFile(dir / "host.err"),
               "vop-demo: out of memory: the input needs more memory than this process may have\n");
@@ -407,7 +423,7 @@ TEST(Memory, AScenesMistakesAreCountedWithoutKeepingEveryMessage) {
     std::string text;
     for (int i = 0; i < 1000000; ++i) text += "[[channel]]\n";
     const std::string scene = dir.Write("mistakes.toml", text);
-    const pid_t host = Start({"check", scene}, dir, rlim_t{256} << 20);
+    const pid_t host = Start({"check", scene}, dir, Limited(rlim_t{256} << 20));
     EXPECT_EQ(Wait(host), 1);
     const std::string err = ReadFile(dir / "host.err");
     EXPECT_EQ(err.substr(err.rfind("... and ")),

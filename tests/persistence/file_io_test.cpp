@@ -230,6 +230,12 @@ TEST_F(ReplaceFile, KeepsTheModeOfTheOldFileAndGivesANewOneTheUmasksMode) {
     ASSERT_EQ(::stat(At("kept.vop").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 
+    // The permission bits only: a set-user-ID file replaced is no longer one.
+    ASSERT_EQ(::chmod(At("kept.vop").c_str(), 06755), 0);
+    ASSERT_TRUE(Kel_ReplaceFile(At("kept.vop"), "new", 3, &error)) << error;
+    ASSERT_EQ(::stat(At("kept.vop").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+
     const mode_t mask = ::umask(022);
     ASSERT_TRUE(Kel_ReplaceFile(At("fresh.vop"), "new", 3, &error)) << error;
     ::umask(mask);
@@ -262,6 +268,15 @@ TEST_F(ReplaceFile, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save succeeded; 2: the message names no write";
     EXPECT_EQ(Read("project.vop"), old);
     EXPECT_EQ(Names(), std::vector<std::string>{"project.vop"});
+}
+
+// Any name the folder takes: the temporary's name is shortened to fit.
+TEST_F(ReplaceFile, TakesTheLongestNameAFolderTakes) {
+    const std::string name = std::string(251, 'n') + ".vop";
+    std::string error;
+    ASSERT_TRUE(Kel_ReplaceFile(At(name), "new", 3, &error)) << error;
+    EXPECT_EQ(Read(name), "new");
+    EXPECT_EQ(Names(), std::vector<std::string>{name});
 }
 
 TEST_F(ReplaceFile, RefusesFoldersAndMissingFoldersWithAMessage) {
