@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "kel/guids.h"
+#include "vop/guids.h"
 
 #if defined(_WIN32)
 #error "the demo host is native only; a LoadLibrary loader would implement LibraryLoader"

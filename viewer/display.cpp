@@ -3,7 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "operations/operation_list.h"
+#include "vop/operation_list.h"
 
 namespace viewer {
 namespace {

@@ -14,12 +14,12 @@
 #include "display.h"
 #include "escape.h"
 #include "framework/project_file.h"
-#include "kel/guids.h"
 #include "kel/module_entry.h"
 #include "options.h"
 #include "projection.h"
 #include "scene_host.h"
 #include "self_check.h"
+#include "vop/guids.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "kel/guids.h"
-#include "kel/host_channels.h"
 #include "framework/project_file.h"
-#include "operations/operation_list.h"
+#include "kel/host_channels.h"
 #include "operator_settings.h"
 #include "toml_scene.h"
+#include "vop/guids.h"
+#include "vop/operation_list.h"
 
 namespace viewer {
 
@@ -191,8 +191,10 @@ void SceneHost::EvaluateShown() {
         } else {
             shown.value = D3DXVECTOR3{static_cast<Kel_FloatChannel*>(shown.channel)->GetFloat(), 0.0f, 0.0f};
         }
-        const bool keepsTrail = shown.code == vop::VectorSmooth || shown.code == vop::VectorVelocity ||
-                                shown.code == vop::CursorPlanePick || shown.code == vop::VectorTimeSmooth;
+        // What moves from frame to frame on its own: the codes that keep
+        // state, and those that follow the cursor.
+        const vop::OperationEntry* entry = vop::FindOperation(shown.code);
+        const bool keepsTrail = entry != nullptr && (vop::KeepsState(*entry) || vop::NeedsCursor(*entry));
         if (!keepsTrail) continue;
         if (shown.trail.size() == kTrailFrames) shown.trail.erase(shown.trail.begin());
         shown.trail.push_back(shown.value);

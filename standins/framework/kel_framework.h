@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "kel/export.h"
+#include "kel/framework/interface_types.h"
 #include "kel/host_channels.h"
-#include "kel/interface_types.h"
 #include "kel/kel_channel.h"
 
 // A GUID as text: 36 characters and a terminating zero.

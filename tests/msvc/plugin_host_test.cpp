@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "framework/kel_framework.h"
-#include "kel/guids.h"
+#include "host_support.h"
 #include "kel/host_channels.h"
 #include "kel/kel_file.h"
-#include "host_support.h"
-#include "operator/vector_operator.h"
+#include "vop/guids.h"
+#include "vop/vector_operator.h"
 
 using msvc_host::Operator;
 using msvc_host::Owner;

@@ -9,10 +9,10 @@
 
 #include "framework/kel_framework.h"
 #include "kel/guids.h"
-#include "operations/operation_list.h"
 #include "operator/vector_operator.h"
 #include "support/mocks.h"
 #include "support/operator_fixture.h"
+#include "vop/operation_list.h"
 
 using ::testing::_;
 using ::testing::AnyNumber;

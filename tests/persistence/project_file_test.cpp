@@ -13,7 +13,6 @@
 #include "framework/kel_framework.h"
 #include "framework/project_file.h"
 #include "framework/tagged_blocks.h"
-#include "kel/guids.h"
 #include "kel/kel_file.h"
 #include "kel/vector_channel.h"
 #include "operator/entry.h"
@@ -21,6 +20,7 @@
 #include "persistence/persistence_mocks.h"
 #include "persistence/project_builder.h"
 #include "support/mocks.h"
+#include "vop/guids.h"
 
 using ::testing::HasSubstr;
 
