@@ -162,8 +162,13 @@ public:
     void AddChannelGuidDepend(const GUID& type, Kel_List* list);
 
     // Links, kept per channel by (link GUID, index). Linking again under the
-    // same key replaces the child; a null child removes the link.
-    void LinkChild(const GUID& link, int index, Kel_Channel* child);
+    // same key replaces the child; a null child removes the link. A child
+    // linked under an operand link GUID must be of the kind the GUID names
+    // (kel/framework/link_kinds.h: a vector channel under VectorChannelGuid,
+    // a float channel under FloatChannelGuid, ...), since the module reads
+    // it through that interface untested; a host must not link another
+    // kind. LinkChild refuses one: false, and the links stay as they were.
+    bool LinkChild(const GUID& link, int index, Kel_Channel* child);
     Kel_Channel* FindLinkedChild(const GUID& link, int index) const;
     Kel_ChildLinks GetLinks() const;
 

@@ -295,8 +295,9 @@ void Kel_Channel::AddChannelGuidDepend(const GUID& type, Kel_List* list) {
     if (list != nullptr) list->Add(type);
 }
 
-void Kel_Channel::LinkChild(const GUID& link, int index, Kel_Channel* child) {
-    if (child == nullptr && data_->count == 0) return;
+bool Kel_Channel::LinkChild(const GUID& link, int index, Kel_Channel* child) {
+    if (!Kel_CheckLinkKind(link, child, nullptr)) return false;
+    if (child == nullptr && data_->count == 0) return true;
     Data& data = Own();
     Kel_ChildLink* const end = data.links + data.count;
     for (Kel_ChildLink* it = data.links; it != end; ++it) {
@@ -309,13 +310,14 @@ void Kel_Channel::LinkChild(const GUID& link, int index, Kel_Channel* child) {
             } else {
                 it->child = child;
             }
-            return;
+            return true;
         }
     }
-    if (child == nullptr) return;
+    if (child == nullptr) return true;
     data.Reserve(std::size_t{data.count} + 1);
     data.links[data.count] = Kel_ChildLink{link, index, child};
     ++data.count;
+    return true;
 }
 
 Kel_ChildLinks Kel_Channel::GetLinks() const { return Kel_ChildLinks{data_->links, data_->count}; }

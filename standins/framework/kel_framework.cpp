@@ -63,13 +63,6 @@ struct Kind {
     const char* name;
 };
 
-// Operand links: the operator reads a child through the interface its link
-// GUID names.
-const Kind kLinkKinds[] = {{&vop::VectorChannelGuid, ChannelType::Vector, "vector"},
-                           {&vop::FloatChannelGuid, ChannelType::Float, "float"},
-                           {&vop::MatrixChannelGuid, ChannelType::Matrix, "matrix"},
-                           {&vop::ObjectChannelGuid, ChannelType::Object, "object"}};
-
 // Shared channels: whoever obtains the shared channel of a type uses it
 // through that type's interface.
 const Kind kSharedKinds[] = {{&vop::VectorChannelGuid, ChannelType::Vector, "vector"},
@@ -88,13 +81,6 @@ const Kind* FindKind(const Kind* begin, const Kind* end, const GUID& type) {
 }
 
 }  // namespace
-
-bool Kel_CheckLinkKind(const GUID& link, Kel_Channel* child, Kel_TextOut error) {
-    const Kind* kind = FindKind(std::begin(kLinkKinds), std::end(kLinkKinds), link);
-    if (kind == nullptr || child == nullptr || child->GetChannelType() == kind->channelType) return true;
-    error.Set(std::string("a ") + kind->name + " link needs a " + kind->name + " channel");
-    return false;
-}
 
 Kel_TimeChannel::Kel_TimeChannel(const Kel_Framework* framework) : framework_(framework) {}
 
@@ -293,9 +279,8 @@ bool Kel_Framework::Link(Kel_Channel* parent, const GUID& link, int index, Kel_C
     if (IndexOf(parent) < 0) return fail("the parent channel is not part of the graph");
     if (child != nullptr && IndexOf(child) < 0) return fail("the child channel is not part of the graph");
     if (index < 0) return fail("a link index must not be negative");
-    if (child != nullptr && !Kel_CheckLinkKind(link, child, error)) return false;
-    parent->LinkChild(link, index, child);
-    return true;
+    if (!Kel_CheckLinkKind(link, child, error)) return false;
+    return parent->LinkChild(link, index, child);
 }
 
 void Kel_Framework::BeginFrame() { ++frame_; }

@@ -13,6 +13,7 @@
 
 #include "kel/export.h"
 #include "kel/framework/interface_types.h"
+#include "kel/framework/link_kinds.h"
 #include "kel/host_channels.h"
 #include "kel/kel_channel.h"
 
@@ -26,11 +27,6 @@ KEL_API Kel_GuidText Kel_GuidToText(const GUID& guid);
 // Parses the form above, with or without braces, in either case.
 KEL_API bool Kel_GuidFromString(Kel_TextView text, GUID* out);
 KEL_API bool Kel_GuidLess(const GUID& a, const GUID& b);
-// Operands are read through the interface their link GUID names: a child
-// linked under VectorChannelGuid, FloatChannelGuid, MatrixChannelGuid or
-// ObjectChannelGuid must offer that interface. False with a message when
-// it does not; any child passes under another link GUID.
-KEL_API bool Kel_CheckLinkKind(const GUID& link, Kel_Channel* child, Kel_TextOut error);
 
 // For callers that keep text in std::string (compiled into the caller).
 inline std::string Kel_GuidToString(const GUID& guid) { return Kel_GuidToText(guid).text; }

@@ -274,8 +274,14 @@ TEST(ProjectFile, SavingFailsOnUnregisteredTypesAndMalformedBlocks) {
          "channel 0 (VectorOperator 2EAD7434-29D5-4CA1-9700-B6A770FBD7F7): link 0 "
          "(9D045960-EAC2-4C40-9BBF-10F32F7FA305, index -1): a link index must not be negative"},
         {"child of the wrong kind",
-         [](Kel_Framework&, Kel_Channel* op, Kel_Channel* v) { op->LinkChild(vop::FloatChannelGuid, 0, v); },
-         "to channel 1: a float link needs a float channel"},
+         // One whose kind changed after it was linked, which no link
+         // refuses.
+         [](Kel_Framework&, Kel_Channel* op, Kel_Channel* v) {
+             v->SetChannelInterfaceType(static_cast<int>(ChannelType::Float));
+             op->LinkChild(vop::FloatChannelGuid, 0, v);
+             v->SetChannelInterfaceType(static_cast<int>(ChannelType::Vector));
+         },
+         "to channel 1: a float link needs a float channel, not a vector channel"},
         {"shared as the wrong kind",
          [](Kel_Framework& fw, Kel_Channel*, Kel_Channel* v) { fw.SetSharedChannel(vop::CursorChannelGuid, v); },
          "channel 1 (Vector 9D045960-EAC2-4C40-9BBF-10F32F7FA305): the shared channel of type "
