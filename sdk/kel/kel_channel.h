@@ -87,7 +87,9 @@ public:
 
     void Add(const GUID& guid);
     std::size_t Count() const;
-    const GUID& At(std::size_t index) const;
+    // The GUID at index, or null when index is not below Count(); valid
+    // until the list changes.
+    const GUID* At(std::size_t index) const;
 
 private:
     struct Items;

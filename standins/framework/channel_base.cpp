@@ -71,7 +71,9 @@ void Kel_List::Add(const GUID& guid) { items_->guids.push_back(guid); }
 
 std::size_t Kel_List::Count() const { return items_->guids.size(); }
 
-const GUID& Kel_List::At(std::size_t index) const { return items_->guids.at(index); }
+const GUID* Kel_List::At(std::size_t index) const {
+    return index < items_->guids.size() ? &items_->guids[index] : nullptr;
+}
 
 DllInterface::DllInterface() : host(Kel_Host::Current()) {}
 

@@ -219,8 +219,8 @@ void CheckMembers(Kel_Framework& framework, Operator op) {
 
     Kel_List list;
     op.DoDependencyInit(&list);
-    HOST_CHECK(list.Count() == 3 && list.At(0) == vop::DeviceChannelGuid && list.At(1) == vop::CursorChannelGuid &&
-                   list.At(2) == vop::TimeChannelGuid,
+    HOST_CHECK(list.Count() == 3 && list.At(2) != nullptr && *list.At(0) == vop::DeviceChannelGuid &&
+                   *list.At(1) == vop::CursorChannelGuid && *list.At(2) == vop::TimeChannelGuid,
                "DoDependencyInit declares the device, cursor and time channels, in this order");
 
     // The vector channel module's SetFloat sets a component of its own

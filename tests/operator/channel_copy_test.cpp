@@ -66,7 +66,8 @@ TEST(ChannelCopy, DependencyListCopiesAreIndependent) {
     EXPECT_EQ(list.Count(), 1u);
     EXPECT_EQ(copy.Count(), 2u);
     ASSERT_EQ(assigned.Count(), 3u);
-    EXPECT_TRUE(assigned.At(2) == vop::TimeChannelGuid);
+    ASSERT_NE(assigned.At(2), nullptr);
+    EXPECT_TRUE(*assigned.At(2) == vop::TimeChannelGuid);
 }
 
 }  // namespace

@@ -203,7 +203,8 @@ TEST(ProjectFile, ShareChannelTakesOnlyGraphChannelsOfTheRightKind) {
     EXPECT_TRUE(fw.ShareChannel(f, vop::TimeChannelGuid, &error)) << error;
     const Kel_List shared = fw.SharedTypesOf(f);
     ASSERT_EQ(shared.Count(), 1u);
-    EXPECT_EQ(shared.At(0), vop::TimeChannelGuid);
+    ASSERT_NE(shared.At(0), nullptr);
+    EXPECT_EQ(*shared.At(0), vop::TimeChannelGuid);
 }
 
 // The registry keeps one entry a type, in GUID order, with the name it was
