@@ -165,18 +165,18 @@ public:
 
 private:
     // The registry, the shared channels and the graph, in the library's own
-    // containers (framework_parts.h); saving and loading a project file
+    // containers (framework_contents.h); saving and loading a project file
     // read and swap them.
-    struct Parts;
-    friend struct Kel_FrameworkParts;
+    struct Contents;
+    friend struct Kel_FrameworkContents;
 
-    Parts* parts_;
+    Contents* contents_;
     // Read by every evaluation (the gate, the time step): kept in place.
     unsigned long frame_;
     float timeStep_;
 };
 
-static_assert(sizeof(Kel_Framework) == Kel_Layout(16, 32), "Kel_Framework: its parts behind one pointer");
+static_assert(sizeof(Kel_Framework) == Kel_Layout(16, 32), "Kel_Framework: its contents behind one pointer");
 
 // A time channel: reads the framework's time step of the current frame.
 class KEL_API Kel_TimeChannel : public Kel_FloatChannel {
