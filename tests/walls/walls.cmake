@@ -48,6 +48,9 @@ vop_wall(static_module_sees_no_framework vop_module_static framework/kel_framewo
 vop_wall(math_sees_no_framework vop_math framework/kel_framework.h SHUT)
 # A host: the public face, never src/.
 vop_wall(host_sees_the_public_face sdk_host_test vop/vector_operator.h OPEN)
+vop_wall(host_sees_the_codes sdk_host_test vop/operation_list.h OPEN)
+vop_wall(host_sees_the_entry_points sdk_host_test vop/entry.h OPEN)
+vop_wall(host_sees_the_link_kinds sdk_host_test kel/framework/link_kinds.h OPEN)
 vop_wall(host_sees_no_module_header sdk_host_test operator/vector_operator.h SHUT)
 vop_wall(host_sees_no_math sdk_host_test math/vector_math.h SHUT)
 vop_wall(host_sees_no_framework_stand_in sdk_host_test framework/kel_framework.h SHUT)
