@@ -54,9 +54,6 @@ constexpr Operands kCursor = 1U << 6;  // the host's cursor channel, and a point
 // after the camera and the cursor (codes 0 and 17 after vector operand 0).
 constexpr Operands kM0 = 1U << 7;
 constexpr Operands kKnownOperands = (kM0 << 1) - 1;
-// The operands that are links of the operator's own (the rest are its
-// channels from the host).
-constexpr Operands kLinkOperands = kV0 | kV1 | kF0 | kM0 | kO0;
 
 // What an evaluation gives when an operand it needs is missing.
 enum class WhenMissing : std::uint8_t {
