@@ -105,6 +105,18 @@ private:
 #endif
 };
 
+// The module defines its entry points with its own record and class (the
+// same pointers as the SDK's types give them); a host calls them through
+// the SDK's types, to which clang's check of the type of a function called
+// through a pointer does not apply.
+#if defined(__clang__)
+#define SDK_ENTRY_CALL __attribute__((no_sanitize("function")))
+#else
+#define SDK_ENTRY_CALL
+#endif
+SDK_ENTRY_CALL const TypeRecord* CallGetType(Kel_GetTypeFunction getType) { return getType(); }
+SDK_ENTRY_CALL Kel_Channel* CallInitDll(Kel_InitDllFunction initDll) { return initDll(); }
+
 class OwnHost;
 
 // Each operator's own time channel: the host's time step, and a count of
@@ -162,7 +174,7 @@ Vop_VectorOperator* NewOperator(const Module& module, OwnHost& host) {
     Kel_HostScope scope(&host);
     // A channel's address is that of its Kel_Channel part, and so of the
     // operator it is.
-    return static_cast<Vop_VectorOperator*>(module.initDll());
+    return static_cast<Vop_VectorOperator*>(CallInitDll(module.initDll));
 }
 
 std::vector<unsigned char> Saved(Vop_VectorOperator& op) {
@@ -185,12 +197,12 @@ bool Load(Vop_VectorOperator& op, const std::vector<unsigned char>& bytes) {
 }
 
 void TypeRecordNamesTheModule(const Module& module) {
-    const TypeRecord* record = module.getType();
+    const TypeRecord* record = CallGetType(module.getType);
     if (!SDK_CHECK(record != nullptr)) return;
     SDK_CHECK(std::strcmp(record->typeName, "VectorOperator") == 0);
     SDK_CHECK(record->typeGuid == vop::VectorOperatorGuid);
     SDK_CHECK(record->baseTypeGuid == vop::VectorChannelGuid);
-    SDK_CHECK(module.getType() == record);
+    SDK_CHECK(CallGetType(module.getType) == record);
 }
 
 void CodesAndFlagsThroughTheClass(const Module& module, OwnHost& host) {
