@@ -1,8 +1,8 @@
 // What the DLLs of the mingw-w64 leg take in place of the C++ library's
-// throwing parts, so that no exception can leave them: they are built
-// without exceptions (-fno-exceptions), and the library's compiled parts
-// that throw are replaced here, before the linker looks for them in the
-// library. The helpers through which the library's code raises its
+// throwing functions, so that no exception can leave them: they are built
+// without exceptions (-fno-exceptions), and the functions of the library's
+// compiled code that throw are replaced here, before the linker looks for
+// them in the library. The helpers through which the library's code raises its
 // exceptions end the process with a message instead, as running out of
 // memory does where there are no exceptions; the global allocation
 // functions are the C runtime's heap, the throwing forms ending the process
@@ -60,7 +60,7 @@ void __throw_bad_function_call() { End("bad function call"); }
 
 }  // namespace std
 
-// The library's compiled parts (the members of std::string among them) are
+// The library's compiled code (the members of std::string among them) are
 // built with exceptions: their cleanups and catch clauses name the entry
 // points of the exception machinery, which only a thrown exception reaches.
 // None can be thrown here (the helpers above end the process, and nothing
