@@ -5,10 +5,10 @@
 
 
 #include "interface_floor.h"
-#include "kel/guids.h"
-#include "operations/operation_list.h"
 #include "operator/entry.h"
 #include "operator/vector_operator.h"
+#include "vop/guids.h"
+#include "vop/operation_list.h"
 
 namespace bench {
 namespace {
@@ -212,9 +212,12 @@ const D3DXVECTOR3 kLeafB{1e-3f, 2e-3f, -1e-3f};
 
 const char* CodeName(int code) { return code >= 0 && code < kCodeCount ? vop::kOperationList[code].name : "?"; }
 
+// The codes that read the camera, and those that take a vector through
+// the matrix operand, as the list gives them.
 bool IsTransformCode(int code) {
-    return code == vop::TransformVector || code == vop::ProjectVector || code == vop::UnprojectVector ||
-           code == vop::TransformNormal || code == vop::CursorPlanePick || code == vop::ProjectVectorToScreen;
+    const vop::OperationEntry* entry = vop::FindOperation(code);
+    if (entry == nullptr) return false;
+    return vop::NeedsDevice(*entry) || (vop::Needs(*entry, vop::kV0) && vop::Needs(*entry, vop::kM0));
 }
 
 PlainInputs StandardInputs() {

@@ -17,8 +17,8 @@
 #include "kel/host_channels.h"
 #include "kel/vector_channel.h"
 #include "math/vector_math.h"
-#include "operations/operation_list.h"
 #include "platform/software_device.h"
+#include "vop/operation_list.h"
 
 namespace bench {
 

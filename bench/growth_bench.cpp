@@ -16,13 +16,13 @@
 #include "demo_channels.h"
 #include "framework/project_file.h"
 #include "graph.h"
-#include "kel/guids.h"
 #include "kel/vector_channel.h"
 #include "operator/entry.h"
 #include "operator/vector_operator.h"
 #include "report.h"
 #include "run.h"
 #include "scene.h"
+#include "vop/guids.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #define CAMERA_HELPERS_CAMERA_H
 
 #include "kel/platform.h"
-#include "math/vector_math.h"
 
 namespace camera {
 

@@ -7,6 +7,7 @@
 #include "framework/kel_framework.h"
 #include "places.h"
 #include "suggest.h"
+#include "vop/operation_list.h"
 
 namespace demo {
 namespace {
@@ -115,11 +116,60 @@ bool PrintCode(std::ostream& out, const std::string& query, std::string* error) 
                 << Wrap(DescribeOperandLink(token), 100, 25) << "\n";
             first = false;
         }
-        out << "  without one:   " << OutcomeWithoutOperand(*info) << "\n";
+        bool needsOne = false;
+        for (const OperandToken& token : tokens) needsOne = needsOne || !token.optional;
+        if (needsOne) out << "  without one:   " << OutcomeWithoutOperand(*info) << "\n";
+        for (const OperandToken& token : tokens) {
+            if (!token.optional) continue;
+            out << "  without " << Pad(OperandName(token) + ":", 7) << Wrap(OutcomeWithoutOptional(token), 100, 17)
+                << "\n";
+        }
     }
+    out << "  in float32:    " << Wrap(info->entry->formula, 100, 17) << "\n";
     out << "  example:       " << (info->example[0] ? ExampleFile(info->example) : std::string("none")) << "\n";
     return true;
 }
+
+namespace {
+
+// The space of a code's result, in a word or two.
+const char* SpaceWords(vop::ResultSpace space) {
+    switch (space) {
+        case vop::ResultSpace::World: return "world";
+        case vop::ResultSpace::Device: return "device coordinates";
+        case vop::ResultSpace::Screen: return "the screen matrix's";
+        case vop::ResultSpace::Operands: break;
+    }
+    return "as its operands";
+}
+
+// Text in a cell of a Markdown table, where a bar ends the cell.
+std::string Cell(const std::string& text) {
+    std::string cell;
+    for (char c : text) {
+        if (c == '|') cell += '\\';
+        cell += c;
+    }
+    return cell;
+}
+
+// What an evaluation gives without an operand it needs, and without each
+// one it does without.
+std::string MissingCell(const OperationInfo& info) {
+    if (OperandTokens(info).empty()) return "keeps value";
+    std::string cell;
+    bool needsOne = false;
+    for (const OperandToken& token : OperandTokens(info)) needsOne = needsOne || !token.optional;
+    if (needsOne) cell = DescribeMissing(info);
+    for (const OperandToken& token : OperandTokens(info)) {
+        if (!token.optional) continue;
+        cell += (cell.empty() ? "" : "; ") + std::string("without `") + OperandName(token) +
+                "`: " + OutcomeWithoutOptional(token);
+    }
+    return cell;
+}
+
+}  // namespace
 
 void PrintCodesMarkdown(std::ostream& out) {
     out << "# The operation codes\n\n"
@@ -127,37 +177,64 @@ void PrintCodesMarkdown(std::ostream& out) {
            "An operator's `operationType` selects one of these operations. A scene links the operands an\n"
            "operation reads as `operands = { v0 = \"a\", v1 = \"b\", f0 = \"rate\", m0 = \"frame\", o0 = \"obj\" }`\n"
            "(`examples/README.md` describes scenes). An operation whose operand is missing does not fail:\n"
-           "it gives one of the outcomes below, and `vop-demo check` warns about it.\n\n"
-           "| Code | Name | What it computes | Reads | When one is missing | Example |\n"
-           "|---:|---|---|---|---|---|\n";
+           "it gives one of the outcomes below, and `vop-demo check` warns about it. The list these rows\n"
+           "come from is `sdk/vector_operator/vop/operation_list.h`, which a host includes as\n"
+           "`vop/operation_list.h`.\n\n"
+           "| Code | Name | What it computes | Reads | When one is missing | Result | Example |\n"
+           "|---:|---|---|---|---|---|---|\n";
     for (const OperationInfo& info : Operations()) {
         std::string reads;
         for (const OperandToken& token : OperandTokens(info)) {
             reads += (reads.empty() ? "" : ", ") + std::string("`") + OperandName(token) + "`";
         }
-        out << "| " << info.code << " | `" << info.name << "` | " << info.computes << " | "
-            << (reads.empty() ? "nothing" : reads) << " | "
-            << (OperandTokens(info).empty() ? std::string("keeps value") : DescribeMissing(info)) << " | "
+        out << "| " << info.code << " | `" << info.name << "` | " << Cell(info.computes) << " | "
+            << (reads.empty() ? "nothing" : reads) << " | " << MissingCell(info) << " | "
+            << SpaceWords(info.entry->space) << " | "
             << (info.example[0] ? std::string("[") + info.example + "](../examples/" + info.example + ")" : "none")
             << " |\n";
     }
     out << "\nCodes outside " << CodeRange()
         << " do no operation either: the operator keeps its value (the scene reader\n"
-           "warns about them).\n\n## Operands\n\n| Operand | What it is | Link |\n|---|---|---|\n";
+           "warns about them). Codes " << vop::kNamedGetterCodes.first << " to " << vop::kNamedGetterCodes.last
+        << " are the operator's named getters (`GetTransformVector` to\n"
+           "`GetVectorValueMultiply`, slots 18 to 23 of its virtual table in the Microsoft C++ ABI, 19 to 24\n"
+           "in the GCC one), which compute without storing; an evaluation stores what they give.\n\n"
+           "## The arithmetic, in order\n\n"
+           "Every result is float32, computed in exactly this order (the module is built with\n"
+           "`-ffp-contract=off`, and with SSE2 on 32-bit x86, so that every platform gives the same bits).\n"
+           "v0, v1 are the vector operands, f0 the float operand, m (or m0) the matrix operand; c stands\n"
+           "for each of x, y, z in turn, computed in that order; m._rc is row r, column c, counted from 1;\n"
+           "value is the operator's `currentValue`; ε is the float32 nearest to 1e-5 (0x3727C5AC), and\n"
+           "|d| ≤ ε includes its bounds. Each parenthesis is one float32 operation, nothing fused;\n"
+           "\"through M as code 0\" is code 0's point transform with M for m0. Every operand is read once,\n"
+           "in the order given, unless the row says otherwise.\n\n"
+           "| Code | Name | In float32 |\n|---:|---|---|\n";
+    for (const OperationInfo& info : Operations()) {
+        out << "| " << info.code << " | `" << info.name << "` | " << Cell(info.entry->formula) << " |\n";
+    }
+    out << "\n## Operands\n\n| Operand | What it is | Link |\n|---|---|---|\n";
     for (char kind : {'v', 'f', 'm', 'o'}) {
-        out << "| `" << kind << "0`" << (kind == 'v' ? ", `v1`" : "") << " | " << LinkKindName(kind)
-            << " operand " << (kind == 'v' ? "0, 1" : "0") << ": a " << LinkKindName(kind) << " channel"
+        const std::string what = LinkKindName(kind);
+        out << "| `" << kind << "0`" << (kind == 'v' ? ", `v1`" : "") << " | " << what << " operand "
+            << (kind == 'v' ? "0, 1" : "0") << ": " << (kind == 'o' ? "an " : "a ") << what << " channel"
             << (kind == 'v' ? " (another operator among them)" : "") << " | link GUID "
             << Kel_GuidToString(LinkGuidOf(kind)) << ", index " << (kind == 'v' ? "0, 1" : "0") << " |\n";
     }
-    out << "| `camera` | the host's device channel: the scene's `[camera]` | shared by the host |\n"
-           "| `cursor` | the host's cursor channel: the scene's `[cursor]` | shared by the host |\n"
-           "| `time` | the operator's own time channel, which gives the scene's `time_step` | always there |\n\n"
-           "An operand in brackets, `[m0]`, is optional.\n\n## When an operand is missing\n\n"
+    out << "| `camera` | the host's device channel (the scene's `[camera]`), with a device from it | "
+           "shared by the host |\n"
+           "| `cursor` | the host's cursor channel (the scene's `[cursor]`), with a point from it | "
+           "shared by the host |\n"
+           "| `time` | the operator's own time channel, which gives the scene's `time_step` | made by the host "
+           "for each operator; missing when the host made none |\n\n"
+           "An operand in brackets, such as `[m0]`, is optional: the code goes on without it and stores\n"
+           "a result computed without it.\n\n## When an operand is missing\n\n"
            "| Outcome | What happens |\n|---|---|\n";
     for (const auto& outcome : kOutcomes) out << "| " << outcome[0] << " | " << outcome[1] << " |\n";
-    out << "\nThe value an operator holds is what it gives when it is read again in the same frame, what\n"
-           "codes 11, 26 and 28 build on, and what a project file keeps with `storeCurrentValue`.\n";
+    out << "\nThe value an operator holds is what it gives when it is read again in the same frame and what\n"
+           "a project file keeps with `storeCurrentValue`. Code 28 adds to it, a loaded value included.\n"
+           "Codes 11 and 26 build on it only once the operator has evaluated one of the filter codes 11,\n"
+           "12 and 26: the first such evaluation of an operator jumps to v0, so a value loaded into a new\n"
+           "operator is not what they smooth from.\n";
 }
 
 }  // namespace demo

@@ -230,16 +230,18 @@ void Line(std::ostringstream& svg, const std::vector<std::pair<double, double>>&
         << (dash[0] != '\0' ? std::string(" stroke-dasharray='") + dash + "'" : "") << "/>\n";
 }
 
-// The kind of space an operator's values are in, by its code.
+// The kind of space an operator's values are in, as the list gives it for
+// its code; nothing for a result in the space of its operands.
 std::string SpaceOf(const Series& s) {
     if (!s.isOperator) return s.components == 1 ? "a float channel" : "a vector channel";
-    switch (s.code) {
-        case vop::ProjectVector: return "device coordinates: x, y from -1 to 1, z depth 0 to 1";
-        case vop::ProjectVectorToScreen: return "screen: pixels of the viewport, y down; z depth";
-        case vop::UnprojectVector:
-        case vop::CursorPlanePick: return "world coordinates";
-        default: return "";
+    const vop::OperationEntry* entry = vop::FindOperation(s.code);
+    switch (entry != nullptr ? entry->space : vop::ResultSpace::Operands) {
+        case vop::ResultSpace::Device: return "device coordinates: x, y from -1 to 1, z depth 0 to 1";
+        case vop::ResultSpace::Screen: return "screen: pixels of the screen matrix, y down; z depth";
+        case vop::ResultSpace::World: return "world coordinates";
+        case vop::ResultSpace::Operands: break;
     }
+    return "";
 }
 
 std::string Heading(const Series& s) {

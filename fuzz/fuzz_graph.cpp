@@ -13,11 +13,11 @@
 #include "graph.h"
 #include "scene.h"
 
-#include "kel/guids.h"
 #include "kel/host_channels.h"
 #include "kel/vector_channel.h"
 #include "operator/entry.h"
 #include "operator/vector_operator.h"
+#include "vop/guids.h"
 
 namespace fuzz {
 

@@ -21,7 +21,7 @@
 #include "framework/project_file.h"
 #include "fuzz_graph.h"
 #include "graph.h"
-#include "kel/guids.h"
+#include "vop/guids.h"
 
 namespace {
 

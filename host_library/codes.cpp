@@ -2,18 +2,19 @@
 
 #include "framework/kel_framework.h"
 #include "kel/guids.h"
-#include "code_notes.h"
-#include "operations/operation_list.h"
+#include "vop/operation_list.h"
 
 namespace demo {
 
 const std::vector<OperationInfo>& Operations() {
-    static const std::vector<OperationInfo> kOperations = {
-#define DEMO_OPERATION(code, name, run, reads, whenMissing) \
-    {code, #name, vop::kOperationList[code].operands, vop::kOperationList[code].missing, DEMO_NOTES_##name},
-        VOP_OPERATIONS(DEMO_OPERATION)
-#undef DEMO_OPERATION
-    };
+    static const std::vector<OperationInfo> kOperations = [] {
+        std::vector<OperationInfo> operations;
+        for (const vop::OperationEntry& entry : vop::kOperationList) {
+            operations.push_back(
+                {entry.code, entry.name, entry.operands, entry.missing, entry.note, entry.example, &entry});
+        }
+        return operations;
+    }();
     return kOperations;
 }
 
@@ -45,12 +46,11 @@ constexpr OperandWords kOperandWords[] = {
     {vop::kV0, "v0", 'v', 0},
     {vop::kV1, "v1", 'v', 1},
     {vop::kF0, "f0", 'f', 0},
-    {vop::kM0, "m0", 'm', 0},
     {vop::kO0, "o0", 'o', 0},
     {vop::kTime, "time", 0, 0},
     {vop::kDevice, "device", 0, 0},
     {vop::kCursor, "cursor", 0, 0},
-    {vop::kM0Optional, "m0", 'm', 0},
+    {vop::kM0, "m0", 'm', 0},
 };
 
 constexpr bool EveryFlagInBitOrder() {
@@ -73,7 +73,7 @@ std::vector<OperandToken> OperandTokens(const OperationInfo& info) {
         token.flag = words.flag;
         token.text = words.text;
         token.link = words.kind != 0;
-        token.optional = words.flag == vop::kM0Optional;
+        token.optional = vop::IsOptional(*info.entry, words.flag);
         token.kind = words.kind;
         token.index = words.index;
         tokens.push_back(token);
@@ -106,7 +106,9 @@ std::string DescribeOperand(const OperandToken& token) {
                (token.optional ? ", optional" : "");
     }
     switch (token.flag) {
-        case vop::kTime: return "the operator's own time channel: the host's time step";
+        case vop::kTime:
+            return std::string("the operator's own time channel: the host's time step") +
+                   (token.optional ? ", optional" : "");
         case vop::kDevice: return "the host's device channel: the scene's [camera]";
         case vop::kCursor: return "the host's cursor channel: the scene's [cursor]";
         default: return token.text;
@@ -134,6 +136,11 @@ std::string DescribeMissing(const OperationInfo& info) {
     return "keeps value";
 }
 
+std::string OutcomeWithoutOptional(const OperandToken& token) {
+    if (token.flag == vop::kTime) return "the result is computed without the time step, and stored";
+    return "it picks in the plane z = 0 of the world";
+}
+
 std::string OutcomeWithoutOperand(const OperationInfo& info) {
     switch (info.missing) {
         case vop::WhenMissing::StoresZero: return "each evaluation sets its value to (0, 0, 0)";
@@ -143,6 +150,8 @@ std::string OutcomeWithoutOperand(const OperationInfo& info) {
     return "it keeps its value and computes nothing";
 }
 
-std::string CodeRange() { return "0 to " + std::to_string(vop::kHighestCode); }
+std::string CodeRange() {
+    return std::to_string(vop::kAllCodes.first) + " to " + std::to_string(vop::kAllCodes.last);
+}
 
 }  // namespace demo

@@ -1,5 +1,5 @@
 // The operation codes as the demo host explains them, taken from the one
-// list in operations/operation_list.h.
+// list in vop/operation_list.h.
 #ifndef DEMO_CODES_H
 #define DEMO_CODES_H
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kel/platform.h"
-#include "operations/operation_list.h"
+#include "vop/operation_list.h"
 
 namespace demo {
 
@@ -19,10 +19,11 @@ struct OperationInfo {
     vop::WhenMissing missing;  // as the list gives it
     const char* computes;      // in words, for users
     const char* example;       // the example scene that shows it, or ""
+    const vop::OperationEntry* entry;  // the list's row, with the rest of its facts
 };
 
 const std::vector<OperationInfo>& Operations();
-// Null for codes outside 0 to vop::kHighestCode.
+// Null for codes outside vop::kAllCodes.
 const OperationInfo* FindOperation(std::int32_t code);
 // "0 to 29": the codes the list holds.
 std::string CodeRange();
@@ -35,7 +36,7 @@ struct OperandToken {
     vop::Operands flag = vop::kNoOperands;  // its flag in the list: vop::kV0, vop::kTime, ...
     std::string text;                       // "v0", "m0", "time"
     bool link = false;                      // read through a child link
-    bool optional = false;                  // vop::kM0Optional
+    bool optional = false;                  // the code does without it (vop::IsOptional)
     char kind = 0;                          // 'v', 'f', 'm', 'o' for links
     int index = 0;
 };
@@ -57,6 +58,9 @@ std::string OperandName(const OperandToken& token);
 std::string DescribeMissing(const OperationInfo& info);
 // The same as the end of a sentence that starts "without it ".
 std::string OutcomeWithoutOperand(const OperationInfo& info);
+// What an evaluation does without an optional operand, as the end of a
+// sentence that starts "without it ".
+std::string OutcomeWithoutOptional(const OperandToken& token);
 
 }  // namespace demo
 

@@ -5,9 +5,9 @@
 
 #include "codes.h"
 #include "counted.h"
-#include "suggest.h"
-#include "kel/guids.h"
 #include "operator_settings.h"
+#include "suggest.h"
+#include "vop/guids.h"
 
 namespace demo {
 namespace {

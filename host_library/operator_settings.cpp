@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "framework/le_bytes.h"
-#include "kel/guids.h"
+#include "vop/guids.h"
 
 namespace demo {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kel/guids.h"
 #include "loader_platform.h"
+#include "vop/guids.h"
 
 namespace demo {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "operations/operation_list.h"
+#include "vop/operation_list.h"
 
 namespace viewer {
 namespace {
@@ -183,8 +183,11 @@ void AddMarkers(const std::vector<ShownValue>& shown, const Projection& projecti
         if (v.code == vop::CursorPlanePick) {
             FilledSquare(&shapes->picks, p.x, p.y, kPickHalf, colour);
             sketch->picks.push_back(Sketch::Box{p.x, p.y, kPickHalf});
-        } else if (v.code == vop::ProjectVector || v.code == vop::ProjectVectorToScreen) {
-            // An outline, so that what lies under the place stays in sight.
+        } else if (const vop::OperationEntry* entry = vop::FindOperation(v.code);
+                   entry != nullptr &&
+                   (entry->space == vop::ResultSpace::Device || entry->space == vop::ResultSpace::Screen)) {
+            // A place on the screen, not a point of the world: an outline, so
+            // that what lies under the place stays in sight.
             const double cx = std::floor(p.x + 0.5), cy = std::floor(p.y + 0.5), h = kScreenMarkHalf;
             const ScreenPoint corners[4] = {{cx - h, cy - h, true}, {cx + h, cy - h, true}, {cx + h, cy + h, true},
                                             {cx - h, cy + h, true}};

@@ -20,6 +20,7 @@
 #include "projection.h"
 #include "scene_host.h"
 #include "self_check.h"
+#include "vop/guids.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "operations/operation_list.h"
+#include "vop/operation_list.h"
 
 namespace viewer {
 namespace {
@@ -109,14 +109,19 @@ bool Projection::Segment(const D3DXVECTOR3& a, const D3DXVECTOR3& b, ScreenPoint
 }
 
 ScreenPoint Projection::OfValue(int code, const D3DXVECTOR3& value) const {
-    if (code == vop::ProjectVectorToScreen) {
-        ScreenPoint s;
-        s.x = value.x;
-        s.y = value.y;
-        s.visible = true;
-        return s;
+    const vop::OperationEntry* entry = vop::FindOperation(code);
+    switch (entry != nullptr ? entry->space : vop::ResultSpace::Operands) {
+        case vop::ResultSpace::Screen: {
+            ScreenPoint s;
+            s.x = value.x;
+            s.y = value.y;
+            s.visible = true;
+            return s;
+        }
+        case vop::ResultSpace::Device: return Device(value);
+        case vop::ResultSpace::World:
+        case vop::ResultSpace::Operands: break;
     }
-    if (code == vop::ProjectVector) return Device(value);
     return World(value);
 }
 

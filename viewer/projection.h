@@ -26,9 +26,10 @@ public:
     // The part of the world segment a-b in front of the near plane, on the
     // screen; false when none is.
     bool Segment(const D3DXVECTOR3& a, const D3DXVECTOR3& b, ScreenPoint* from, ScreenPoint* to) const;
-    // Where a shown value is drawn, by the space its operation code gives
-    // it: code 27 gives screen coordinates, code 15 normalised device
-    // coordinates, every other one the world.
+    // Where a shown value is drawn, by the space the operation list gives
+    // its code's result (vop::ResultSpace): screen coordinates as they are,
+    // normalised device coordinates through the screen matrix, everything
+    // else as a world point.
     ScreenPoint OfValue(int code, const D3DXVECTOR3& value) const;
 
 private:

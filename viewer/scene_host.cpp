@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "kel/guids.h"
 #include "framework/project_file.h"
 #include "graph.h"
-#include "operations/operation_list.h"
 #include "operator_settings.h"
 #include "scene_project.h"
+#include "vop/guids.h"
+#include "vop/operation_list.h"
 
 namespace viewer {
 
@@ -139,8 +139,10 @@ void SceneHost::KeepTrails() {
     for (std::size_t i = 0; i < shown_.size(); ++i) {
         ShownValue& shown = shown_[i];
         shown.value = values[i].value;
-        const bool keepsTrail = shown.code == vop::VectorSmooth || shown.code == vop::VectorVelocity ||
-                                shown.code == vop::CursorPlanePick || shown.code == vop::VectorTimeSmooth;
+        // What moves from frame to frame on its own: the codes that keep
+        // state, and those that follow the cursor.
+        const vop::OperationEntry* entry = vop::FindOperation(shown.code);
+        const bool keepsTrail = entry != nullptr && (vop::KeepsState(*entry) || vop::NeedsCursor(*entry));
         if (!keepsTrail) continue;
         if (shown.trail.size() == kTrailFrames) shown.trail.erase(shown.trail.begin());
         shown.trail.push_back(shown.value);

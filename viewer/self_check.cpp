@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "operations/operation_list.h"
+#include "vop/operation_list.h"
 
 namespace viewer {
 namespace {

@@ -1,7 +1,7 @@
-// Symbol visibility of the three libraries: the host framework, the vector
-// channel module and the vector operator module. Each library defines its
-// *_BUILD macro while it is compiled; everyone else imports. A *_STATIC
-// macro links the code straight into a program (used by the unit tests).
+// Symbol visibility of the host framework library and the vector channel
+// module. Each library defines its *_BUILD macro while it is compiled;
+// everyone else imports. A module's own macro follows the same pattern
+// (vop/export.h for the vector operator module).
 #ifndef KEL_SDK_EXPORT_H
 #define KEL_SDK_EXPORT_H
 
@@ -23,14 +23,6 @@
 #define VCH_API VOP_SYMBOL_EXPORT
 #else
 #define VCH_API VOP_SYMBOL_IMPORT
-#endif
-
-#if defined(VOP_MODULE_STATIC)
-#define VOP_API
-#elif defined(VOP_MODULE_BUILD)
-#define VOP_API VOP_SYMBOL_EXPORT
-#else
-#define VOP_API VOP_SYMBOL_IMPORT
 #endif
 
 #endif  // KEL_SDK_EXPORT_H

@@ -1,5 +1,8 @@
-// The type GUIDs the module knows: its own type, the link GUIDs of its
-// operands and the host's device, cursor and time channel types.
+// The type GUIDs of the host framework's channel types: the vector, float,
+// matrix and object channels (which are also the link GUIDs of a module's
+// operands), the host's device, cursor and time channels, and the wildcard
+// type of a child-creation entry. A module's own type GUID is the module's
+// (vop/guids.h for the vector operator).
 #ifndef KEL_SDK_GUIDS_H
 #define KEL_SDK_GUIDS_H
 
@@ -7,8 +10,6 @@
 
 namespace vop {
 
-// {2EAD7434-29D5-4CA1-9700-B6A770FBD7F7}: this channel type, and the module's file name.
-inline constexpr GUID VectorOperatorGuid = {0x2EAD7434, 0x29D5, 0x4CA1, {0x97, 0x00, 0xB6, 0xA7, 0x70, 0xFB, 0xD7, 0xF7}};
 // {9D045960-EAC2-4C40-9BBF-10F32F7FA305}: vector channels; the base type and the vector operand link.
 inline constexpr GUID VectorChannelGuid = {0x9D045960, 0xEAC2, 0x4C40, {0x9B, 0xBF, 0x10, 0xF3, 0x2F, 0x7F, 0xA3, 0x05}};
 // {BE69CCC4-CFC1-4362-AC81-767D199BBFC3}: float channels; the float operand link.

@@ -1,5 +1,7 @@
 // The host's channel types that the module reads: float, matrix and object
-// channels as operands, and the device, cursor and time channels.
+// channels as operands, and the device, cursor and time channels. The
+// module calls their virtual getters alone; the setters are the framework
+// side's, for the host that fills them.
 #ifndef KEL_SDK_HOST_CHANNELS_H
 #define KEL_SDK_HOST_CHANNELS_H
 
@@ -54,7 +56,17 @@ protected:
 };
 
 // The host's render device, its window and the matrix from normalised
-// device coordinates to screen coordinates (DeviceChannelGuid).
+// device coordinates to screen coordinates (DeviceChannelGuid). Code 27
+// gives its results in that matrix's coordinates, whatever the device's
+// viewport; a host that wants the pixels of the viewport it renders to
+// sets the matrix from that viewport (X, Y, Width, Height, MinZ, MaxZ):
+//   row 1 (Width / 2, 0, 0, 0)
+//   row 2 (0, -Height / 2, 0, 0)
+//   row 3 (0, 0, MaxZ - MinZ, 0)
+//   row 4 (X + Width / 2, Y + Height / 2, MinZ, 1)
+// which takes x from -1 to 1 to the viewport's left and right edges, y
+// from 1 to -1 to its top and bottom (pixels count downward), and the depth
+// from 0 to 1 to MinZ to MaxZ. The stand-in starts with the identity.
 class KEL_API Kel_DeviceChannel : public Kel_Channel {
 public:
     Kel_DeviceChannel();

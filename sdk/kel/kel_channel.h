@@ -48,9 +48,12 @@ public:
     // The host's shared channel of a type, or null. Not owned by the caller.
     virtual Kel_Channel* GetChannelFromGuid(const GUID& type, int index) = 0;
     // A new channel of a type, or null. Owned by the caller, deleted through
-    // its virtual destructor.
+    // its virtual destructor. The two integers are the host's to read; the
+    // module always passes 0 and 0, and the stand-in framework ignores them.
     virtual Kel_Channel* CreateChannelFromGuid(const GUID& type, int a, int b) = 0;
-    // True when a new evaluation of the channel is due.
+    // True when a new evaluation of the channel is due. The host decides,
+    // and keeps its own record of it (Kel_Channel::renderFrame is there for
+    // that): the module only asks.
     virtual bool CheckRenderCount(Kel_Channel& channel) = 0;
     // The child linked under (link, index), or null.
     virtual Kel_Channel* GetChildFromLinkGuid(Kel_Channel& channel, const GUID& link, int index) = 0;
@@ -87,7 +90,9 @@ public:
 
     void Add(const GUID& guid);
     std::size_t Count() const;
-    const GUID& At(std::size_t index) const;
+    // The GUID at index, or null when index is not below Count(); valid
+    // until the list changes.
+    const GUID* At(std::size_t index) const;
 
 private:
     struct Items;
@@ -97,7 +102,11 @@ private:
 // The root of every channel; holds the pointer to the host.
 class KEL_API DllInterface {
 public:
+    // The current host (Kel_Host::Current()).
     DllInterface();
+    // A copy, and an assignment's target, take the source's host, not the
+    // current one: an operator copied from another framework's runs in that
+    // framework.
     DllInterface(const DllInterface& other);
     DllInterface& operator=(const DllInterface& other);
     virtual ~DllInterface();
@@ -144,15 +153,12 @@ public:
     virtual void SetTimeStamp();
     virtual void DoDependencyInit(Kel_List* list);
 
-    // Channel services.
+    // Channel services a module calls (the framework library exports them;
+    // a module imports nothing else of it but the members above).
     void SetChannelName(const char* name);
-    // The name, never null ("" until one is set); valid until it changes.
-    // A name holds no zero byte.
-    const char* GetChannelName() const;
     void SetChildCreationCount(int count);
-    int GetChildCreationCount() const;
+    // Entry index of the count set before; another index is ignored.
     void SetChildCreateType(ChildCreation record, int index);
-    const ChildCreation* GetChildCreateType(int index) const;
     // The gate and the lookups go straight to the host, inline, so that an
     // evaluation pays no extra call for them.
     bool CheckRenderCount() { return host->CheckRenderCount(*this); }
@@ -161,15 +167,33 @@ public:
     }
     void AddChannelGuidDepend(const GUID& type, Kel_List* list);
 
+    // Framework side: what the framework and hosts use, no module.
+    //
+    // The name, never null ("" until one is set); valid until it changes.
+    // A name holds no zero byte.
+    const char* GetChannelName() const;
+    int GetChildCreationCount() const;
+    // The entry, or null for an index outside the count.
+    const ChildCreation* GetChildCreateType(int index) const;
     // Links, kept per channel by (link GUID, index). Linking again under the
-    // same key replaces the child; a null child removes the link.
-    void LinkChild(const GUID& link, int index, Kel_Channel* child);
+    // same key replaces the child; a null child removes the link. A child
+    // linked under an operand link GUID must be of the kind the GUID names
+    // (kel/framework/link_kinds.h: a vector channel under VectorChannelGuid,
+    // a float channel under FloatChannelGuid, ...), since the module reads
+    // it through that interface untested; a host must not link another
+    // kind. LinkChild refuses one: false, and the links stay as they were.
+    bool LinkChild(const GUID& link, int index, Kel_Channel* child);
+    // The child linked under (link, index) among the links above, or null.
+    // The detached host's lookups go through it, and so may a host's own.
     Kel_Channel* FindLinkedChild(const GUID& link, int index) const;
     Kel_ChildLinks GetLinks() const;
 
     // The type GUID the framework created the channel as (zero if unknown).
     GUID channelTypeGuid;
-    // The frame in which the evaluation gate last opened.
+    // The frame in which the evaluation gate last opened: the host's, which
+    // its CheckRenderCount reads and writes (the stand-in's frames count
+    // from 1, so the first check of a new channel opens); 0 when the channel
+    // is made, and the source's in a copy. No module writes it.
     unsigned long renderFrame;
 
 protected:

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "kel/export.h"
-#include "kel/interface_types.h"
+#include "kel/framework/interface_types.h"
 #include "kel/kel_channel.h"
 
 // Collects the blocks of one channel.

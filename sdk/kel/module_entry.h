@@ -10,7 +10,9 @@
 //
 // A host reaches what the channel is through the record's base type and
 // the channel's own interface (Kel_Channel, and the interface of its base
-// type, such as Vop_VectorChannel), never through the module's own class.
+// type, such as Vop_VectorChannel), or through the class a module offers as
+// its public face (vop/vector_operator.h for the vector operator), never
+// through a module's own headers.
 #ifndef KEL_SDK_MODULE_ENTRY_H
 #define KEL_SDK_MODULE_ENTRY_H
 

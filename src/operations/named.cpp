@@ -1,6 +1,6 @@
-// Codes 0 to 5: the operator's named getters. CalculateVector calls them
-// through the virtual table and stores whatever they return, so a missing
-// operand resets the channel's value to (0, 0, 0).
+// The operator's named getters, the codes of vop::kNamedGetterCodes.
+// CalculateVector calls them through the virtual table and stores whatever
+// they return, so a missing operand resets the channel's value to (0, 0, 0).
 //
 // Every getter looks up all of its operands first, then gives (0, 0, 0)
 // without reading any of them if one is missing, and otherwise reads each

@@ -1,15 +1,17 @@
 // What runs the operation codes. CalculateVector looks a code up in the
-// list of operation_list.h (which also gives the enumeration VectorOperation
-// and the number of codes): codes 0 to 5 call the operator's named getters
-// through its virtual table, the codes after them an operation function;
-// each group of operations lives in a file of its own.
+// list of vop/operation_list.h (which also gives the enumeration
+// VectorOperation and the ranges of codes): the named getters
+// (kNamedGetterCodes) are the operator's own members, called through its
+// virtual table; each code after them (kFunctionCodes) runs an operation
+// function Run<Enumerator>; each group of operations lives in a file of its
+// own.
 #ifndef VOP_OPERATIONS_OPERATIONS_H
 #define VOP_OPERATIONS_OPERATIONS_H
 
 #include <cstdint>
 
 #include "math/vector_math.h"
-#include "operations/operation_list.h"
+#include "vop/operation_list.h"
 
 class Vop_VectorOperator;
 
@@ -22,11 +24,11 @@ enum class Outcome {
     Unchanged,  // currentValue is returned as it is
 };
 
-// Each runs the operation of a code after the named getters (6 and up) on
-// the operator and ends the evaluation: returns what CalculateVector
+// Each runs the operation of a code after the named getters on the
+// operator and ends the evaluation: returns what CalculateVector
 // returns, having stored the result in currentValue on the stored outcome
 // (operands.h: Stored, Zero, Unchanged).
-#define VOP_DECLARE(code, name, run, operands, missing) D3DXVECTOR3 run(Vop_VectorOperator& op);
+#define VOP_DECLARE(code, name, ...) D3DXVECTOR3 Run##name(Vop_VectorOperator& op);
 VOP_FUNCTION_OPERATIONS(VOP_DECLARE)
 #undef VOP_DECLARE
 

@@ -2,12 +2,12 @@
 #include <cstring>
 #include <new>
 
-#include "kel/export.h"
-#include "kel/guids.h"
 #include "kel/records.h"
 #include "operator/entry.h"
 #include "operator/operator_pool.h"
 #include "operator/vector_operator.h"
+#include "vop/export.h"
+#include "vop/guids.h"
 
 namespace {
 

@@ -1,19 +1,10 @@
-// The module's exported functions, under plain names.
+// The module's exported functions (vop/entry.h) and what the module's own
+// tests read of them.
 #ifndef VOP_OPERATOR_ENTRY_H
 #define VOP_OPERATOR_ENTRY_H
 
-#include "kel/export.h"
-#include "kel/module_entry.h"
 #include "kel/records.h"
-
-class Vop_VectorOperator;
-
-extern "C" {
-// The module's type record; always the same address.
-VOP_API TypeRecord* GetType();
-// A new operator owned by the caller, or null when it cannot be allocated.
-VOP_API Vop_VectorOperator* InitDLL();
-}
+#include "vop/entry.h"
 
 namespace vop {
 // The record behind GetType as it stands, without rewriting it: before the
@@ -21,9 +12,5 @@ namespace vop {
 // the module's own tests; not exported.
 const TypeRecord& TypeRecordAsItStands();
 }  // namespace vop
-
-// A host calls these through the SDK's Kel_GetTypeFunction and
-// Kel_InitDllFunction (kel/module_entry.h): the same pointers, seen as the
-// record and the channel.
 
 #endif  // VOP_OPERATOR_ENTRY_H

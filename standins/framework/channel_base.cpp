@@ -71,7 +71,9 @@ void Kel_List::Add(const GUID& guid) { items_->guids.push_back(guid); }
 
 std::size_t Kel_List::Count() const { return items_->guids.size(); }
 
-const GUID& Kel_List::At(std::size_t index) const { return items_->guids.at(index); }
+const GUID* Kel_List::At(std::size_t index) const {
+    return index < items_->guids.size() ? &items_->guids[index] : nullptr;
+}
 
 DllInterface::DllInterface() : host(Kel_Host::Current()) {}
 
@@ -295,8 +297,9 @@ void Kel_Channel::AddChannelGuidDepend(const GUID& type, Kel_List* list) {
     if (list != nullptr) list->Add(type);
 }
 
-void Kel_Channel::LinkChild(const GUID& link, int index, Kel_Channel* child) {
-    if (child == nullptr && data_->count == 0) return;
+bool Kel_Channel::LinkChild(const GUID& link, int index, Kel_Channel* child) {
+    if (!Kel_CheckLinkKind(link, child, nullptr)) return false;
+    if (child == nullptr && data_->count == 0) return true;
     Data& data = Own();
     Kel_ChildLink* const end = data.links + data.count;
     for (Kel_ChildLink* it = data.links; it != end; ++it) {
@@ -309,13 +312,14 @@ void Kel_Channel::LinkChild(const GUID& link, int index, Kel_Channel* child) {
             } else {
                 it->child = child;
             }
-            return;
+            return true;
         }
     }
-    if (child == nullptr) return;
+    if (child == nullptr) return true;
     data.Reserve(std::size_t{data.count} + 1);
     data.links[data.count] = Kel_ChildLink{link, index, child};
     ++data.count;
+    return true;
 }
 
 Kel_ChildLinks Kel_Channel::GetLinks() const { return Kel_ChildLinks{data_->links, data_->count}; }
@@ -433,105 +437,140 @@ bool Kel_Channel::SaveChannel(KelFileSaver& saver) {
     return true;
 }
 
+namespace {
+
+// What reading one of the base part's blocks came to.
+enum class BlockRead { Absent, Read, Failed };
+
+// The name block: its bytes, no terminator, at most kMaxNameBytes and no
+// zero byte among them.
+BlockRead ReadName(KelFileLoader& loader, std::string* name) {
+    if (!loader.GetInfoIfTag("KNAM")) return BlockRead::Absent;
+    const std::uint32_t size = loader.GetTagDataSize();
+    if (size > kMaxNameBytes) {
+        loader.Fail("a channel name of " + std::to_string(size) + " bytes, more than " + std::to_string(kMaxNameBytes));
+        return BlockRead::Failed;
+    }
+    name->assign(size, '\0');
+    if (!loader.CopyTagDataToPointer(size != 0 ? &(*name)[0] : nullptr)) {
+        loader.Fail("could not be read");
+        return BlockRead::Failed;
+    }
+    if (name->find('\0') != std::string::npos) {
+        loader.Fail("the channel name holds a zero byte");
+        return BlockRead::Failed;
+    }
+    return BlockRead::Read;
+}
+
+// Link `number` of the block, its entry at `entry` and the entry's offset in
+// the file `at`: an index not negative, a child in the group of the kind the
+// link names. False, with the loader failed, otherwise.
+bool ReadLink(KelFileLoader& loader, Kel_ChannelGroup* group, const unsigned char* entry, std::uint32_t number,
+              std::size_t at, Kel_ChildLink* link) {
+    link->link = kel::GetGuid(entry);
+    link->index = static_cast<int>(static_cast<std::int32_t>(kel::GetU32(entry + 16)));
+    link->child = nullptr;
+    const std::uint32_t position = kel::GetU32(entry + 20);
+    // Only a failure spells the link out.
+    const auto where = [&] { return LinkText(number, *link) + " at offset " + std::to_string(at); };
+    if (link->index < 0) {
+        loader.Fail(where() + ": a link index must not be negative");
+        return false;
+    }
+    link->child = group != nullptr ? group->At(position) : nullptr;
+    if (link->child == nullptr) {
+        loader.Fail(where() + " refers to channel " + std::to_string(position) + ", but the file holds " +
+                    std::to_string(group != nullptr ? group->Count() : 0) + " channels");
+        return false;
+    }
+    std::string kindError;
+    if (!Kel_CheckLinkKind(link->link, link->child, &kindError)) {
+        loader.Fail(where() + " to channel " + std::to_string(position) + ": " + kindError);
+        return false;
+    }
+    return true;
+}
+
+// The (link GUID, index) pairs read so far: looked through when there are
+// few, hashed when there are many, so that a channel of many links is
+// checked in linear time.
+class LinkKeys {
+public:
+    explicit LinkKeys(std::uint32_t count) : hashed_(count > kFewLinks) {
+        if (hashed_) keys_.reserve(count);
+    }
+    // True when the link repeats one of `earlier`; the link is remembered.
+    bool Repeats(const std::vector<Kel_ChildLink>& earlier, const Kel_ChildLink& link) {
+        if (hashed_) return !keys_.insert(LinkKey(link)).second;
+        bool repeated = false;
+        for (const Kel_ChildLink& before : earlier) {
+            repeated = repeated || (before.link == link.link && before.index == link.index);
+        }
+        return repeated;
+    }
+
+private:
+    static constexpr std::uint32_t kFewLinks = 16;
+    bool hashed_;
+    std::unordered_set<std::string> keys_;
+};
+
+// The links block: a count that fills the block exactly, then each link,
+// none repeating another.
+BlockRead ReadLinks(KelFileLoader& loader, Kel_ChannelGroup* group, std::vector<Kel_ChildLink>* links) {
+    if (!loader.GetInfoIfTag("KLNK")) return BlockRead::Absent;
+    const std::uint32_t size = loader.GetTagDataSize();
+    if (size < 4) {
+        loader.Fail("holds " + std::to_string(size) + " bytes, too few for the link count");
+        return BlockRead::Failed;
+    }
+    std::vector<unsigned char> bytes(size);
+    if (!loader.CopyTagDataToPointer(bytes.data())) {
+        loader.Fail("could not be read");
+        return BlockRead::Failed;
+    }
+    const std::uint32_t count = kel::GetU32(bytes.data());
+    if (count > (size - 4) / kLinkEntryBytes || size - 4 != count * kLinkEntryBytes) {
+        loader.Fail("declares " + std::to_string(count) + " links in " + std::to_string(size - 4) +
+                    " bytes; each link takes " + std::to_string(kLinkEntryBytes));
+        return BlockRead::Failed;
+    }
+    const std::size_t firstEntry = loader.CurrentBlockOffset() + 8 + 4;
+    LinkKeys keys(count);
+    links->reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t offset = static_cast<std::size_t>(i) * kLinkEntryBytes;
+        Kel_ChildLink link;
+        if (!ReadLink(loader, group, bytes.data() + 4 + offset, i, firstEntry + offset, &link)) {
+            return BlockRead::Failed;
+        }
+        if (keys.Repeats(*links, link)) {
+            loader.Fail(LinkText(i, link) + " at offset " + std::to_string(firstEntry + offset) +
+                        " repeats an earlier link");
+            return BlockRead::Failed;
+        }
+        links->push_back(link);
+    }
+    return BlockRead::Read;
+}
+
+}  // namespace
+
 // A missing block keeps what the channel holds. Everything is checked
 // before anything changes: a failed load leaves the channel as it was.
 bool Kel_Channel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
-    bool hasName = false;
     std::string name;
-    if (loader.GetInfoIfTag("KNAM")) {
-        const std::uint32_t size = loader.GetTagDataSize();
-        if (size > kMaxNameBytes) {
-            loader.Fail("a channel name of " + std::to_string(size) + " bytes, more than " +
-                        std::to_string(kMaxNameBytes));
-            return false;
-        }
-        name.assign(size, '\0');
-        if (!loader.CopyTagDataToPointer(size != 0 ? &name[0] : nullptr)) {
-            loader.Fail("could not be read");
-            return false;
-        }
-        if (name.find('\0') != std::string::npos) {
-            loader.Fail("the channel name holds a zero byte");
-            return false;
-        }
-        hasName = true;
-    }
-
-    bool hasLinks = false;
+    const BlockRead nameRead = ReadName(loader, &name);
+    if (nameRead == BlockRead::Failed) return false;
     std::vector<Kel_ChildLink> links;
-    if (loader.GetInfoIfTag("KLNK")) {
-        const std::uint32_t size = loader.GetTagDataSize();
-        if (size < 4) {
-            loader.Fail("holds " + std::to_string(size) + " bytes, too few for the link count");
-            return false;
-        }
-        std::vector<unsigned char> bytes(size);
-        if (!loader.CopyTagDataToPointer(bytes.data())) {
-            loader.Fail("could not be read");
-            return false;
-        }
-        const std::uint32_t count = kel::GetU32(bytes.data());
-        if (count > (size - 4) / kLinkEntryBytes || size - 4 != count * kLinkEntryBytes) {
-            loader.Fail("declares " + std::to_string(count) + " links in " + std::to_string(size - 4) +
-                        " bytes; each link takes " + std::to_string(kLinkEntryBytes));
-            return false;
-        }
-        const std::size_t blockData = loader.CurrentBlockOffset() + 8;
-        // The (link GUID, index) pairs so far: looked through when there are
-        // few, hashed when there are many, so that a channel of many links
-        // is checked in linear time.
-        constexpr std::uint32_t kFewLinks = 16;
-        std::unordered_set<std::string> keys;
-        if (count > kFewLinks) keys.reserve(count);
-        links.reserve(count);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const unsigned char* entry = bytes.data() + 4 + static_cast<std::size_t>(i) * kLinkEntryBytes;
-            Kel_ChildLink link;
-            link.link = kel::GetGuid(entry);
-            link.index = static_cast<int>(static_cast<std::int32_t>(kel::GetU32(entry + 16)));
-            link.child = nullptr;
-            const std::uint32_t position = kel::GetU32(entry + 20);
-            // Only a failure spells the link out.
-            const auto where = [&] {
-                return LinkText(i, link) + " at offset " +
-                       std::to_string(blockData + 4 + std::size_t{i} * kLinkEntryBytes);
-            };
-            if (link.index < 0) {
-                loader.Fail(where() + ": a link index must not be negative");
-                return false;
-            }
-            link.child = group != nullptr ? group->At(position) : nullptr;
-            if (link.child == nullptr) {
-                loader.Fail(where() + " refers to channel " + std::to_string(position) + ", but the file holds " +
-                            std::to_string(group != nullptr ? group->Count() : 0) + " channels");
-                return false;
-            }
-            std::string kindError;
-            if (!Kel_CheckLinkKind(link.link, link.child, &kindError)) {
-                loader.Fail(where() + " to channel " + std::to_string(position) + ": " + kindError);
-                return false;
-            }
-            bool repeated = false;
-            if (count <= kFewLinks) {
-                for (const Kel_ChildLink& earlier : links) {
-                    repeated = repeated || (earlier.link == link.link && earlier.index == link.index);
-                }
-            } else {
-                repeated = !keys.insert(LinkKey(link)).second;
-            }
-            if (repeated) {
-                loader.Fail(where() + " repeats an earlier link");
-                return false;
-            }
-            links.push_back(link);
-        }
-        hasLinks = true;
-    }
+    const BlockRead linksRead = ReadLinks(loader, group, &links);
+    if (linksRead == BlockRead::Failed) return false;
 
-    if (!hasName && !hasLinks) return true;
+    if (nameRead == BlockRead::Absent && linksRead == BlockRead::Absent) return true;
     Data& data = Own();
-    if (hasLinks) data.Reserve(links.size());
-    if (hasName) data.Written().name = name;
-    if (hasLinks) data.AssignLinks(links.data(), links.size());
+    if (linksRead == BlockRead::Read) data.Reserve(links.size());
+    if (nameRead == BlockRead::Read) data.Written().name = name;
+    if (linksRead == BlockRead::Read) data.AssignLinks(links.data(), links.size());
     return true;
 }

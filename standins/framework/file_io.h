@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kel/export.h"
-#include "kel/interface_types.h"
+#include "kel/framework/interface_types.h"
 
 // Reads a file once, from start to end: a regular file or a pipe (a named
 // one too; reading it waits for its writer, as reading any pipe does).

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "framework/framework_parts.h"
+#include "framework/framework_contents.h"
 #include "kel/guids.h"
 
 Kel_GuidText Kel_GuidToText(const GUID& g) {
@@ -63,13 +63,6 @@ struct Kind {
     const char* name;
 };
 
-// Operand links: the operator reads a child through the interface its link
-// GUID names.
-const Kind kLinkKinds[] = {{&vop::VectorChannelGuid, ChannelType::Vector, "vector"},
-                           {&vop::FloatChannelGuid, ChannelType::Float, "float"},
-                           {&vop::MatrixChannelGuid, ChannelType::Matrix, "matrix"},
-                           {&vop::ObjectChannelGuid, ChannelType::Object, "object"}};
-
 // Shared channels: whoever obtains the shared channel of a type uses it
 // through that type's interface.
 const Kind kSharedKinds[] = {{&vop::VectorChannelGuid, ChannelType::Vector, "vector"},
@@ -89,32 +82,25 @@ const Kind* FindKind(const Kind* begin, const Kind* end, const GUID& type) {
 
 }  // namespace
 
-bool Kel_CheckLinkKind(const GUID& link, Kel_Channel* child, Kel_TextOut error) {
-    const Kind* kind = FindKind(std::begin(kLinkKinds), std::end(kLinkKinds), link);
-    if (kind == nullptr || child == nullptr || child->GetChannelType() == kind->channelType) return true;
-    error.Set(std::string("a ") + kind->name + " link needs a " + kind->name + " channel");
-    return false;
-}
-
 Kel_TimeChannel::Kel_TimeChannel(const Kel_Framework* framework) : framework_(framework) {}
 
 float Kel_TimeChannel::GetFloat() { return framework_ != nullptr ? framework_->TimeStep() : value_; }
 
-Kel_Framework::Parts::Type::Type(const GUID& type, const GUID& baseType, Kel_TextView text, Kel_ChannelFactory create)
+Kel_Framework::Contents::Type::Type(const GUID& type, const GUID& baseType, Kel_TextView text, Kel_ChannelFactory create)
     : info{type, baseType, nullptr, create}, name(text.data, text.size) {
     info.name = name.c_str();
 }
 
-Kel_Framework::Parts::Type::~Type() {
+Kel_Framework::Contents::Type::~Type() {
     if (info.create.release != nullptr) info.create.release(info.create.context);
 }
 
-int Kel_Framework::Parts::IndexOf(const Kel_Channel* channel) const {
+int Kel_Framework::Contents::IndexOf(const Kel_Channel* channel) const {
     auto it = positions.find(channel);
     return it == positions.end() ? -1 : it->second;
 }
 
-std::vector<Kel_Channel*> Kel_Framework::Parts::ReplaceGraph(std::vector<Kel_Channel*> next) {
+std::vector<Kel_Channel*> Kel_Framework::Contents::ReplaceGraph(std::vector<Kel_Channel*> next) {
     std::vector<Kel_Channel*> old = std::move(graph);
     graph = std::move(next);
     positions.clear();
@@ -122,7 +108,7 @@ std::vector<Kel_Channel*> Kel_Framework::Parts::ReplaceGraph(std::vector<Kel_Cha
     return old;
 }
 
-std::unordered_map<const Kel_Channel*, std::vector<GUID>> Kel_Framework::Parts::SharedTypesByChannel() const {
+std::unordered_map<const Kel_Channel*, std::vector<GUID>> Kel_Framework::Contents::SharedTypesByChannel() const {
     std::unordered_map<const Kel_Channel*, std::vector<GUID>> out;
     for (const auto& entry : shared) {
         if (entry.second != nullptr) out[entry.second].push_back(entry.first);
@@ -137,7 +123,7 @@ Kel_Channel* NewTimeChannel(void* framework) { return new Kel_TimeChannel(static
 
 }  // namespace
 
-Kel_Framework::Kel_Framework() : parts_(new Parts()), frame_(1), timeStep_(1.0f) {
+Kel_Framework::Kel_Framework() : contents_(new Contents()), frame_(1), timeStep_(1.0f) {
     RegisterType(vop::FloatChannelGuid, vop::FloatChannelGuid, "Float", [] { return new Kel_FloatChannel(); });
     RegisterType(vop::MatrixChannelGuid, vop::MatrixChannelGuid, "Matrix", [] { return new Kel_MatrixChannel(); });
     RegisterType(vop::ObjectChannelGuid, vop::ObjectChannelGuid, "Object", [] { return new Kel_ObjectChannel(); });
@@ -148,7 +134,7 @@ Kel_Framework::Kel_Framework() : parts_(new Parts()), frame_(1), timeStep_(1.0f)
 
 Kel_Framework::~Kel_Framework() {
     ClearGraph();
-    delete parts_;
+    delete contents_;
 }
 
 namespace {
@@ -164,9 +150,9 @@ auto TypeSlot(Types& types, const GUID& type) {
 
 void Kel_Framework::RegisterType(const GUID& type, const GUID& baseType, Kel_TextView name,
                                  Kel_ChannelFactory create) {
-    auto& types = parts_->types;
+    auto& types = contents_->types;
     auto at = TypeSlot(types, type);
-    auto entry = std::make_unique<Parts::Type>(type, baseType, name, create);
+    auto entry = std::make_unique<Contents::Type>(type, baseType, name, create);
     if (at != types.end() && (*at)->info.type == type) {
         *at = std::move(entry);
     } else {
@@ -175,24 +161,24 @@ void Kel_Framework::RegisterType(const GUID& type, const GUID& baseType, Kel_Tex
 }
 
 const Kel_ChannelTypeInfo* Kel_Framework::FindType(const GUID& type) const {
-    const auto& types = parts_->types;
+    const auto& types = contents_->types;
     auto at = TypeSlot(types, type);
     return at != types.end() && (*at)->info.type == type ? &(*at)->info : nullptr;
 }
 
-std::size_t Kel_Framework::TypeCount() const { return parts_->types.size(); }
+std::size_t Kel_Framework::TypeCount() const { return contents_->types.size(); }
 
 const Kel_ChannelTypeInfo* Kel_Framework::TypeAt(std::size_t index) const {
-    return index < parts_->types.size() ? &parts_->types[index]->info : nullptr;
+    return index < contents_->types.size() ? &contents_->types[index]->info : nullptr;
 }
 
 Kel_Channel* Kel_Framework::GetChannelFromGuid(const GUID& type, int) {
-    auto& shared = parts_->shared;
+    auto& shared = contents_->shared;
     auto it = shared.find(type);
     if (it != shared.end()) return it->second;
     Kel_Channel* channel = CreateChannelFromGuid(type, 0, 0);
     if (channel == nullptr) return nullptr;
-    parts_->ownedShared.emplace_back(channel);
+    contents_->ownedShared.emplace_back(channel);
     shared[type] = channel;
     return channel;
 }
@@ -212,7 +198,7 @@ bool Kel_Framework::CheckRenderCount(Kel_Channel& channel) {
     return true;
 }
 
-void Kel_Framework::SetSharedChannel(const GUID& type, Kel_Channel* channel) { parts_->shared[type] = channel; }
+void Kel_Framework::SetSharedChannel(const GUID& type, Kel_Channel* channel) { contents_->shared[type] = channel; }
 
 bool Kel_Framework::CanShareAs(const GUID& type, Kel_Channel* channel, Kel_TextOut error) {
     auto fail = [&](const std::string& message) {
@@ -241,22 +227,22 @@ bool Kel_Framework::ShareChannel(Kel_Channel* channel, const GUID& type, Kel_Tex
         return false;
     }
     if (!CanShareAs(type, channel, error)) return false;
-    parts_->shared[type] = channel;
+    contents_->shared[type] = channel;
     return true;
 }
 
 Kel_List Kel_Framework::SharedTypesOf(const Kel_Channel* channel) const {
     Kel_List out;
     if (channel == nullptr) return out;
-    for (const auto& entry : parts_->shared) {
+    for (const auto& entry : contents_->shared) {
         if (entry.second == channel) out.Add(entry.first);
     }
     return out;
 }
 
 Kel_Channel* Kel_Framework::FindSharedChannel(const GUID& type) const {
-    auto it = parts_->shared.find(type);
-    return it == parts_->shared.end() ? nullptr : it->second;
+    auto it = contents_->shared.find(type);
+    return it == contents_->shared.end() ? nullptr : it->second;
 }
 
 Kel_Channel* Kel_Framework::AddChannel(const GUID& type) { return AdoptChannel(CreateChannelFromGuid(type, 0, 0), type); }
@@ -264,26 +250,26 @@ Kel_Channel* Kel_Framework::AddChannel(const GUID& type) { return AdoptChannel(C
 Kel_Channel* Kel_Framework::AdoptChannel(Kel_Channel* channel, const GUID& type) {
     if (channel == nullptr) return nullptr;
     channel->channelTypeGuid = type;
-    parts_->positions[channel] = static_cast<int>(parts_->graph.size());
-    parts_->graph.push_back(channel);
+    contents_->positions[channel] = static_cast<int>(contents_->graph.size());
+    contents_->graph.push_back(channel);
     return channel;
 }
 
-Kel_Span<Kel_Channel* const> Kel_Framework::Channels() const { return parts_->graph; }
+Kel_Span<Kel_Channel* const> Kel_Framework::Channels() const { return contents_->graph; }
 
 void Kel_Framework::ClearGraph() {
-    auto& shared = parts_->shared;
+    auto& shared = contents_->shared;
     for (auto it = shared.begin(); it != shared.end();) {
         it = IndexOf(it->second) >= 0 ? shared.erase(it) : std::next(it);
     }
     // Later channels may point at earlier ones; delete in reverse order.
-    auto& graph = parts_->graph;
+    auto& graph = contents_->graph;
     for (auto it = graph.rbegin(); it != graph.rend(); ++it) delete *it;
     graph.clear();
-    parts_->positions.clear();
+    contents_->positions.clear();
 }
 
-int Kel_Framework::IndexOf(const Kel_Channel* channel) const { return parts_->IndexOf(channel); }
+int Kel_Framework::IndexOf(const Kel_Channel* channel) const { return contents_->IndexOf(channel); }
 
 bool Kel_Framework::Link(Kel_Channel* parent, const GUID& link, int index, Kel_Channel* child, Kel_TextOut error) {
     auto fail = [&](const std::string& message) {
@@ -293,9 +279,8 @@ bool Kel_Framework::Link(Kel_Channel* parent, const GUID& link, int index, Kel_C
     if (IndexOf(parent) < 0) return fail("the parent channel is not part of the graph");
     if (child != nullptr && IndexOf(child) < 0) return fail("the child channel is not part of the graph");
     if (index < 0) return fail("a link index must not be negative");
-    if (child != nullptr && !Kel_CheckLinkKind(link, child, error)) return false;
-    parent->LinkChild(link, index, child);
-    return true;
+    if (!Kel_CheckLinkKind(link, child, error)) return false;
+    return parent->LinkChild(link, index, child);
 }
 
 void Kel_Framework::BeginFrame() { ++frame_; }
@@ -311,7 +296,7 @@ float Kel_Framework::TimeStep() const { return timeStep_; }
 // they are found: a component is complete only after every component it
 // links to, so their depths are known by then.
 std::size_t Kel_Framework::LinkDepth() const {
-    const std::vector<Kel_Channel*>& graph = parts_->graph;
+    const std::vector<Kel_Channel*>& graph = contents_->graph;
     const std::size_t n = graph.size();
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::vector<std::size_t> order(n, kNone), low(n, 0), component(n, kNone);

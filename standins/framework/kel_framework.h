@@ -12,8 +12,9 @@
 #include <utility>
 
 #include "kel/export.h"
+#include "kel/framework/interface_types.h"
+#include "kel/framework/link_kinds.h"
 #include "kel/host_channels.h"
-#include "kel/interface_types.h"
 #include "kel/kel_channel.h"
 
 // A GUID as text: 36 characters and a terminating zero.
@@ -26,11 +27,6 @@ KEL_API Kel_GuidText Kel_GuidToText(const GUID& guid);
 // Parses the form above, with or without braces, in either case.
 KEL_API bool Kel_GuidFromString(Kel_TextView text, GUID* out);
 KEL_API bool Kel_GuidLess(const GUID& a, const GUID& b);
-// Operands are read through the interface their link GUID names: a child
-// linked under VectorChannelGuid, FloatChannelGuid, MatrixChannelGuid or
-// ObjectChannelGuid must offer that interface. False with a message when
-// it does not; any child passes under another link GUID.
-KEL_API bool Kel_CheckLinkKind(const GUID& link, Kel_Channel* child, Kel_TextOut error);
 
 // For callers that keep text in std::string (compiled into the caller).
 inline std::string Kel_GuidToString(const GUID& guid) { return Kel_GuidToText(guid).text; }
@@ -169,18 +165,18 @@ public:
 
 private:
     // The registry, the shared channels and the graph, in the library's own
-    // containers (framework_parts.h); saving and loading a project file
+    // containers (framework_contents.h); saving and loading a project file
     // read and swap them.
-    struct Parts;
-    friend struct Kel_FrameworkParts;
+    struct Contents;
+    friend struct Kel_FrameworkContents;
 
-    Parts* parts_;
+    Contents* contents_;
     // Read by every evaluation (the gate, the time step): kept in place.
     unsigned long frame_;
     float timeStep_;
 };
 
-static_assert(sizeof(Kel_Framework) == Kel_Layout(16, 32), "Kel_Framework: its parts behind one pointer");
+static_assert(sizeof(Kel_Framework) == Kel_Layout(16, 32), "Kel_Framework: its contents behind one pointer");
 
 // A time channel: reads the framework's time step of the current frame.
 class KEL_API Kel_TimeChannel : public Kel_FloatChannel {

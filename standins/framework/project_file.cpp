@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "framework/file_io.h"
-#include "framework/framework_parts.h"
+#include "framework/framework_contents.h"
 #include "framework/le_bytes.h"
 #include "framework/tagged_blocks.h"
 #include "kel/kel_file.h"
@@ -52,7 +52,7 @@ bool SaveProjectBytes(const Kel_Framework& framework, std::vector<unsigned char>
     const Kel_Span<Kel_Channel* const> channels = framework.Channels();
     if (channels.size() > kU32Max) return Fail(error, "too many channels for a project file");
     Kel_ChannelGroup group(channels);
-    const auto sharedByChannel = Kel_FrameworkParts::Of(framework).SharedTypesByChannel();
+    const auto sharedByChannel = Kel_FrameworkContents::Of(framework).SharedTypesByChannel();
 
     std::vector<unsigned char> file(std::begin(kKelProjectMagic), std::end(kKelProjectMagic));
     kel::PutU32(file, kKelProjectVersion);
@@ -265,26 +265,26 @@ bool Kel_ProjectReader::ParseRecord(std::size_t index, std::size_t* at) {
 
 bool Kel_ProjectReader::Build() {
     Kel_Framework& fw = framework_;
-    auto& parts = Kel_FrameworkParts::Of(fw);
+    auto& contents = Kel_FrameworkContents::Of(fw);
     // Until the new graph is in place, the old one and the shared channels
     // as they were stay ready to be restored. Old graph channels are no
     // longer handed out as shared: the new channels must not hold them.
-    const auto previousShared = parts.shared;
-    for (auto it = parts.shared.begin(); it != parts.shared.end();) {
-        it = parts.IndexOf(it->second) >= 0 ? parts.shared.erase(it) : std::next(it);
+    const auto previousShared = contents.shared;
+    for (auto it = contents.shared.begin(); it != contents.shared.end();) {
+        it = contents.IndexOf(it->second) >= 0 ? contents.shared.erase(it) : std::next(it);
     }
     std::vector<Kel_Channel*> byPosition(records_.size(), nullptr);
     std::vector<Kel_Channel*> created;
     created.reserve(records_.size());
     // Channels created during the load may ask the framework for a shared
     // channel that it then creates and owns; a failed load drops those too.
-    const std::size_t ownedSharedBefore = parts.ownedShared.size();
-    const std::size_t ownedSharedRoom = parts.ownedShared.capacity();
+    const std::size_t ownedSharedBefore = contents.ownedShared.size();
+    const std::size_t ownedSharedRoom = contents.ownedShared.capacity();
     auto rollBack = [&] {
-        parts.shared = previousShared;
+        contents.shared = previousShared;
         for (auto it = created.rbegin(); it != created.rend(); ++it) delete *it;
-        while (parts.ownedShared.size() > ownedSharedBefore) parts.ownedShared.pop_back();
-        if (parts.ownedShared.capacity() != ownedSharedRoom) parts.ownedShared.shrink_to_fit();
+        while (contents.ownedShared.size() > ownedSharedBefore) contents.ownedShared.pop_back();
+        if (contents.ownedShared.capacity() != ownedSharedRoom) contents.ownedShared.shrink_to_fit();
         return false;
     };
 
@@ -308,7 +308,7 @@ bool Kel_ProjectReader::Build() {
                     ChannelFail(i, At(r.sharedOffset + k * kel::kGuidBytes) + ": " + message);
                     return rollBack();
                 }
-                parts.shared[r.shared[k]] = channel;
+                contents.shared[r.shared[k]] = channel;
             }
         }
     }
@@ -335,7 +335,7 @@ bool Kel_ProjectReader::Build() {
     }
 
     // Later channels may point at earlier ones; delete in reverse order.
-    std::vector<Kel_Channel*> old = parts.ReplaceGraph(std::move(byPosition));
+    std::vector<Kel_Channel*> old = contents.ReplaceGraph(std::move(byPosition));
     for (auto it = old.rbegin(); it != old.rend(); ++it) delete *it;
     return true;
 }

@@ -9,7 +9,7 @@
 
 #include "framework/kel_framework.h"
 #include "kel/export.h"
-#include "kel/interface_types.h"
+#include "kel/framework/interface_types.h"
 
 // "KELP", the first four bytes of every project file.
 inline constexpr unsigned char kKelProjectMagic[4] = {'K', 'E', 'L', 'P'};

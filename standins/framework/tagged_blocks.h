@@ -9,7 +9,7 @@
 #include <string>
 
 #include "kel/export.h"
-#include "kel/interface_types.h"
+#include "kel/framework/interface_types.h"
 #include "kel/kel_channel.h"
 #include "kel/kel_file.h"
 

@@ -25,10 +25,27 @@ TEST(CodesReference, TheDocumentIsWhatTheProgramWrites) {
         const std::string row = "| " + std::to_string(info.code) + " | `" + info.name + "` | " + info.computes + " | ";
         EXPECT_NE(run.out.find(row), std::string::npos) << row;
     }
-    EXPECT_NE(run.out.find("| `v0`, `v1`, `f0` | gives (0, 0, 0), keeps value | [interpolation.toml]"),
+    EXPECT_NE(
+        run.out.find("| `v0`, `v1`, `f0` | gives (0, 0, 0), keeps value | as its operands | [interpolation.toml]"),
+        std::string::npos);
+    // What the optional operands give without them, and the result's space.
+    EXPECT_NE(run.out.find("| `camera`, `cursor`, `[m0]` | gives (0, 0, 0), keeps value; without `[m0]`: it picks "
+                           "in the plane z = 0 of the world | world | [picking.toml]"),
               std::string::npos);
-    EXPECT_NE(run.out.find("| `camera`, `cursor`, `[m0]` | gives (0, 0, 0), keeps value | [picking.toml]"),
+    EXPECT_NE(run.out.find("| `v0`, `[time]` | gives (0, 0, 0), keeps value; without `[time]`: the result is "
+                           "computed without the time step, and stored | as its operands |"),
               std::string::npos);
+    EXPECT_NE(run.out.find("| `v0`, `camera` | keeps value | the screen matrix's | [projection.toml]"),
+              std::string::npos);
+    // Each code's arithmetic, a bar in it kept inside its cell.
+    for (const demo::OperationInfo& info : demo::Operations()) {
+        std::string formula;
+        for (const char* c = info.entry->formula; *c != '\0'; ++c) {
+            formula += *c == '|' ? std::string("\\|") : std::string(1, *c);
+        }
+        const std::string row = "| " + std::to_string(info.code) + " | `" + info.name + "` | " + formula + " |\n";
+        EXPECT_NE(run.out.find(row), std::string::npos) << row;
+    }
 }
 
 TEST(CodesReference, EachCodesExampleHasAnOperatorOfThatCode) {

@@ -19,11 +19,11 @@
 #include "deep_stack.h"
 #include "framework/project_file.h"
 #include "graph.h"
-#include "kel/guids.h"
 #include "kel/vector_channel.h"
 #include "plugin_loader.h"
 #include "scene.h"
 #include "support.h"
+#include "vop/guids.h"
 
 namespace {
 

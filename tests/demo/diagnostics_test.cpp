@@ -13,11 +13,11 @@
 #include "demo_channels.h"
 #include "diagnostics.h"
 #include "framework/kel_framework.h"
-#include "kel/guids.h"
 #include "operand_checks.h"
 #include "report.h"
 #include "scene.h"
 #include "support.h"
+#include "vop/guids.h"
 
 namespace {
 

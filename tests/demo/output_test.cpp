@@ -114,7 +114,7 @@ TEST(Picture, EachChannelHasAPanelThatNamesItsSpace) {
     EXPECT_EQ(panels, 4u);
     EXPECT_NE(svg.find("ndc \xE2\x80\x94 code 15 ProjectVector</text>\n<text x='"), std::string::npos);
     EXPECT_NE(svg.find("class='space'>device coordinates: x, y from -1 to 1, z depth 0 to 1<"), std::string::npos);
-    EXPECT_NE(svg.find("class='space'>screen: pixels of the viewport, y down; z depth<"), std::string::npos);
+    EXPECT_NE(svg.find("class='space'>screen: pixels of the screen matrix, y down; z depth<"), std::string::npos);
     EXPECT_NE(svg.find("class='space'>world coordinates<"), std::string::npos);
     // The title in two lines, none cut.
     EXPECT_NE(svg.find("class='title'>A title long enough"), std::string::npos);

@@ -2,8 +2,8 @@
 // an export missing, or a type record that does not match its file name.
 #include <cstring>
 
-#include "kel/guids.h"
 #include "kel/records.h"
+#include "vop/guids.h"
 
 #if defined(_WIN32)
 #define EXPORT extern "C" __declspec(dllexport)

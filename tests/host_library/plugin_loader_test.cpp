@@ -7,9 +7,9 @@
 #include <string>
 
 #include "framework/kel_framework.h"
-#include "kel/guids.h"
 #include "plugin_loader.h"
 #include "support.h"
+#include "vop/guids.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "framework/kel_framework.h"
-#include "kel/guids.h"
 #include "kel/records.h"
 #include "kel/vector_channel.h"
-#include "operator/vector_operator.h"
+#include "vop/guids.h"
+#include "vop/vector_operator.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -12,6 +12,9 @@
 #         [-DHOST_DLLS=a.dll;b.dll]           from these, only names that begin
 #         [-DHOST_CALLS=prefix;...]           with one of these (decorated)
 #         [-DDEMANGLER=<llvm-undname>]        no export names a C++ library type
+#         [-DNO_THROW=ON]                     no exception can leave it: it
+#                                             imports no entry point that
+#                                             raises one
 #         -P check_tables.cmake
 #
 # Lists are given with commas or semicolons between their items. DLL names
@@ -86,8 +89,14 @@ endif()
 string(REPLACE ";" "\\;" dump "${dump}")
 string(REGEX MATCHALL "Import {[^}]*}" blocks "${dump}")
 set(imports)
+set(imported_symbols)
 binary_tables_lower_sorted(host_dlls HOST_DLLS)
 foreach(block IN LISTS blocks)
+  string(REGEX MATCHALL "Symbol: [^ \n]+" block_symbols "${block}")
+  foreach(symbol IN LISTS block_symbols)
+    string(REGEX REPLACE "^Symbol: " "" symbol "${symbol}")
+    list(APPEND imported_symbols "${symbol}")
+  endforeach()
   string(REGEX MATCH "Name: [^\n]+" dll "${block}")
   string(REGEX REPLACE "^Name: *" "" dll "${dll}")
   string(STRIP "${dll}" dll)
@@ -113,5 +122,10 @@ foreach(block IN LISTS blocks)
 endforeach()
 binary_tables_show_imports(imports)
 binary_tables_check_imports("${imports}")
+# The leg links no C++ runtime into its DLLs and builds them without
+# exceptions: a throw would import _CxxThrowException from the platform's.
+if(NO_THROW)
+  binary_tables_check_no_throw(imported_symbols "it imports")
+endif()
 
 binary_tables_report()

@@ -20,11 +20,11 @@
 
 #include "camera_helpers/camera.h"
 #include "framework/kel_framework.h"
-#include "kel/guids.h"
-#include "kel/host_channels.h"
 #include "host_support.h"
+#include "kel/host_channels.h"
 #include "support/example_camera.h"
 #include "support/matrix_literal.h"
+#include "vop/guids.h"
 
 using msvc_host::Operator;
 using msvc_host::Vec;

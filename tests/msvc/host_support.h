@@ -18,10 +18,9 @@
 
 #include "kel/kel_channel.h"
 #include "kel/kel_file.h"
+#include "kel/records.h"
 #include "support/operator_vtable.h"
 #include "support/windows_paths.h"
-#include "kel/records.h"
-#include "math/vector_math.h"
 
 namespace msvc_host {
 

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "framework/kel_framework.h"
-#include "kel/guids.h"
+#include "host_support.h"
 #include "kel/host_channels.h"
 #include "kel/kel_file.h"
-#include "host_support.h"
-#include "operator/vector_operator.h"
+#include "vop/guids.h"
+#include "vop/vector_operator.h"
 
 using msvc_host::Operator;
 using msvc_host::Owner;
@@ -219,8 +219,8 @@ void CheckMembers(Kel_Framework& framework, Operator op) {
 
     Kel_List list;
     op.DoDependencyInit(&list);
-    HOST_CHECK(list.Count() == 3 && list.At(0) == vop::DeviceChannelGuid && list.At(1) == vop::CursorChannelGuid &&
-                   list.At(2) == vop::TimeChannelGuid,
+    HOST_CHECK(list.Count() == 3 && list.At(2) != nullptr && *list.At(0) == vop::DeviceChannelGuid &&
+                   *list.At(1) == vop::CursorChannelGuid && *list.At(2) == vop::TimeChannelGuid,
                "DoDependencyInit declares the device, cursor and time channels, in this order");
 
     // The vector channel module's SetFloat sets a component of its own

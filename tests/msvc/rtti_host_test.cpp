@@ -21,7 +21,7 @@
 #include "kel/guids.h"
 #include "kel/host_channels.h"
 #include "kel/vector_channel.h"
-#include "operator/vector_operator.h"
+#include "vop/vector_operator.h"
 
 namespace {
 

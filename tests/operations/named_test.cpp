@@ -1,7 +1,7 @@
-// The named getters, codes 0 to 5: lookups, getter calls, results and the
-// stored zero when an operand is missing, through CalculateVector and
-// called directly; and the virtual calls that let a derived class replace
-// each getter.
+// The named getters, the codes of vop::kNamedGetterCodes: lookups, getter
+// calls, results and the stored zero when an operand is missing, through
+// CalculateVector and called directly; and the virtual calls that let a
+// derived class replace each getter.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

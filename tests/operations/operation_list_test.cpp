@@ -13,10 +13,10 @@
 #include "kel/guids.h"
 #include "kel/platform.h"
 #include "operations/camera_rig.h"
-#include "operations/operation_list.h"
 #include "operator/vector_operator.h"
 #include "support/mocks.h"
 #include "support/operator_fixture.h"
+#include "vop/operation_list.h"
 
 // A failing case names its code rather than the entry's bytes.
 namespace vop {
@@ -32,20 +32,18 @@ using ::testing::Return;
 
 D3DXMATRIX IdentityMatrix() { return Matrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}); }
 
-// The operands a code can lose, each taken away in a run of its own; the
-// time channel and the optional matrix are not needed by any code.
-constexpr vop::Operands kNeeded[] = {vop::kV0, vop::kV1, vop::kF0, vop::kM0, vop::kO0, vop::kDevice, vop::kCursor};
+// The operands a code can lose, each taken away in a run of its own.
+constexpr vop::Operands kLosable[] = {vop::kV0,   vop::kV1,     vop::kF0,     vop::kM0,
+                                      vop::kO0,   vop::kTime,   vop::kDevice, vop::kCursor};
 
 class OperationListEntry : public OperatorFixture, public ::testing::WithParamInterface<vop::OperationEntry> {
 protected:
     OperationListEntry()
         : rig(IdentityMatrix(), IdentityMatrix(), D3DVIEWPORT8{0, 0, 800, 600, 0.0f, 1.0f}), point{400, 300} {
-        const vop::Operands operands = GetParam().operands;
-        const vop::Operands matrix = (operands & vop::kM0Optional) != 0 ? vop::kM0Optional : vop::kM0;
         LinkLogged(vop::VectorChannelGuid, 0, vop::kV0, &vector0);
         LinkLogged(vop::VectorChannelGuid, 1, vop::kV1, &vector1);
         LinkLogged(vop::FloatChannelGuid, 0, vop::kF0, &float0);
-        LinkLogged(vop::MatrixChannelGuid, 0, matrix, &matrix0);
+        LinkLogged(vop::MatrixChannelGuid, 0, vop::kM0, &matrix0);
         LinkLogged(vop::ObjectChannelGuid, 0, vop::kO0, &object0);
         ON_CALL(vector0, GetVector()).WillByDefault(Return(Vec(1, 2, 3)));
         ON_CALL(vector1, GetVector()).WillByDefault(Return(Vec(4, 5, 6)));
@@ -90,9 +88,14 @@ protected:
         touched.clear();
         op->deviceChannel = flag == vop::kDevice ? nullptr : &device;
         op->cursorChannel = flag == vop::kCursor ? nullptr : &cursor;
+        // The operator's own time channel, put back for it to delete.
+        Kel_FloatChannel* const ownTime = op->timeChannel;
+        if (flag == vop::kTime) op->timeChannel = nullptr;
         op->SetOperationType(GetParam().code);
         op->SetVector(Vec(0.5f, -2, 8));
-        return op->CalculateVector();
+        const D3DXVECTOR3 result = op->CalculateVector();
+        op->timeChannel = ownTime;
+        return result;
     }
 
     CameraRig rig;
@@ -119,10 +122,17 @@ TEST_P(OperationListEntry, ReadsItsOperandsInTheListsOrder) {
 TEST_P(OperationListEntry, EndsAsTheListSaysWithoutAnOperand) {
     const vop::OperationEntry& entry = GetParam();
     const D3DXVECTOR3 before = Vec(0.5f, -2, 8);
-    for (vop::Operands flag : kNeeded) {
+    for (vop::Operands flag : kLosable) {
         if ((entry.operands & flag) == 0) continue;
         SCOPED_TRACE(::testing::Message() << "without operand flag " << flag);
         const D3DXVECTOR3 returned = EvaluateWithout(flag);
+        if (vop::IsOptional(entry, flag)) {
+            // Computed without it and stored: neither the value kept nor
+            // (0, 0, 0) handed out beside it.
+            EXPECT_THAT(op->currentValue, BitsEq(returned));
+            EXPECT_THAT(op->currentValue, ::testing::Not(BitsEq(before)));
+            continue;
+        }
         switch (entry.missing) {
             case vop::WhenMissing::StoresZero:
                 EXPECT_THAT(returned, BitsEq(Vec(0, 0, 0)));
@@ -138,6 +148,39 @@ TEST_P(OperationListEntry, EndsAsTheListSaysWithoutAnOperand) {
                 break;
         }
     }
+}
+
+// A code keeps state exactly when what it gives depends on what the
+// operator evaluated before: v0 = (1, 2, 3), then (4, 5, 6), against
+// (4, 5, 6) alone on a new operator.
+TEST_P(OperationListEntry, KeepsStateAsTheListSays) {
+    const vop::OperationEntry& entry = GetParam();
+    op->SetOperationType(entry.code);
+    op->CalculateVector();
+    ON_CALL(vector0, GetVector()).WillByDefault(Return(Vec(4, 5, 6)));
+    const D3DXVECTOR3 afterAnother = op->CalculateVector();
+
+    MakeOperator();
+    ON_CALL(*time, GetFloat()).WillByDefault(Return(1.0f));
+    op->SetOperationType(entry.code);
+    const D3DXVECTOR3 alone = op->CalculateVector();
+    if (vop::KeepsState(entry)) {
+        EXPECT_THAT(afterAnother, ::testing::Not(BitsEq(alone)));
+    } else {
+        EXPECT_THAT(afterAnother, BitsEq(alone));
+    }
+}
+
+// The screen matrix takes part exactly in the codes whose result the list
+// puts in its coordinates.
+TEST_P(OperationListEntry, ReadsTheScreenMatrixOnlyForAResultInItsSpace) {
+    int reads = 0;
+    ON_CALL(device, GetScreenMatrix(_)).WillByDefault([&reads](D3DXMATRIX* out) {
+        ++reads;
+        *out = IdentityMatrix();
+    });
+    EvaluateWithout(vop::kNoOperands);
+    EXPECT_EQ(reads > 0, GetParam().space == vop::ResultSpace::Screen) << reads << " reads";
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, OperationListEntry, ::testing::ValuesIn(vop::kOperationList),

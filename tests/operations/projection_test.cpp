@@ -267,6 +267,25 @@ TEST_F(ProjectionCameraTest, ProjectToScreenPutsTheTargetAtTheViewportCentre) {
     EXPECT_NEAR(r.y, 350.0f, 1e-3f);
 }
 
+// Code 27's coordinates are the screen matrix's, whatever the device's
+// viewport: a 640 x 480 viewport with the screen matrix of an 800 x 600 one
+// puts the point looked at on that matrix's centre, (400, 300), not on the
+// viewport's, (320, 240). A host builds the matrix from the viewport it
+// renders to (camera::ScreenMatrix) to get that viewport's pixels.
+TEST_F(ProjectionCameraTest, ProjectToScreenGivesTheScreenMatrixsCoordinatesNotTheViewports) {
+    rig = std::make_unique<CameraRig>(example_camera::View(), example_camera::Perspective(),
+                                      D3DVIEWPORT8{0, 0, 640, 480, 0.0f, 1.0f});
+    ON_CALL(device, GetDevice()).WillByDefault(Return(rig->Device()));
+    UseScreenMatrix(camera::ScreenMatrix(D3DVIEWPORT8{0, 0, 800, 600, 0.0f, 1.0f}));
+    const D3DXVECTOR3 r = Evaluate(kProjectToScreen, kAt);
+    EXPECT_NEAR(r.x, 400.0f, 1e-3f);
+    EXPECT_NEAR(r.y, 300.0f, 1e-3f);
+    UseScreenMatrix(camera::ScreenMatrix(D3DVIEWPORT8{0, 0, 640, 480, 0.0f, 1.0f}));
+    const D3DXVECTOR3 own = Evaluate(kProjectToScreen, kAt);
+    EXPECT_NEAR(own.x, 320.0f, 1e-3f);
+    EXPECT_NEAR(own.y, 240.0f, 1e-3f);
+}
+
 // The example camera, perspective and orthographic, bit for bit. Float32
 // step-by-step (tools/order_search): code 16 with the product of the two
 // inverses (in either order) in place of the inverse of View x Projection

@@ -14,11 +14,15 @@ ChildCreation Entry(const char* name) {
     return record;
 }
 
+// A link GUID that asks for no kind of child, so that a plain channel may
+// be linked under it.
+const GUID kPlainLink{0xA0000001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
+
 void Fill(Kel_Channel& channel, const char* name, int links, Kel_Channel* child) {
     channel.SetChannelName(name);
     channel.SetChildCreationCount(1);
     channel.SetChildCreateType(Entry(name), 0);
-    for (int i = 0; i < links; ++i) channel.LinkChild(vop::VectorChannelGuid, i, child);
+    for (int i = 0; i < links; ++i) channel.LinkChild(kPlainLink, i, child);
 }
 
 void ExpectHolds(const Kel_Channel& channel, const char* name, std::size_t links) {
@@ -62,7 +66,8 @@ TEST(ChannelCopy, DependencyListCopiesAreIndependent) {
     EXPECT_EQ(list.Count(), 1u);
     EXPECT_EQ(copy.Count(), 2u);
     ASSERT_EQ(assigned.Count(), 3u);
-    EXPECT_TRUE(assigned.At(2) == vop::TimeChannelGuid);
+    ASSERT_NE(assigned.At(2), nullptr);
+    EXPECT_TRUE(*assigned.At(2) == vop::TimeChannelGuid);
 }
 
 }  // namespace

@@ -64,8 +64,13 @@ struct ModelLinks {
     }
 };
 
+// Link GUIDs that ask for no kind of child (kel/framework/link_kinds.h), so
+// that the plain channels of these cases may be linked under them.
 const GUID kNoGuid{};
-const GUID* const kLinkGuids[] = {&vop::VectorChannelGuid, &vop::FloatChannelGuid, &vop::MatrixChannelGuid, &kNoGuid};
+const GUID kKeyA{0xA0000001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
+const GUID kKeyB{0xB0000002, 0, 0, {0, 0, 0, 0, 0, 0, 0, 2}};
+const GUID kKeyC{0xC0000003, 0, 0, {0, 0, 0, 0, 0, 0, 0, 3}};
+const GUID* const kLinkGuids[] = {&kKeyA, &kKeyB, &kKeyC, &kNoGuid};
 const int kIndices[] = {-1, 0, 1, 2, 3, 7};
 
 // Every key of the table, looked up by the channel itself and by the host,
@@ -101,25 +106,25 @@ TEST_F(ChannelData, LinksBeyondTheRoomAreFoundReplacedAndRemovedInOrder) {
     Kel_Framework host;
     Kel_Channel children[8];
     const LinkStep steps[] = {
-        {"removing from a channel without links", &vop::VectorChannelGuid, 0, -1},
-        {"first link", &vop::VectorChannelGuid, 0, 0},
-        {"second", &vop::VectorChannelGuid, 1, 1},
-        {"third, the room full", &vop::FloatChannelGuid, 0, 2},
-        {"fourth, past the room", &vop::MatrixChannelGuid, 0, 3},
-        {"fifth", &vop::VectorChannelGuid, 3, 4},
+        {"removing from a channel without links", &kKeyA, 0, -1},
+        {"first link", &kKeyA, 0, 0},
+        {"second", &kKeyA, 1, 1},
+        {"third, the room full", &kKeyB, 0, 2},
+        {"fourth, past the room", &kKeyC, 0, 3},
+        {"fifth", &kKeyA, 3, 4},
         {"sixth", &kNoGuid, -1, 5},
-        {"seventh, past the first array", &vop::VectorChannelGuid, 2, 6},
-        {"replacing the fourth", &vop::MatrixChannelGuid, 0, 7},
-        {"removing the second", &vop::VectorChannelGuid, 1, -1},
-        {"removing the last", &vop::VectorChannelGuid, 2, -1},
-        {"removing the first", &vop::VectorChannelGuid, 0, -1},
-        {"removing a link never made", &vop::VectorChannelGuid, 7, -1},
+        {"seventh, past the first array", &kKeyA, 2, 6},
+        {"replacing the fourth", &kKeyC, 0, 7},
+        {"removing the second", &kKeyA, 1, -1},
+        {"removing the last", &kKeyA, 2, -1},
+        {"removing the first", &kKeyA, 0, -1},
+        {"removing a link never made", &kKeyA, 7, -1},
         {"removing the zero key", &kNoGuid, -1, -1},
-        {"removing down to two", &vop::MatrixChannelGuid, 0, -1},
-        {"removing down to one", &vop::FloatChannelGuid, 0, -1},
-        {"removing the last one", &vop::VectorChannelGuid, 3, -1},
+        {"removing down to two", &kKeyC, 0, -1},
+        {"removing down to one", &kKeyB, 0, -1},
+        {"removing the last one", &kKeyA, 3, -1},
         {"the zero key in the room", &kNoGuid, -1, 1},
-        {"and after it", &vop::VectorChannelGuid, 0, 2},
+        {"and after it", &kKeyA, 0, 2},
         {"removing it from the front", &kNoGuid, -1, -1},
     };
     Kel_Channel channel;
@@ -142,7 +147,7 @@ TEST_F(ChannelData, CopiesAndAssignmentHoldTheirOwnLinksWhereverTheyAre) {
         for (int i = 0; i < links; ++i) {
             // Under other keys for source and target, so that an old link
             // left behind would be found.
-            const GUID& link = firstChild == 0 ? vop::VectorChannelGuid : vop::FloatChannelGuid;
+            const GUID& link = firstChild == 0 ? kKeyA : kKeyB;
             channel.LinkChild(link, i, &children[firstChild + i]);
             model.Link(link, i, &children[firstChild + i]);
         }
@@ -164,13 +169,13 @@ TEST_F(ChannelData, CopiesAndAssignmentHoldTheirOwnLinksWhereverTheyAre) {
             ExpectHolds(host, target, sourceModel, "assignment of " + name);
 
             ModelLinks changed = sourceModel;
-            copy.LinkChild(vop::MatrixChannelGuid, 0, &children[11]);
-            target.LinkChild(vop::MatrixChannelGuid, 0, &children[11]);
-            changed.Link(vop::MatrixChannelGuid, 0, &children[11]);
+            copy.LinkChild(kKeyC, 0, &children[11]);
+            target.LinkChild(kKeyC, 0, &children[11]);
+            changed.Link(kKeyC, 0, &children[11]);
             if (sourceLinks > 0) {
-                copy.LinkChild(vop::VectorChannelGuid, 0, nullptr);
-                target.LinkChild(vop::VectorChannelGuid, 0, nullptr);
-                changed.Link(vop::VectorChannelGuid, 0, nullptr);
+                copy.LinkChild(kKeyA, 0, nullptr);
+                target.LinkChild(kKeyA, 0, nullptr);
+                changed.Link(kKeyA, 0, nullptr);
             }
             ExpectHolds(host, copy, changed, "changed copy of " + name);
             ExpectHolds(host, target, changed, "changed target of " + name);
@@ -185,7 +190,7 @@ TEST_F(ChannelData, CopiesAndAssignmentHoldTheirOwnLinksWhereverTheyAre) {
 TEST_F(ChannelData, AChannelTakesASlotWhenItFirstHoldsSomethingAndSharesNothing) {
     Kel_Channel child;
     Kel_Channel bare, other;
-    bare.LinkChild(vop::VectorChannelGuid, 0, nullptr);
+    bare.LinkChild(kKeyA, 0, nullptr);
     EXPECT_STREQ(bare.GetChannelName(), "");
     EXPECT_EQ(bare.GetChildCreationCount(), 0);
     EXPECT_EQ(bare.GetChildCreateType(0), nullptr);
@@ -194,7 +199,7 @@ TEST_F(ChannelData, AChannelTakesASlotWhenItFirstHoldsSomethingAndSharesNothing)
     other = bare;
     EXPECT_EQ(Kel_ChannelDataInUse().slotsInUse, 0u);
 
-    bare.LinkChild(vop::VectorChannelGuid, 0, &child);
+    bare.LinkChild(kKeyA, 0, &child);
     EXPECT_EQ(Kel_ChannelDataInUse().slotsInUse, 1u);
     copyOfBare.SetChannelName("named");
     other.SetChildCreationCount(2);
@@ -202,7 +207,7 @@ TEST_F(ChannelData, AChannelTakesASlotWhenItFirstHoldsSomethingAndSharesNothing)
 
     Kel_Channel fresh;
     EXPECT_EQ(fresh.GetLinks().size(), 0u);
-    EXPECT_EQ(fresh.FindLinkedChild(vop::VectorChannelGuid, 0), nullptr);
+    EXPECT_EQ(fresh.FindLinkedChild(kKeyA, 0), nullptr);
     EXPECT_STREQ(fresh.GetChannelName(), "");
     EXPECT_EQ(fresh.GetChildCreationCount(), 0);
     EXPECT_EQ(copyOfBare.GetLinks().size(), 0u);
@@ -213,7 +218,7 @@ TEST_F(ChannelData, AChannelTakesASlotWhenItFirstHoldsSomethingAndSharesNothing)
     // its slot for what comes next.
     bare = fresh;
     EXPECT_EQ(bare.GetLinks().size(), 0u);
-    EXPECT_EQ(bare.FindLinkedChild(vop::VectorChannelGuid, 0), nullptr);
+    EXPECT_EQ(bare.FindLinkedChild(kKeyA, 0), nullptr);
     copyOfBare = fresh;
     EXPECT_STREQ(copyOfBare.GetChannelName(), "");
     EXPECT_EQ(Kel_ChannelDataInUse().slotsInUse, 3u);
@@ -229,8 +234,8 @@ TEST_F(ChannelData, OperatorsMadeInTurnHaveTheirLinksSideBySide) {
     std::vector<std::unique_ptr<Vop_VectorOperator>> ops;
     for (int i = 0; i < 16; ++i) {
         ops.push_back(std::make_unique<Vop_VectorOperator>());
-        ops.back()->LinkChild(vop::VectorChannelGuid, 0, &child);
-        ops.back()->LinkChild(vop::VectorChannelGuid, 1, &child);
+        ops.back()->LinkChild(kKeyA, 0, &child);
+        ops.back()->LinkChild(kKeyA, 1, &child);
     }
     EXPECT_EQ(Kel_ChannelDataInUse().slotsInUse, 16u) << "the time, device and cursor channels hold nothing";
     EXPECT_EQ(Kel_ChannelDataInUse().chunks, 1u);
@@ -250,7 +255,7 @@ TEST_F(ChannelData, SlotsAndChunksGoBackInAnyOrderOfDeletion) {
         std::vector<std::unique_ptr<Kel_Channel>> channels;
         for (std::size_t i = 0; i < n; ++i) {
             channels.push_back(std::make_unique<Kel_Channel>());
-            channels.back()->LinkChild(vop::VectorChannelGuid, 0, &child);
+            channels.back()->LinkChild(kKeyA, 0, &child);
         }
         return channels;
     };
@@ -263,7 +268,7 @@ TEST_F(ChannelData, SlotsAndChunksGoBackInAnyOrderOfDeletion) {
         const void* slotOfFifth = channels[5]->GetLinks().begin();
         channels[5].reset();
         channels[5] = std::make_unique<Kel_Channel>();
-        channels[5]->LinkChild(vop::VectorChannelGuid, 0, &child);
+        channels[5]->LinkChild(kKeyA, 0, &child);
         EXPECT_EQ(static_cast<const void*>(channels[5]->GetLinks().begin()), slotOfFifth);
         if (order == 0) {
             for (auto& channel : channels) channel.reset();

@@ -9,10 +9,10 @@
 
 #include "framework/kel_framework.h"
 #include "kel/guids.h"
-#include "operations/operation_list.h"
 #include "operator/vector_operator.h"
 #include "support/mocks.h"
 #include "support/operator_fixture.h"
+#include "vop/operation_list.h"
 
 using ::testing::_;
 using ::testing::AnyNumber;
@@ -170,9 +170,11 @@ TEST(OperatorDependencies, DeclaresDeviceCursorAndTimeInOrder) {
     Kel_List list;
     op.DoDependencyInit(&list);
     ASSERT_EQ(list.Count(), 3U);
-    EXPECT_TRUE(list.At(0) == vop::DeviceChannelGuid);
-    EXPECT_TRUE(list.At(1) == vop::CursorChannelGuid);
-    EXPECT_TRUE(list.At(2) == vop::TimeChannelGuid);
+    ASSERT_NE(list.At(2), nullptr);
+    EXPECT_TRUE(*list.At(0) == vop::DeviceChannelGuid);
+    EXPECT_TRUE(*list.At(1) == vop::CursorChannelGuid);
+    EXPECT_TRUE(*list.At(2) == vop::TimeChannelGuid);
+    EXPECT_EQ(list.At(3), nullptr);
 }
 
 class OperatorTest : public OperatorFixture {};

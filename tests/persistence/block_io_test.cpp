@@ -277,7 +277,7 @@ TEST(BasePart, MalformedNameOrLinksFailTheLoadAndChangeNothing) {
         SCOPED_TRACE(c.name);
         Kel_FloatChannel channel;
         channel.SetChannelName("Before");
-        channel.LinkChild(vop::MatrixChannelGuid, 0, &f);
+        channel.LinkChild(vop::FloatChannelGuid, 0, &f);
         channel.SetValue(2.0f);
         Kel_ChannelGroup group(ChannelList{&f, &v});
         // The link cases follow a good name block (13 bytes), which must not

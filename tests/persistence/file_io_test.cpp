@@ -32,12 +32,12 @@
 #include "framework/file_io.h"
 #include "framework/kel_framework.h"
 #include "framework/project_file.h"
-#include "kel/guids.h"
 #include "kel/vector_channel.h"
 #include "operator/entry.h"
 #include "operator/vector_operator.h"
 #include "persistence/persistence_mocks.h"
 #include "persistence/project_builder.h"
+#include "vop/guids.h"
 
 #if !defined(_WIN32)
 

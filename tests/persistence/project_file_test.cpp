@@ -13,7 +13,6 @@
 #include "framework/kel_framework.h"
 #include "framework/project_file.h"
 #include "framework/tagged_blocks.h"
-#include "kel/guids.h"
 #include "kel/kel_file.h"
 #include "kel/vector_channel.h"
 #include "operator/entry.h"
@@ -21,6 +20,7 @@
 #include "persistence/persistence_mocks.h"
 #include "persistence/project_builder.h"
 #include "support/mocks.h"
+#include "vop/guids.h"
 
 using ::testing::HasSubstr;
 
@@ -203,7 +203,8 @@ TEST(ProjectFile, ShareChannelTakesOnlyGraphChannelsOfTheRightKind) {
     EXPECT_TRUE(fw.ShareChannel(f, vop::TimeChannelGuid, &error)) << error;
     const Kel_List shared = fw.SharedTypesOf(f);
     ASSERT_EQ(shared.Count(), 1u);
-    EXPECT_EQ(shared.At(0), vop::TimeChannelGuid);
+    ASSERT_NE(shared.At(0), nullptr);
+    EXPECT_EQ(*shared.At(0), vop::TimeChannelGuid);
 }
 
 // The registry keeps one entry a type, in GUID order, with the name it was
@@ -274,8 +275,14 @@ TEST(ProjectFile, SavingFailsOnUnregisteredTypesAndMalformedBlocks) {
          "channel 0 (VectorOperator 2EAD7434-29D5-4CA1-9700-B6A770FBD7F7): link 0 "
          "(9D045960-EAC2-4C40-9BBF-10F32F7FA305, index -1): a link index must not be negative"},
         {"child of the wrong kind",
-         [](Kel_Framework&, Kel_Channel* op, Kel_Channel* v) { op->LinkChild(vop::FloatChannelGuid, 0, v); },
-         "to channel 1: a float link needs a float channel"},
+         // One whose kind changed after it was linked, which no link
+         // refuses.
+         [](Kel_Framework&, Kel_Channel* op, Kel_Channel* v) {
+             v->SetChannelInterfaceType(static_cast<int>(ChannelType::Float));
+             op->LinkChild(vop::FloatChannelGuid, 0, v);
+             v->SetChannelInterfaceType(static_cast<int>(ChannelType::Vector));
+         },
+         "to channel 1: a float link needs a float channel, not a vector channel"},
         {"shared as the wrong kind",
          [](Kel_Framework& fw, Kel_Channel*, Kel_Channel* v) { fw.SetSharedChannel(vop::CursorChannelGuid, v); },
          "channel 1 (Vector 9D045960-EAC2-4C40-9BBF-10F32F7FA305): the shared channel of type "

@@ -143,6 +143,27 @@ function(binary_tables_check_no_library_types names_var)
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
+# No exception can leave the binary: none of the names of the list variable
+# <names_var> (the symbols it holds or the calls it imports, without the
+# leading underscore a 32-bit C name carries) is an entry point that raises
+# one. The GCC C++ ABI throws through __cxa_throw, after
+# __cxa_allocate_exception, and the unwinder's _Unwind_RaiseException; the
+# Microsoft one through _CxxThrowException, which its C++ runtime
+# (vcruntime140.dll) exports. <where> tells where the names were found.
+function(binary_tables_check_no_throw names_var where)
+  set(raising __cxa_throw __cxa_allocate_exception _Unwind_RaiseException _CxxThrowException)
+  foreach(name IN LISTS ${names_var})
+    string(REGEX REPLACE "@[0-9]+$" "" bare "${name}")
+    # One underscore off the front (a REGEX REPLACE of "^_" would take them
+    # all).
+    string(SUBSTRING "${bare}" 1 -1 stripped)
+    if(bare IN_LIST raising OR stripped IN_LIST raising)
+      list(APPEND failures "can throw out of its exports: ${where} ${name}")
+    endif()
+  endforeach()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
 # Fails with every failure found, or says the binary is ok.
 function(binary_tables_report)
   if(failures)

@@ -18,7 +18,7 @@
 #include <cmath>
 
 #include "camera_helpers/camera.h"
-#include "math/vector_math.h"
+#include "kel/d3dx_types.h"
 #include "support/matrix_literal.h"
 
 namespace example_camera {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "math/vector_math.h"
+#include "kel/d3dx_types.h"
 
 // The numbers after the sixteenth are passed over; those missing are 0.
 inline D3DXMATRIX Matrix(std::initializer_list<float> rowMajor) {

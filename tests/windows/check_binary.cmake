@@ -9,6 +9,9 @@
 #                                          members of this class
 #         [-DCLASS_MEMBERS=GetVector;...]  members that must be among them
 #         [-DDEMANGLER=<c++filt>]          no export names a C++ library type
+#         [-DNO_THROW=ON -DNM=<nm>]        no exception can leave it: its
+#                                          symbol table holds none of the
+#                                          entry points that raise one
 #         -P check_binary.cmake
 #
 # Always: nothing of the mingw-w64 runtime (libstdc++, libgcc, winpthread)
@@ -98,6 +101,26 @@ if(DEFINED EXPORTS OR DEFINED EXPORT_CLASS)
       endif()
     endforeach()
   endif()
+endif()
+
+# The exception machinery: mingw-w64 links the C++ library statically, so
+# what a DLL holds of it is in its own symbol table (nm), not among its
+# imports.
+if(NO_THROW)
+  execute_process(COMMAND "${NM}" "${BINARY}" OUTPUT_VARIABLE symbol_dump ERROR_VARIABLE nm_error RESULT_VARIABLE rc)
+  string(REGEX MATCHALL "\n[0-9a-fA-F]+ [A-Za-z] [^\n]+" symbol_lines "\n${symbol_dump}")
+  set(symbols)
+  foreach(line IN LISTS symbol_lines)
+    string(REGEX REPLACE "^\n[0-9a-fA-F]+ [A-Za-z] " "" symbol "${line}")
+    list(APPEND symbols "${symbol}")
+  endforeach()
+  list(LENGTH symbols symbol_count)
+  if(NOT rc EQUAL 0 OR symbol_count EQUAL 0)
+    list(APPEND failures "has no symbol table to tell whether an exception can leave it (${nm_error})")
+  endif()
+  message(STATUS "${file_name} holds ${symbol_count} symbols")
+  binary_tables_check_no_throw(symbols "it holds")
+  binary_tables_check_no_throw(imports "it imports")
 endif()
 
 binary_tables_report()

@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "kel/guids.h"
 #include "kel/records.h"
 #include "support/windows_paths.h"
+#include "vop/guids.h"
 
 namespace {
 

@@ -22,15 +22,15 @@
 
 #include "camera_helpers/camera.h"
 #include "framework/kel_framework.h"
-#include "kel/guids.h"
-#include "kel/host_channels.h"
 #include "host/device_calls.h"
+#include "kel/host_channels.h"
 #include "kel/vector_channel.h"
 #include "operations/operations.h"
 #include "operator/entry.h"
 #include "operator/vector_operator.h"
 #include "support/example_camera.h"
 #include "support/matrix_literal.h"
+#include "vop/guids.h"
 
 // Found by argument-dependent lookup, in the vector's own namespace.
 std::ostream& operator<<(std::ostream& os, const D3DXVECTOR3& v) {

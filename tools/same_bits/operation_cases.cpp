@@ -21,12 +21,12 @@
 #include <string>
 
 #include "framework/kel_framework.h"
-#include "kel/guids.h"
 #include "kel/vector_channel.h"
-#include "operations/operation_list.h"
 #include "operator/entry.h"
 #include "operator/vector_operator.h"
 #include "same_bits.h"
+#include "vop/guids.h"
+#include "vop/operation_list.h"
 
 namespace same_bits {
 namespace {
@@ -36,7 +36,6 @@ using vop::kCursor;
 using vop::kDevice;
 using vop::kF0;
 using vop::kM0;
-using vop::kM0Optional;
 using vop::kO0;
 using vop::kTime;
 using vop::kV0;
@@ -47,6 +46,7 @@ struct Code {
     std::int32_t code;
     std::string name;
     unsigned operands;
+    unsigned optional;  // those of the operands the code does without
 };
 
 std::vector<Code> Codes() {
@@ -54,10 +54,10 @@ std::vector<Code> Codes() {
     for (const vop::OperationEntry& entry : vop::kOperationList) {
         codes.push_back(Code{entry.code, std::string(entry.code < 10 ? "op0" : "op") + std::to_string(entry.code) + ":" +
                                              entry.name,
-                             entry.operands});
+                             entry.operands, entry.optional});
     }
     for (std::int32_t code : {-1, vop::kOperationCount, vop::kOperationCount + 1, 1000, INT_MAX, INT_MIN}) {
-        codes.push_back(Code{code, "op" + std::to_string(code) + ":OutOfRange", 0U});
+        codes.push_back(Code{code, "op" + std::to_string(code) + ":OutOfRange", 0U, 0U});
     }
     return codes;
 }
@@ -145,7 +145,7 @@ std::uint32_t Count(std::size_t n) { return static_cast<std::uint32_t>(n); }
 
 // Ordinary values everywhere, one edge value in one of the code's slots,
 // designed matrices, cameras and cursor points in turn.
-Case EdgeCase(Pcg32& rng, const Inputs& in, unsigned operands, std::size_t i) {
+Case EdgeCase(Pcg32& rng, const Inputs& in, unsigned operands, unsigned optional, std::size_t i) {
     Case c;
     c.v0 = D3DXVECTOR3{OrdinaryFloat(rng), OrdinaryFloat(rng), OrdinaryFloat(rng)};
     c.v1 = D3DXVECTOR3{OrdinaryFloat(rng), OrdinaryFloat(rng), OrdinaryFloat(rng)};
@@ -157,7 +157,7 @@ Case EdgeCase(Pcg32& rng, const Inputs& in, unsigned operands, std::size_t i) {
     c.camera = i % in.designedCameras;
     c.cursor = in.cursorPoints[(i / in.designedCameras) % in.cursorPoints.size()];
     c.cursorState = kCursorStates[i % (sizeof kCursorStates / sizeof kCursorStates[0])];
-    c.missing = (operands & kM0Optional) != 0 && i % 3 != 0 ? kM0 : 0U;
+    c.missing = (optional & kM0) != 0 && i % 3 != 0 ? kM0 : 0U;
     const std::vector<float*> slots = FloatSlots(c, operands);
     if (!slots.empty()) {
         const std::size_t edges = in.edges.size();
@@ -166,7 +166,7 @@ Case EdgeCase(Pcg32& rng, const Inputs& in, unsigned operands, std::size_t i) {
     return c;
 }
 
-Case RandomCase(Pcg32& rng, const Inputs& in, unsigned operands) {
+Case RandomCase(Pcg32& rng, const Inputs& in, unsigned operands, unsigned optional) {
     Case c;
     c.v0 = RandomVector(rng, in);
     c.v1 = RandomVector(rng, in);
@@ -180,12 +180,12 @@ Case RandomCase(Pcg32& rng, const Inputs& in, unsigned operands) {
                                  : CursorPoint{rng.Range(-100, 1100), rng.Range(-100, 800)};
     c.cursorState = kCursorStates[rng.Below(sizeof kCursorStates / sizeof kCursorStates[0])];
     c.missing = 0;
-    if ((operands & kM0Optional) != 0 && rng.Below(2) == 0) c.missing |= kM0;
-    // One case in eight takes one of the code's operands away.
+    if ((optional & kM0) != 0 && rng.Below(2) == 0) c.missing |= kM0;
+    // One case in eight takes one of the operands the code needs away.
     if (rng.Below(8) == 0) {
         std::vector<unsigned> present;
         for (unsigned operand : {kV0, kV1, kF0, kM0, kO0, kDevice, kCursor}) {
-            if ((operands & operand) != 0) present.push_back(operand);
+            if ((operands & operand) != 0 && (optional & operand) == 0) present.push_back(operand);
         }
         if (!present.empty()) c.missing |= present[rng.Below(Count(present.size()))];
     }
@@ -267,7 +267,7 @@ public:
                 line.F(c.f0[0]).F(c.f0[1]).F(c.f0[2]);
             }
         }
-        if (operands & (kM0 | kM0Optional)) {
+        if (operands & kM0) {
             line.Word("m0");
             if ((c.missing & kM0) != 0) {
                 line.Word("none");
@@ -374,7 +374,8 @@ void DumpOperations(const Inputs& in) {
         const std::size_t edgeCases = code.operands == 0 ? 0 : 2 * in.edges.size();
         const std::size_t total = code.operands == 0 ? kCasesWithoutOperands : edgeCases + kRandomCases;
         for (std::size_t i = 0; i < total; ++i) {
-            const Case c = i < edgeCases ? EdgeCase(rng, in, code.operands, i) : RandomCase(rng, in, code.operands);
+            const Case c = i < edgeCases ? EdgeCase(rng, in, code.operands, code.optional, i)
+                                         : RandomCase(rng, in, code.operands, code.optional);
             Line line(code.name, i);
             ResetIfNotFinite(op, line);
             graph.Apply(op, in, c);
@@ -395,7 +396,7 @@ void DumpOperations(const Inputs& in) {
     for (std::size_t i = 0; i < kMixedCases; ++i) {
         const std::int32_t code = sequence[rng.Below(Count(sequence.size()))];
         op->SetOperationType(code);
-        const Case c = RandomCase(rng, in, kAllOperands);
+        const Case c = RandomCase(rng, in, kAllOperands, 0U);
         Line line("mix", i);
         line.Word("code").Int(code);
         ResetIfNotFinite(op, line);

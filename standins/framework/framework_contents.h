@@ -2,8 +2,8 @@
 // channels and the graph, in the C++ library's containers. Internal to the
 // framework library (kel_framework.cpp, project_file.cpp); no other code
 // sees it, so its layout is the library's alone.
-#ifndef STANDINS_FRAMEWORK_FRAMEWORK_PARTS_H
-#define STANDINS_FRAMEWORK_FRAMEWORK_PARTS_H
+#ifndef STANDINS_FRAMEWORK_FRAMEWORK_CONTENTS_H
+#define STANDINS_FRAMEWORK_FRAMEWORK_CONTENTS_H
 
 #include <map>
 #include <memory>
@@ -13,7 +13,7 @@
 
 #include "framework/kel_framework.h"
 
-struct Kel_Framework::Parts {
+struct Kel_Framework::Contents {
     // A registered type: what FindType gives, and the name it points to.
     struct Type {
         Kel_ChannelTypeInfo info;
@@ -43,10 +43,10 @@ struct Kel_Framework::Parts {
     std::unordered_map<const Kel_Channel*, std::vector<GUID>> SharedTypesByChannel() const;
 };
 
-// How the framework library's own code outside the class reaches the parts.
-struct Kel_FrameworkParts {
-    static Kel_Framework::Parts& Of(Kel_Framework& framework) { return *framework.parts_; }
-    static const Kel_Framework::Parts& Of(const Kel_Framework& framework) { return *framework.parts_; }
+// How the framework library's own code outside the class reaches them.
+struct Kel_FrameworkContents {
+    static Kel_Framework::Contents& Of(Kel_Framework& framework) { return *framework.contents_; }
+    static const Kel_Framework::Contents& Of(const Kel_Framework& framework) { return *framework.contents_; }
 };
 
-#endif  // STANDINS_FRAMEWORK_FRAMEWORK_PARTS_H
+#endif  // STANDINS_FRAMEWORK_FRAMEWORK_CONTENTS_H
