@@ -401,7 +401,10 @@ const char kExitCodes[] =
     "  1    an error in the scene, the project file, the plug-in or an output (or a warning,\n"
     "       with --werror), or not enough memory\n"
     "  2    the command line is wrong\n"
-    "  130  interrupted (Ctrl-C; 143 for SIGTERM): the outputs' old files are left as they were\n";
+    "  130  interrupted (Ctrl-C; 143 for SIGTERM): no temporary is left, and every output file is as\n"
+    "       it was before the run or, when the interrupt came as the outputs took their places, every\n"
+    "       one is new (the run says what it wrote); what went to standard output, a device or a pipe\n"
+    "       stays written\n";
 
 }  // namespace
 

@@ -229,7 +229,8 @@ private:
 };
 
 // How an interrupted run ends: its outputs' temporaries are gone (their
-// files' destructors), the old files untouched.
+// files' destructors) and the old files untouched, or, when the interrupt
+// came as the outputs took their places, every output new and told.
 int InterruptedExit() {
     // After the progress line, or the terminal's ^C.
     if (isatty(STDERR_FILENO) == 1) std::cerr << "\n";
