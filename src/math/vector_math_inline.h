@@ -104,6 +104,19 @@ inline __m128 Splat(__m128 a) {
     return Lanes<i, i, i, i>(a);
 }
 
+// v, computed here. GCC otherwise moves a value used once to the place of
+// its use when it translates the function, whatever the order of the
+// source, and allocates registers in that order: a product whose operands
+// end with it is then formed late, and the operands stay live until it is.
+// An empty asm statement takes v and gives it back unchanged: the same
+// bits, no instruction, and the value made where the source makes it.
+inline __m128 Here(__m128 v) {
+#if defined(__GNUC__) && !defined(__clang__)
+    asm("" : "+x"(v));
+#endif
+    return v;
+}
+
 // (x, y, z, 0), reading the twelve bytes of v and nothing beyond.
 inline __m128 LoadVec3(const D3DXVECTOR3* v) {
     const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
@@ -474,39 +487,54 @@ inline D3DXMATRIX* MatrixInverse(D3DXMATRIX* out, const D3DXMATRIX* m) {
     // of m (columns 2 and 4 for i = 1, columns 1 and 3 for i = 2). Each group
     // below holds two such pairs whose sums end alike (an addition or a
     // subtraction), so that the group takes one instruction of each step.
+    //
+    // The statements run in the order of the work, which is also the order
+    // in which the compiler allocates registers: each vector is made just
+    // before its first use and read for the last time as early as the
+    // formulas allow (the products of a cofactor sum may be formed in any
+    // order, its sums run as written), so that few enough vectors are live
+    // at once for all of them to stay in the sixteen registers of x86-64
+    // (Here() keeps the compiler to that order where it would not). Nothing
+    // is spilled to the stack; m is read once, row by row, and the
+    // determinant reads its four elements of column 1 from m again.
+    //
+    // Columns 1 and 3 (e) and 2 and 4 (o) of two rows a, c: eac = (_a1, _a3,
+    // _c1, _c3), oac = (_a2, _a4, _c2, _c4). The minors of two pairs of rows
+    // (a, b) and (c, d), eac * obd - ebd * oac, are (Q_ab, P_ab, Q_cd, P_cd),
+    // each lane _a1*_b2 - _b1*_a2 or _a3*_b4 - _b3*_a4 as written.
     const __m128 r1 = LoadRow(m, 0);
     const __m128 r2 = LoadRow(m, 1);
-    const __m128 r3 = LoadRow(m, 2);
-    const __m128 r4 = LoadRow(m, 3);
-    // Columns 1 and 3 (e) and 2 and 4 (o) of two rows a, c: eac = (_a1, _a3,
-    // _c1, _c3), oac = (_a2, _a4, _c2, _c4).
-    const __m128 e11 = Lanes<0, 2, 0, 2>(r1);
-    const __m128 o11 = Lanes<1, 3, 1, 3>(r1);
     const __m128 e12 = Pick<0, 2, 0, 2>(r1, r2);
     const __m128 o12 = Pick<1, 3, 1, 3>(r1, r2);
+    const __m128 r3 = LoadRow(m, 2);
     const __m128 e23 = Pick<0, 2, 0, 2>(r2, r3);
     const __m128 o23 = Pick<1, 3, 1, 3>(r2, r3);
-    const __m128 e34 = Pick<0, 2, 0, 2>(r3, r4);
-    const __m128 o34 = Pick<1, 3, 1, 3>(r3, r4);
+    const __m128 q12p12q23p23 = _mm_sub_ps(_mm_mul_ps(e12, o23), _mm_mul_ps(e23, o12));
+    const __m128 r4 = LoadRow(m, 3);
     const __m128 e44 = Lanes<0, 2, 0, 2>(r4);
     const __m128 o44 = Lanes<1, 3, 1, 3>(r4);
-
-    // The twelve minors, each once: for the row pairs (a, b) and (c, d),
-    // eac * obd - ebd * oac is (Q_ab, P_ab, Q_cd, P_cd), each lane
-    // _a1*_b2 - _b1*_a2 or _a3*_b4 - _b3*_a4 as written below.
-    const __m128 q12p12q23p23 = _mm_sub_ps(_mm_mul_ps(e12, o23), _mm_mul_ps(e23, o12));
     const __m128 q24p24q34p34 = _mm_sub_ps(_mm_mul_ps(e23, o44), _mm_mul_ps(e44, o23));
-    const __m128 q13p13q14p14 = _mm_sub_ps(_mm_mul_ps(e11, o34), _mm_mul_ps(e34, o11));
 
     // The cofactor sums, (X*A - Y*B) + Z*C or (X*A - Y*B) - Z*C, with the
-    // minors as they read them, (P_ab, Q_ab, P_cd, Q_cd); first those of
-    // row 1, which the determinant needs. (In this order fewer values are
-    // held at once.)
+    // minors as they read them, (P_ab, Q_ab, P_cd, Q_cd). The products of
+    // the sums of rows 1 and 3 of the inverse's columns 3 and 1 (n13..,
+    // n23..) by the minors of rows (1, 2), (2, 3), (2, 4) and (3, 4) come
+    // first, before the minors of rows (1, 3) and (1, 4): they end o12, o44,
+    // e12 and e44, and row 1 of m is kept as it is until then.
     const __m128 m24m34 = Lanes<1, 0, 3, 2>(q24p24q34p34);
-    const __m128 m14m24 = Pick<3, 2, 1, 0>(q13p13q14p14, q24p24q34p34);
     const __m128 m12m23 = Lanes<1, 0, 3, 2>(q12p12q23p23);
-    const __m128 n13n33n11n31 =
-        _mm_add_ps(_mm_sub_ps(_mm_mul_ps(m24m34, o12), _mm_mul_ps(m14m24, o23)), _mm_mul_ps(m12m23, o44));
+    const __m128 n13First = Here(_mm_mul_ps(m24m34, o12));
+    const __m128 n13Third = Here(_mm_mul_ps(m12m23, o44));
+    const __m128 n23Second = Here(_mm_mul_ps(m12m23, e44));
+    const __m128 n23Third = Here(_mm_mul_ps(m24m34, e12));
+    const __m128 e34 = Pick<0, 2, 0, 2>(r3, r4);
+    const __m128 o34 = Pick<1, 3, 1, 3>(r3, r4);
+    const __m128 e11 = Lanes<0, 2, 0, 2>(r1);
+    const __m128 o11 = Lanes<1, 3, 1, 3>(r1);
+    const __m128 q13p13q14p14 = _mm_sub_ps(_mm_mul_ps(e11, o34), _mm_mul_ps(e34, o11));
+    const __m128 m14m24 = Pick<3, 2, 1, 0>(q13p13q14p14, q24p24q34p34);
+    const __m128 n13n33n11n31 = _mm_add_ps(_mm_sub_ps(n13First, _mm_mul_ps(m14m24, o23)), n13Third);
+    const __m128 n23n43n21n41 = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(m14m24, e23), n23Second), n23Third);
     const __m128 m13m14 = Lanes<1, 0, 3, 2>(q13p13q14p14);
     const __m128 m12m13 = Pick<1, 0, 1, 0>(q12p12q23p23, q13p13q14p14);
     const __m128 m23m34 = Pick<3, 2, 3, 2>(q12p12q23p23, q24p24q34p34);
@@ -514,17 +542,15 @@ inline D3DXMATRIX* MatrixInverse(D3DXMATRIX* out, const D3DXMATRIX* m) {
         _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(m13m14, o23), _mm_mul_ps(m12m13, o34)), _mm_mul_ps(m23m34, o11));
     const __m128 n24n44n22n42 =
         _mm_add_ps(_mm_sub_ps(_mm_mul_ps(m23m34, e11), _mm_mul_ps(m13m14, e23)), _mm_mul_ps(m12m13, e34));
-    const __m128 n23n43n21n41 =
-        _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(m14m24, e23), _mm_mul_ps(m12m23, e44)), _mm_mul_ps(m24m34, e12));
 
     // det = ((N14*_41 + N13*_31) + N12*_21) + N11*_11, the first two terms
-    // from lane 0, where they are ready first.
+    // from lane 0, where they are ready first; the elements of m straight
+    // from memory (m is not written before the end).
     const float n13 = _mm_cvtss_f32(n13n33n11n31);
     const float n14 = _mm_cvtss_f32(n14n34n12n32);
     const float n11 = _mm_cvtss_f32(_mm_movehl_ps(n13n33n11n31, n13n33n11n31));
     const float n12 = _mm_cvtss_f32(_mm_movehl_ps(n14n34n12n32, n14n34n12n32));
-    const float det = ((n14 * _mm_cvtss_f32(e44) + n13 * _mm_cvtss_f32(e34)) + n12 * _mm_cvtss_f32(e23)) +
-                      n11 * _mm_cvtss_f32(e11);
+    const float det = ((n14 * m->m[3][0] + n13 * m->m[2][0]) + n12 * m->m[1][0]) + n11 * m->m[0][0];
     const float r = 1.0f / det;
     // The two tests of the scalar form, r finite and det finite. A normal
     // det (finite, at least FLT_MIN in magnitude) passes both, whatever the
