@@ -129,36 +129,54 @@ inline void StoreVec3(D3DXVECTOR3* out, __m128 v) {
     _mm_store_ss(&out->z, _mm_movehl_ps(v, v));
 }
 
-// How the functions that make a vector put lanes 0 to 2 into it: stored to
-// memory with one 8-byte and one 4-byte store (the functions of the D3DX
-// shape), or built from the lanes' values (the value forms), which keeps a
-// vector that is then returned in the registers it is returned in. The
-// same bits either way.
-struct StoreToMemory {
+// How a function reads its vector and puts lanes 0 to 2 of its result into
+// the vector it makes: the functions of the D3DX shape read v from memory
+// with one 8-byte and one 4-byte load and store likewise (InMemory); the
+// value forms take each component as it comes and give the result as a
+// value (AsValue), which leaves a vector that comes and goes in registers
+// (as a getter returns it and as it is returned) in them: no store and
+// reload on the way. The same bits either way.
+struct InMemory {
+    // x, y and z, each in every lane.
+    static void Spread(const D3DXVECTOR3* v, __m128* x, __m128* y, __m128* z) {
+        const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
+        *x = Splat<0>(xy);
+        *y = Splat<1>(xy);
+        *z = Splat<0>(_mm_load_ss(&v->z));
+    }
     static void Put(D3DXVECTOR3* out, __m128 v) { StoreVec3(out, v); }
 };
-struct StoreAsValue {
+struct AsValue {
+    static void Spread(const D3DXVECTOR3* v, __m128* x, __m128* y, __m128* z) {
+        *x = _mm_set1_ps(v->x);
+        *y = _mm_set1_ps(v->y);
+        *z = _mm_set1_ps(v->z);
+    }
+    // Through a local array, which the compiler keeps in the register: lanes
+    // 0 and 1 are returned as they are, lane 2 moved down.
     static void Put(D3DXVECTOR3* out, __m128 v) {
-        *out = D3DXVECTOR3{_mm_cvtss_f32(v), _mm_cvtss_f32(Splat<1>(v)), _mm_cvtss_f32(_mm_movehl_ps(v, v))};
+        float lanes[4];
+        _mm_storeu_ps(lanes, v);
+        *out = D3DXVECTOR3{lanes[0], lanes[1], lanes[2]};
     }
 };
 
 // Lane j: ((x*_1j + y*_2j) + z*_3j), the three row terms of every
 // transform; lane 3 is the column-4 sum (w's first three terms).
+template <class Io>
 inline __m128 RowCombination(const D3DXVECTOR3* v, const D3DXMATRIX* m) {
-    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
-    const __m128 x = Splat<0>(xy);
-    const __m128 y = Splat<1>(xy);
-    const __m128 z = Splat<0>(_mm_load_ss(&v->z));
+    __m128 x, y, z;
+    Io::Spread(v, &x, &y, &z);
     return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, LoadRow(m, 0)), _mm_mul_ps(y, LoadRow(m, 1))),
                       _mm_mul_ps(z, LoadRow(m, 2)));
 }
 
 #else  // !VOP_MATH_SSE2
 
-// The scalar forms store component by component whichever way is asked for.
-struct StoreToMemory {};
-struct StoreAsValue {};
+// The scalar forms read and store component by component whichever way is
+// asked for.
+struct InMemory {};
+struct AsValue {};
 
 // Element (r, c) of m, both counted from 1; all matrix access goes through
 // the m[4][4] member of the union.
@@ -250,7 +268,7 @@ inline D3DXVECTOR3* Vec3Lerp(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXV
     using namespace detail;
     const __m128 axy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&a->x)));
     const __m128 bxy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&b->x)));
-    const __m128 sv = Splat<0>(_mm_move_ss(_mm_undefined_ps(), _mm_set_ss(s)));
+    const __m128 sv = _mm_set1_ps(s);
     _mm_storel_pi(reinterpret_cast<__m64*>(&out->x), _mm_add_ps(_mm_mul_ps(_mm_sub_ps(bxy, axy), sv), axy));
     const float az = a->z;
     const float bz = b->z;
@@ -272,7 +290,7 @@ inline D3DXVECTOR3* Vec3Lerp(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXV
 
 namespace detail {
 
-template <class Store>
+template <class Io>
 inline D3DXVECTOR3* Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
 #if VOP_MATH_SSE2
     const __m128 xyz = LoadVec3(v);
@@ -293,7 +311,7 @@ inline D3DXVECTOR3* Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
         // Already unit length within tolerance: a plain copy, no rescaling,
         // and no write at all when out is v.
         if (out != v) {
-            Store::Put(out, xyz);
+            Io::Put(out, xyz);
         }
         return out;
     }
@@ -301,7 +319,7 @@ inline D3DXVECTOR3* Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
     // zero (or NaN for an infinite component), not a unit vector.
     // Vec3Divide(v, len): one division, 1 / len, then three products.
     const __m128 r = _mm_div_ss(_mm_set_ss(1.0f), _mm_sqrt_ss(qv));
-    Store::Put(out, _mm_mul_ps(xyz, Splat<0>(r)));
+    Io::Put(out, _mm_mul_ps(xyz, Splat<0>(r)));
     return out;
 #else
     const float x = v->x;
@@ -329,17 +347,17 @@ inline D3DXVECTOR3* Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
 #endif
 }
 
-template <class Store>
+template <class Io>
 inline D3DXVECTOR3* TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
 #if VOP_MATH_SSE2
     // Lanes x', y', z', w: ((x*_1j + y*_2j) + z*_3j) + _4j.
-    __m128 p = _mm_add_ps(RowCombination(v, m), LoadRow(m, 3));
-    const float w = _mm_cvtss_f32(Splat<3>(p));
-    if (!NearOne(w)) {             // WithinEpsilon(w, 1)
-        const float r = 1.0f / w;  // Vec3DivideInPlace: one division, then products
-        p = _mm_mul_ps(p, _mm_set1_ps(r));
+    __m128 p = _mm_add_ps(RowCombination<Io>(v, m), LoadRow(m, 3));
+    const __m128 w = Splat<3>(p);
+    if (!NearOne(_mm_cvtss_f32(w))) {  // WithinEpsilon(w, 1)
+        // Vec3DivideInPlace: one division, 1 / w, in every lane, then products.
+        p = _mm_mul_ps(p, _mm_div_ps(_mm_set1_ps(1.0f), w));
     }
-    Store::Put(out, p);
+    Io::Put(out, p);
 #else
     const float x = v->x;
     const float y = v->y;
@@ -359,12 +377,12 @@ inline D3DXVECTOR3* TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const
     return out;
 }
 
-template <class Store>
+template <class Io>
 inline D3DXVECTOR3* TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
 #if VOP_MATH_SSE2
     // Lanes 0 to 2 are the result; lane 3 (column 4) is dropped, so nothing
     // of row 4 or column 4 reaches it.
-    Store::Put(out, RowCombination(v, m));
+    Io::Put(out, RowCombination<Io>(v, m));
 #else
     const float x = v->x;
     const float y = v->y;
@@ -381,15 +399,15 @@ inline D3DXVECTOR3* TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, cons
 }  // namespace detail
 
 inline D3DXVECTOR3* Vec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
-    return detail::Normalize<detail::StoreToMemory>(out, v);
+    return detail::Normalize<detail::InMemory>(out, v);
 }
 
 inline D3DXVECTOR3* Vec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
-    return detail::TransformCoord<detail::StoreToMemory>(out, v, m);
+    return detail::TransformCoord<detail::InMemory>(out, v, m);
 }
 
 inline D3DXVECTOR3* Vec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
-    return detail::TransformNormal<detail::StoreToMemory>(out, v, m);
+    return detail::TransformNormal<detail::InMemory>(out, v, m);
 }
 
 // Value forms of the three: the same computations, the vector returned,
@@ -423,13 +441,13 @@ inline D3DXVECTOR3 Vec3Normalized(const D3DXVECTOR3& v) {
 
 inline D3DXVECTOR3 Vec3TransformedCoord(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
     D3DXVECTOR3 out;
-    detail::TransformCoord<detail::StoreAsValue>(&out, &v, &m);
+    detail::TransformCoord<detail::AsValue>(&out, &v, &m);
     return out;
 }
 
 inline D3DXVECTOR3 Vec3TransformedNormal(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
     D3DXVECTOR3 out;
-    detail::TransformNormal<detail::StoreAsValue>(&out, &v, &m);
+    detail::TransformNormal<detail::AsValue>(&out, &v, &m);
     return out;
 }
 
@@ -655,33 +673,32 @@ inline float PlaneDotCoord(const D3DXPLANE* p, const D3DXVECTOR3* v) {
 inline D3DXVECTOR3* PlaneIntersectLine(D3DXVECTOR3* out, const D3DXPLANE* p, const D3DXVECTOR3* start,
                                        const D3DXVECTOR3* end) {
 #if VOP_MATH_SSE2
-    using namespace detail;
-    // The scalar form below with the products shared: lanes 0 to 2 of ps
-    // are a*s.x, b*s.y, c*s.z (lane 3 is 0*d and unused), likewise pe.
-    const __m128 plane = _mm_loadu_ps(&p->a);
-    const __m128 s = LoadVec3(start);
-    const __m128 e = LoadVec3(end);
-    const __m128 ps = _mm_mul_ps(s, plane);
-    const __m128 pe = _mm_mul_ps(e, plane);
-    const __m128 x = _mm_unpacklo_ps(ps, pe);  // a*s.x a*e.x b*s.y b*e.y
-    const __m128 z = _mm_unpackhi_ps(ps, pe);  // c*s.z c*e.z
-    // Lanes 0 and 1: ns = (s.y*b + s.z*c) + a*s.x and ne likewise.
-    const __m128 n = _mm_add_ps(_mm_add_ps(_mm_movehl_ps(x, x), z), x);
-    const float ns = _mm_cvtss_f32(n);
-    const float den = ns - _mm_cvtss_f32(Splat<1>(n));
-    if (den == 0.0f) {
+    // The scalar form below, one float at a time, which is the shortest
+    // chain to the division (a product, two sums and the difference: packing
+    // the points into lanes puts three shuffles on it) and the fewest
+    // instructions (the products of PlaneDotCoord are those of ns, and the
+    // components of the points come from memory as the products read them).
+    // Everything is read before out is written: out may be start or end.
+    const float a = p->a, b = p->b, c = p->c;
+    const float ns = (start->y * b + start->z * c) + a * start->x;
+    const float ne = (end->y * b + end->z * c) + a * end->x;
+    const float den = ns - ne;
+    if (den == 0.0f) {  // parallel, as below
         return nullptr;
     }
     // PlaneDotCoord(p, start) = ((c*s.z + b*s.y) + a*s.x) + d, which is ns + d:
     // the same products, and c*s.z + b*s.y and s.y*b + s.z*c are the same
     // sum. (Only where a NaN takes part could they differ in its bits, and
     // then t is NaN and nothing is written.)
-    const float t = (ns + _mm_cvtss_f32(Splat<3>(plane))) / den;
+    const float t = (ns + p->d) / den;
     if (!std::isfinite(t)) {
         return nullptr;
     }
-    // Vec3Lerp(out, start, end, t): (e.c - s.c)*t + s.c in each lane.
-    StoreVec3(out, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(e, s), _mm_set1_ps(t)), s));
+    // Vec3Lerp(out, start, end, t): (e.c - s.c)*t + s.c for each component.
+    const float x = (end->x - start->x) * t + start->x;
+    const float y = (end->y - start->y) * t + start->y;
+    const float z = (end->z - start->z) * t + start->z;
+    *out = D3DXVECTOR3{x, y, z};
     return out;
 #else
     const D3DXPLANE plane = *p;
