@@ -420,6 +420,23 @@ inline D3DXVECTOR3* Vec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, 
 // returned once, so that the compiler keeps them in the registers they are
 // returned in.
 inline D3DXVECTOR3 Vec3Normalized(const D3DXVECTOR3& v) {
+#if VOP_MATH_SSE2
+    using namespace detail;
+    const __m128 xyz = _mm_setr_ps(v.x, v.y, v.z, 0.0f);
+    const __m128 squares = _mm_mul_ps(xyz, xyz);
+    const __m128 pairs = _mm_add_ps(squares, Lanes<1, 0, 3, 2>(squares));
+    const __m128 qv = _mm_add_ps(pairs, Lanes<2, 3, 0, 1>(pairs));
+    const float q = _mm_cvtss_f32(qv);
+    __m128 n = xyz;
+    if (!(q > LengthSqThreshold())) {
+        n = _mm_setzero_ps();
+    } else if (!NearOne(q)) {
+        n = _mm_mul_ps(xyz, _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(qv)));
+    }
+    D3DXVECTOR3 out;
+    AsValue::Put(&out, n);
+    return out;
+#else
     float x = v.x;
     float y = v.y;
     float z = v.z;
@@ -437,6 +454,7 @@ inline D3DXVECTOR3 Vec3Normalized(const D3DXVECTOR3& v) {
         z = z * reciprocal;
     }
     return D3DXVECTOR3{x, y, z};
+#endif
 }
 
 inline D3DXVECTOR3 Vec3TransformedCoord(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
