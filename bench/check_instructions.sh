@@ -174,16 +174,25 @@ awk -v goal_math=1.0 -v goal_code=1.10 -v out="$work/figures" '
     k = $1; calls[k] = $2; ir[k] = $3; host[k] = $4; lib[k] = $5; ncalls[k] = $6; mem[k] = $7 + $8
     v[k] = $3 / $2; order[++n] = k
   }
-  function fig(key, name) { printf "figure %s %d %d\n", key, ir[name], calls[name] > out }
+  function fig(key, name, value) { printf "figure %s %d %d\n", key, value == "" ? ir[name] : value, calls[name] > out }
   function goal(key, value, limit) { printf "goal %s %.4f %.2f\n", key, value, limit > out; return value <= limit + 1e-9 ? "met" : "MISSED" }
   function per(x, k) { return x / calls[k] }
   function cell(k) { return (k in v) ? sprintf("%8.1f", v[k]) : sprintf("%8s", "-") }
   END {
     printf "Instructions per call (callgrind; loop and frame costs subtracted)\n\n"
+    # The tests the contract makes ours run and no peer runs, in instructions
+    # (a comparison and a branch with its constant, or the bits of w taken
+    # to an integer register and compared): the goal adds them to the
+    # better peer. The normalisation tests the length twice (at or below
+    # the threshold, within epsilon of 1), the point transform tests w
+    # (within epsilon of 1, where it does not divide).
+    allow["normalize"] = 6; allow["normalize_value"] = 6
+    allow["point_affine"] = 4; allow["point_projective"] = 4
+    allow["point_affine_value"] = 4; allow["point_projective_value"] = 4
     printf "The math: ours called out of line and inline (vector_math_inline.h), GLM scalar and SIMD, Eigen,\n"
     printf "each loop with every call inlined that the compiler can see (goal: ours inline <= %.1fx the\n", goal_math
-    printf "better peer)\n"
-    printf "  %-24s %8s %8s %8s %8s %8s %9s %9s\n", "function", "ours", "inline", "GLM", "GLM SIMD", "Eigen", "ours/best", "inl/best"
+    printf "better peer, plus the instructions of the tests that ours must make and no peer makes: +tests)\n"
+    printf "  %-24s %8s %8s %8s %8s %8s %6s %9s %9s\n", "function", "ours", "inline", "GLM", "GLM SIMD", "Eigen", "+tests", "ours/best", "inl/best"
     nk = 0
     for (i = 1; i <= n; i++) {
       split(order[i], p, ".")
@@ -202,14 +211,16 @@ awk -v goal_math=1.0 -v goal_code=1.10 -v out="$work/figures" '
         pk = k "." (q == 1 ? "GLM" : q == 2 ? "GLM_SIMD" : "Eigen")
         if ((pk in v) && (best < 0 || v[pk] < best)) best = v[pk]
       }
-      il = v[k ".inline"]
+      il = v[k ".inline"]; best += allow[keys[j]]
       if ((k ".ours") in v) fig("abs." k, k ".ours")
       fig("abs." k ".inline", k ".inline")
-      printf "  %-24s %s %s %s %s %s %9s %9.2f %s\n", keys[j], cell(k ".ours"), cell(k ".inline"), cell(k ".GLM"),
-             cell(k ".GLM_SIMD"), cell(k ".Eigen"), ((k ".ours") in v) ? sprintf("%9.2f", v[k ".ours"] / best) : "-",
+      fig("mem." k ".inline", k ".inline", mem[k ".inline"])
+      printf "  %-24s %s %s %s %s %s %6s %9s %9.2f %s\n", keys[j], cell(k ".ours"), cell(k ".inline"), cell(k ".GLM"),
+             cell(k ".GLM_SIMD"), cell(k ".Eigen"), allow[keys[j]] ? sprintf("+%d", allow[keys[j]]) : "", ((k ".ours") in v) ? sprintf("%9.2f", v[k ".ours"] / best) : "-",
              il / best, goal("ratio." k, il / best, goal_math)
     }
-    printf "\nThe math: calls made and data accesses (reads + writes) per call\n"
+    printf "\nThe math: calls made and data accesses (reads + writes) per call (goal: the inverse'"'"'s inline\n"
+    printf "form at most Eigen'"'"'s accesses, so that it keeps its work in registers)\n"
     printf "  %-24s %13s %13s %13s %13s %13s\n", "function", "ours", "inline", "GLM", "GLM SIMD", "Eigen"
     for (j = 1; j <= nk; j++) {
       k = "math." keys[j]
@@ -220,6 +231,7 @@ awk -v goal_math=1.0 -v goal_code=1.10 -v out="$work/figures" '
         if (pk in v) printf " %6.2f %6.2f", per(ncalls[pk], pk), per(mem[pk], pk)
         else printf " %13s", "-"
       }
+      if (keys[j] == "inverse") printf " %s", goal("mem." k, per(mem[k ".inline"], k ".inline") / per(mem[k ".Eigen"], k ".Eigen"), 1.0)
       printf "\n"
     }
 
@@ -229,7 +241,7 @@ awk -v goal_math=1.0 -v goal_code=1.10 -v out="$work/figures" '
     printf "arithmetic alone). Goals: operator / floor <= %.2f, own / floor'"'"'s own <= %.2f, the host'"'"'s share\n", goal_code, goal_code
     printf "and the calls at most the floor'"'"'s, nothing in the runtime libraries\n"
     for (s = 1; s <= nshares; s++) printf "  shared with the module: %s\n", shares[s]
-    printf "  %-16s %8s %6s %6s %5s %4s %9s %6s %6s %5s %6s %6s %7s %6s\n", "code.branch", "operator", "host", "own", "calls", "lib",
+    printf "  %-22s %8s %6s %6s %5s %4s %9s %6s %6s %5s %6s %6s %7s %6s\n", "code.branch", "operator", "host", "own", "calls", "lib",
            "interface", "host", "own", "calls", "plain", "/iface", "own/own", ""
     for (i = 1; i <= n; i++) {
       split(order[i], p, ".")
@@ -239,7 +251,7 @@ awk -v goal_math=1.0 -v goal_code=1.10 -v out="$work/figures" '
       row(k, o, f, (p[3] == "main" && ((p[1] "." p[2] ".floor") in v)) ? v[p[1] "." p[2] ".floor"] : -1)
     }
     printf "\nGraphs, per operator evaluation (one frame per pass); code 3 reads one child, code 1 two\n"
-    printf "  %-16s %8s %6s %6s %5s %4s %9s %6s %6s %5s %6s %6s %7s %6s\n", "shape.code.size", "operator", "host", "own", "calls", "lib",
+    printf "  %-22s %8s %6s %6s %5s %4s %9s %6s %6s %5s %6s %6s %7s %6s\n", "shape.code.size", "operator", "host", "own", "calls", "lib",
            "interface", "host", "own", "calls", "plain", "/iface", "own/own", ""
     for (i = 1; i <= n; i++) {
       split(order[i], p, ".")
@@ -258,7 +270,7 @@ awk -v goal_math=1.0 -v goal_code=1.10 -v out="$work/figures" '
     r4 = goal("calls." k, fc > 0 ? oc / fc : (oc > 0 ? 99 : 0), 1.0)
     r5 = goal("lib." k, per(lib[o], o), 0)
     label = substr(k, index(k, ".") + 1)
-    printf "  %-16s %8.1f %6.1f %6.1f %5.2f %4.1f %9.1f %6.1f %6.1f %5.2f %6s %6.2f %7.2f %s%s\n", label, v[o], per(host[o], o), oo, oc,
+    printf "  %-22s %8.1f %6.1f %6.1f %5.2f %4.1f %9.1f %6.1f %6.1f %5.2f %6s %6.2f %7.2f %s%s\n", label, v[o], per(host[o], o), oo, oc,
            per(lib[o], o), v[f], per(host[f], f), fo, fc, (plain >= 0 ? sprintf("%6.1f", plain) : "-"), v[o] / v[f], oo / fo,
            (r1 == "met" && r2 == "met" && r3 == "met" && r4 == "met" && r5 == "met") ? "met" : "MISSED",
            (label in title) ? "  " title[label] : ""
@@ -266,37 +278,47 @@ awk -v goal_math=1.0 -v goal_code=1.10 -v out="$work/figures" '
 
 if [[ $record -eq 1 ]]; then
   {
-    echo "# Instruction figures recorded by bench/check_instructions.sh --record: per figure the"
-    echo "# kernel's count with its baseline kernel's subtracted (an integer), and the calls or"
-    echo "# evaluations it made. Exact for the toolchain below; on another, record again."
+    echo "# Figures recorded by bench/check_instructions.sh --record: per figure the kernel's"
+    echo "# count with its baseline kernel's subtracted (an integer: instructions, or for mem.*"
+    echo "# the data reads and writes), and the calls or evaluations it made. Exact for the"
+    echo "# toolchain below; on another, record again. The lines \"shared:\" name the module's"
+    echo "# functions that the interface floor of a code calls: there the floor and the module"
+    echo "# share their code, and those functions answer to their own goals against the peers."
     echo "toolchain: $toolchain"
+    awk '$1 == "shared" { $1 = "shared:"; print }' "$work/figures"
     awk '$1 == "figure" { print $2, $3, $4 }' "$work/figures"
   } >"$baseline"
   echo
   echo "recorded $(grep -c '^figure' "$work/figures") figures in $baseline"
-  exit 0
 fi
 
 [[ -f $baseline ]] || { echo "check_instructions.sh: no $baseline (run with --record)" >&2; exit 1; }
 echo
 awk -v toolchain="$toolchain" '
-  FNR == NR {
+  FILENAME == ARGV[1] {
     if ($0 ~ /^toolchain: /) { recorded = substr($0, 12); next }
+    if ($1 == "shared:") { d = $0; sub(/^shared: /, "", d); recshared[d] = 1; next }
     if ($1 !~ /^#/ && NF == 3) { rec[$1] = $2; reccalls[$1] = $3 }
     next
   }
+  $1 == "shared" {
+    d = $0; sub(/^shared /, "", d); shared[d] = 1
+    if (!(d in recshared)) { printf "  SHARED NOT RECORDED %s (record)\n", d; bad++ }
+    next
+  }
   $1 == "figure" {
-    name = $2; seen[name] = 1
-    if (!(name in rec)) { printf "  NOT RECORDED %s: %d instructions in %d calls (record)\n", name, $3, $4; bad++; next }
+    name = $2; seen[name] = 1; what = name ~ /^mem\./ ? "data accesses" : "instructions"
+    if (!(name in rec)) { printf "  NOT RECORDED %s: %d %s in %d calls (record)\n", name, $3, what, $4; bad++; next }
     checked++
     if ($4 != reccalls[name]) { printf "  CHANGED %s: %d calls against %d recorded (record)\n", name, $4, reccalls[name]; bad++ }
-    else if ($3 > rec[name]) { printf "  MORE %s: %d instructions against %d recorded (+%d, %+.2f per call)\n", name, $3, rec[name], $3 - rec[name], ($3 - rec[name]) / $4; bad++ }
-    else if ($3 < rec[name]) printf "  fewer %s: %d instructions against %d recorded (%.2f per call; record again)\n", name, $3, rec[name], ($3 - rec[name]) / $4
+    else if ($3 > rec[name]) { printf "  MORE %s: %d %s against %d recorded (+%d, %+.2f per call)\n", name, $3, what, rec[name], $3 - rec[name], ($3 - rec[name]) / $4; bad++ }
+    else if ($3 < rec[name]) printf "  fewer %s: %d %s against %d recorded (%.2f per call; record again)\n", name, $3, what, rec[name], ($3 - rec[name]) / $4
     next
   }
   $1 == "goal" && $3 > $4 + 1e-9 { printf "  GOAL MISSED %s: %.4f, above %.2f\n", $2, $3, $4; missed++ }
   END {
     for (k in rec) if (!(k in seen)) { printf "  MISSING %s: recorded, no longer measured\n", k; bad++ }
+    for (d in recshared) if (!(d in shared)) { printf "  SHARED NO LONGER %s: recorded, the floor no longer calls it (record)\n", d; bad++ }
     if (recorded != toolchain) {
       printf "check_instructions.sh: the record was made with\n    %s\n  and this is\n    %s\n", recorded, toolchain
       printf "  the figures are exact for the toolchain that recorded them: record on this one (--record)\n"
@@ -306,5 +328,5 @@ awk -v toolchain="$toolchain" '
       printf "check_instructions.sh: %d of %d figures against the record failed, %d goals missed\n", bad, checked, missed
       exit 1
     }
-    printf "check_instructions.sh: all %d figures within the record to the instruction, every goal met\n", checked
+    printf "check_instructions.sh: all %d figures within the record exactly, every goal met\n", checked
   }' "$baseline" "$work/figures"

@@ -147,15 +147,19 @@ void MeasureCodes() {
     EmptyKernel(kCodeCalls);
     Measure("code.empty", kCodeCalls, "", [&] { EmptyKernel(kCodeCalls); });
     for (int code = 0; code < kCodeCount; ++code) {
-        char name[64];
-        CodeScene scene(code);
-        CodeKernel(&scene, kCodeCalls);
-        std::snprintf(name, sizeof name, "code.%02d.main.operator", code);
-        Measure(name, kCodeCalls, "code.frame", [&] { CodeKernel(&scene, kCodeCalls); });
-        InterfaceScene iface(code);
-        InterfaceKernel(&iface, kCodeCalls);
-        std::snprintf(name, sizeof name, "code.%02d.main.interface", code);
-        Measure(name, kCodeCalls, "code.iframe", [&] { InterfaceKernel(&iface, kCodeCalls); });
+        char name[96];
+        if (*FloorSharesWithModule(code) != '\0') std::printf("share %02d %s\n", code, FloorSharesWithModule(code));
+        for (const Branch& branch : BranchesOf(code)) {
+            std::printf("scene %02d.%s %s\n", code, branch.name, branch.what);
+            CodeScene scene(code, branch);
+            CodeKernel(&scene, kCodeCalls);
+            std::snprintf(name, sizeof name, "code.%02d.%s.operator", code, branch.name);
+            Measure(name, kCodeCalls, "code.frame", [&] { CodeKernel(&scene, kCodeCalls); });
+            InterfaceScene iface(code, branch);
+            InterfaceKernel(&iface, kCodeCalls);
+            std::snprintf(name, sizeof name, "code.%02d.%s.interface", code, branch.name);
+            Measure(name, kCodeCalls, "code.iframe", [&] { InterfaceKernel(&iface, kCodeCalls); });
+        }
         FloorScene floor(code);
         FloorKernel(&floor, kCodeCalls);
         std::snprintf(name, sizeof name, "code.%02d.floor", code);
