@@ -296,14 +296,27 @@ private:
 
 // The goals of the math in time, ours inline against the better peer
 // (against Eigen for the inverse): the interpolation, the plane-line
-// intersection and the inverse at or under it, the rest at most 1.1 x.
+// intersection and the inverse at or under it, the rest at most 1.1 x, but
+// where the contract puts work on ours that the peers leave out:
+// - the point transform by a projective matrix, in latency, at most 1.15 x:
+//   its four terms are summed one after the other, ((x*_1j + y*_2j) +
+//   z*_3j) + _4j, where the peers' tree takes two additions, and w divides
+//   as one reciprocal and then a product, where the peers divide: two steps
+//   more on the chain;
+// - the normalisation's value form, in throughput, at most 1.2 x: it tests
+//   the length twice (at or below the threshold, within epsilon of 1), which
+//   no peer does, and the inputs take each of the other two outcomes one
+//   time in sixteen, which the branches do not predict.
 struct MathTimeGoal {
     double limit;
     bool againstEigen;
 };
-MathTimeGoal MathTimeGoalOf(const std::string& key) {
+MathTimeGoal MathTimeGoalOf(const std::string& key, const char* mode) {
+    const bool latency = std::string(mode) == "latency";
     if (key == "inverse") return {1.00, true};
     if (key == "lerp" || key == "plane_line") return {1.00, false};
+    if (latency && (key == "point_projective" || key == "point_projective_value")) return {1.15, false};
+    if (!latency && key == "normalize_value") return {1.20, false};
     return {1.10, false};
 }
 
@@ -319,7 +332,9 @@ void PrintMathTables(const MedianReporter& r, Goals* goals) {
     std::printf("\nThe math against the peers: median ns per call (each median over the repetitions, +- half their\n"
                 "interquartile range where a ratio shows it), ours called out of line and inline, GLM scalar and\n"
                 "SIMD, Eigen, and ours inline over the better peer (over Eigen for the inverse), in cycles too;\n"
-                "goals: the inverse, the interpolation and the plane-line intersection <= 1.00, the others <= 1.10\n");
+                "goals: the inverse, the interpolation and the plane-line intersection <= 1.00, the others <= 1.10\n"
+                "but the projective point transform's latency <= 1.15 and the value-form normalisation's\n"
+                "throughput <= 1.20 (see MathTimeGoalOf)\n");
     for (const MathOpTitle& op : MathOps()) std::printf("  %-24s %s\n", op.key.c_str(), op.title.c_str());
     for (const char* mode : {"throughput", "latency"}) {
         std::printf("\n%s (%s)\n", mode,
@@ -335,7 +350,7 @@ void PrintMathTables(const MedianReporter& r, Goals* goals) {
                     if (t[i].ran()) t[i].median /= n, t[i].spread /= n;
                 }
                 const Timing& inl = t[1];
-                const MathTimeGoal goal = MathTimeGoalOf(op.key);
+                const MathTimeGoal goal = MathTimeGoalOf(op.key, mode);
                 // The reference: Eigen, or the fastest peer that ran.
                 const Timing* ref = goal.againstEigen ? &t[4] : nullptr;
                 if (!goal.againstEigen) {

@@ -69,17 +69,6 @@ constexpr std::uint32_t kNearOneLow = 0x3F7FFF59u;
 constexpr std::uint32_t kNearOneHigh = 0x3F800053u;
 inline bool NearOne(float w) { return Bits(w) - kNearOneLow <= kNearOneHigh - kNearOneLow; }
 
-// The float32 square root of q. With SSE2 the instruction itself: the
-// library's sqrtf also tests for a negative q to set errno, which a caller
-// that has ruled it out (q above the length threshold) need not pay for.
-inline float SquareRoot(float q) {
-#if VOP_MATH_SSE2
-    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set1_ps(q)));
-#else
-    return std::sqrt(q);
-#endif
-}
-
 // f is finite and not subnormal or zero: one unsigned range test on the
 // bits of |f|, 0x00800000 (FLT_MIN) to 0x7F7FFFFF (FLT_MAX).
 inline bool IsNormal(float f) { return (Bits(f) & 0x7FFFFFFFu) - 0x00800000u < 0x7F800000u - 0x00800000u; }
@@ -412,31 +401,16 @@ inline D3DXVECTOR3* Vec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, 
 
 // Value forms of the three: the same computations, the vector returned,
 // for callers that keep it in registers.
-// Normalisation of a vector that comes in registers (the value a getter
-// returned) is computed one component at a time, as the scalar form does:
-// the same operations in the same order, without packing the components
-// into one register first, which would lengthen the evaluation's chain of
-// dependent steps. Each outcome sets the three components, which are
-// returned once, so that the compiler keeps them in the registers they are
-// returned in.
+//
+// The normalisation of a vector that comes in registers (the value a
+// getter returned) is computed one component at a time, as the scalar form
+// does: the same operations in the same order, without packing the
+// components into one register first, which lengthens the chain of
+// dependent steps that an evaluation waits for, and for no fewer
+// instructions (bench/README.md measures both). Each outcome sets the three
+// components, which are returned once, so that the compiler keeps them in
+// the registers they are returned in.
 inline D3DXVECTOR3 Vec3Normalized(const D3DXVECTOR3& v) {
-#if VOP_MATH_SSE2
-    using namespace detail;
-    const __m128 xyz = _mm_setr_ps(v.x, v.y, v.z, 0.0f);
-    const __m128 squares = _mm_mul_ps(xyz, xyz);
-    const __m128 pairs = _mm_add_ps(squares, Lanes<1, 0, 3, 2>(squares));
-    const __m128 qv = _mm_add_ps(pairs, Lanes<2, 3, 0, 1>(pairs));
-    const float q = _mm_cvtss_f32(qv);
-    __m128 n = xyz;
-    if (!(q > LengthSqThreshold())) {
-        n = _mm_setzero_ps();
-    } else if (!NearOne(q)) {
-        n = _mm_mul_ps(xyz, _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(qv)));
-    }
-    D3DXVECTOR3 out;
-    AsValue::Put(&out, n);
-    return out;
-#else
     float x = v.x;
     float y = v.y;
     float z = v.z;
@@ -447,14 +421,21 @@ inline D3DXVECTOR3 Vec3Normalized(const D3DXVECTOR3& v) {
         x = 0.0f;
         y = 0.0f;
         z = 0.0f;
+#if VOP_MATH_SSE2
+    } else if (!detail::NearOne(lengthSq)) {  // WithinEpsilon(lengthSq, 1)
+        // Vec3Divide(v, len). The square root instruction: the library's
+        // sqrtf also tests for a negative argument, which the threshold has
+        // ruled out.
+        const float reciprocal = _mm_cvtss_f32(_mm_div_ss(_mm_set_ss(1.0f), _mm_sqrt_ss(_mm_set1_ps(lengthSq))));
+#else
     } else if (!WithinEpsilon(lengthSq, 1.0f)) {
-        const float reciprocal = 1.0f / detail::SquareRoot(lengthSq);  // Vec3Divide(v, len)
+        const float reciprocal = 1.0f / std::sqrt(lengthSq);  // Vec3Divide(v, len)
+#endif
         x = x * reciprocal;
         y = y * reciprocal;
         z = z * reciprocal;
     }
     return D3DXVECTOR3{x, y, z};
-#endif
 }
 
 inline D3DXVECTOR3 Vec3TransformedCoord(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
