@@ -1,27 +1,33 @@
 #!/usr/bin/env bash
 # Instruction counts, which are exact and the same from run to run: runs the
 # driver bench/instructions_driver.cpp under callgrind and prints
-# instructions per call of every math function (ours, called and inline, and
-# each peer's where there is one) and per evaluation of each code and graph,
-# for the operator and the interface floor, each with the host's share apart
-# (the instructions spent in the stand-in host's libraries, the framework
-# and the vector channel module) and its own part (the rest).
+# instructions per call of every math function (ours, called and inline,
+# and each peer's: GLM scalar and SIMD, Eigen) with the calls each made and
+# the data it read and wrote, and per evaluation of each code in every
+# branch of its scenes and of each graph, for the operator and the
+# interface floor, each split by where the instructions ran: the host's
+# libraries (the framework and the vector channel module), the C and C++
+# runtime libraries, and its own part (the rest).
 #
 # Each figure is a kernel's count with the count of its baseline kernel (the
 # same loop doing nothing, or only the frame) subtracted: an integer, which
 # is recorded in bench/instructions_baseline.txt with the toolchain that made
-# it. The check fails when
-# - any recorded figure of ours (math out of line and inline, the operator
-#   per code and graph) grew by a single instruction;
+# it, beside the names of the module's functions that the interface floor
+# calls ("shared:"). The check fails when
+# - any recorded figure of ours (the math out of line and inline, its data
+#   accesses, the operator per code, branch and graph) grew by a single
+#   instruction, or the floor's shared functions changed;
 # - the record was made with another toolchain (compiler, flags, peers'
 #   versions, valgrind): record on this one (--record), since the figures are
 #   exact only for the toolchain that made them;
 # - a figure is recorded and no longer measured, or measured and not recorded;
 # - a goal is missed, whatever the record says: the inline form of a math
-#   function above 1.0 x the better of GLM and Eigen; for any code or graph,
-#   the operator above 1.10 x the interface floor, or the module's own part
-#   above 1.10 x the floor's own part.
-#
+#   function above 1.0 x the better of the peers (plus the instructions of
+#   the tests that ours must make and no peer makes), the inverse reading
+#   and writing more than Eigen's does; for any code, branch or graph, the
+#   operator above 1.10 x the interface floor, its own part above 1.10 x the
+#   floor's own part, its host share or its calls above the floor's, or any
+#   instruction in the runtime libraries (an allocation).
 #
 # With --cache it runs the graphs under callgrind's cache simulation instead
 # (the first level as this machine's, 48 KiB, 12 ways, 64-byte lines; the
@@ -32,6 +38,7 @@
 #
 #   bench/check_instructions.sh            build (bench preset), count, compare
 #   bench/check_instructions.sh --record   ... and write the figures as the new record
+#                                          (and fail still on a missed goal)
 #   bench/check_instructions.sh --no-build use the driver already built
 #   bench/check_instructions.sh --cache    the cache lines read per evaluation of the graphs
 set -euo pipefail
