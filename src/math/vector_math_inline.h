@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "math/float_bits.h"
 #include "math/vector_math.h"
@@ -136,9 +137,15 @@ struct InMemory {
     static void Put(D3DXVECTOR3* out, __m128 v) { StoreVec3(out, v); }
 };
 struct AsValue {
+    // x and y taken as the one eight-byte value a vector's first two
+    // components are passed and returned in (a register on x86-64), z alone:
+    // spread from the registers, not through a copy in memory.
     static void Spread(const D3DXVECTOR3* v, __m128* x, __m128* y, __m128* z) {
-        *x = _mm_set1_ps(v->x);
-        *y = _mm_set1_ps(v->y);
+        double first;
+        std::memcpy(&first, &v->x, sizeof first);
+        const __m128 xy = _mm_castpd_ps(_mm_set_sd(first));
+        *x = Splat<0>(xy);
+        *y = Splat<1>(xy);
         *z = _mm_set1_ps(v->z);
     }
     // Through a local array, which the compiler keeps in the register: lanes
