@@ -323,10 +323,9 @@ private:
 //   the length twice (at or below the threshold, within epsilon of 1), which
 //   no peer does, and the inputs take each of the other two outcomes one
 //   time in sixteen at random, which the branches cannot predict over 4,096
-//   items (over 256 the predictor learns much of the pattern), and where a
-//   mispredicted branch also costs the return of the call around it. GLM
-//   SIMD, the better peer there, has no branch at all (and gives NaN for a
-//   zero vector).
+//   items (over 256 the predictor learns much of the pattern). GLM SIMD,
+//   the better peer there, has no branch at all (and gives NaN for a zero
+//   vector).
 struct MathTimeGoal {
     double limit;
     bool againstEigen;
