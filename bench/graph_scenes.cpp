@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 
 #include "interface_floor.h"
@@ -28,6 +29,19 @@ D3DXVECTOR3 Cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
 D3DXVECTOR3 Unit(const D3DXVECTOR3& v) {
     const float len = std::sqrt(Dot(v, v));
     return {v.x / len, v.y / len, v.z / len};
+}
+
+// A left-handed view from eye towards at (row vectors).
+D3DXMATRIX LookAt(const D3DXVECTOR3& eye, const D3DXVECTOR3& at, const D3DXVECTOR3& up) {
+    const D3DXVECTOR3 z = Unit(Sub(at, eye));
+    const D3DXVECTOR3 x = Unit(Cross(up, z));
+    const D3DXVECTOR3 y = Cross(z, x);
+    D3DXMATRIX view = Identity();
+    view._11 = x.x, view._12 = y.x, view._13 = z.x;
+    view._21 = x.y, view._22 = y.y, view._23 = z.y;
+    view._31 = x.z, view._32 = y.z, view._33 = z.z;
+    view._41 = -Dot(x, eye), view._42 = -Dot(y, eye), view._43 = -Dot(z, eye);
+    return view;
 }
 
 D3DMATRIX ToDevice(const D3DXMATRIX& m) {
@@ -233,15 +247,7 @@ PlainInputs StandardInputs() {
     in.second = {4.0f, 5.0f, 6.0f};
 
     // A left-handed camera at (3, 4, -10) looking at (0, 1, 0).
-    const D3DXVECTOR3 eye{3.0f, 4.0f, -10.0f}, at{0.0f, 1.0f, 0.0f}, up{0.0f, 1.0f, 0.0f};
-    const D3DXVECTOR3 z = Unit(Sub(at, eye));
-    const D3DXVECTOR3 x = Unit(Cross(up, z));
-    const D3DXVECTOR3 y = Cross(z, x);
-    in.view = Identity();
-    in.view._11 = x.x, in.view._12 = y.x, in.view._13 = z.x;
-    in.view._21 = x.y, in.view._22 = y.y, in.view._23 = z.y;
-    in.view._31 = x.z, in.view._32 = y.z, in.view._33 = z.z;
-    in.view._41 = -Dot(x, eye), in.view._42 = -Dot(y, eye), in.view._43 = -Dot(z, eye);
+    in.view = LookAt(D3DXVECTOR3{3.0f, 4.0f, -10.0f}, D3DXVECTOR3{0.0f, 1.0f, 0.0f}, D3DXVECTOR3{0.0f, 1.0f, 0.0f});
     // Vertical field of view pi/4, aspect 4/3, near 1, far 100.
     const float ys = 1.0f / std::tan(0.3926991f);
     std::memset(&in.projection, 0, sizeof in.projection);
@@ -288,38 +294,164 @@ Vop_VectorChannel* BenchFramework::AddVector(const D3DXVECTOR3& value) {
     return channel;
 }
 
+std::vector<Branch> BranchesOf(int code) {
+    std::vector<Branch> branches{Branch{}};
+    auto add = [&](const char* name, const char* what, auto set) {
+        Branch b;
+        b.name = name;
+        b.what = what;
+        set(b);
+        branches.push_back(b);
+    };
+    if (code == vop::CursorPlanePick) {
+        branches[0].what = "perspective camera, the plane of the world";
+        add("ortho", "orthographic camera", [](Branch& b) { b.orthographic = true; });
+        add("matrix", "perspective camera, the plane in the matrix operand's frame", [](Branch& b) { b.linkMatrix = true; });
+        add("ortho-matrix", "orthographic camera, the plane in the matrix operand's frame", [](Branch& b) {
+            b.orthographic = true;
+            b.linkMatrix = true;
+        });
+        add("singular-matrix", "a matrix operand without an inverse: zero", [](Branch& b) {
+            b.linkMatrix = true;
+            b.singularMatrix = true;
+        });
+        add("no-device-channel", "no device channel: zero", [](Branch& b) { b.noDeviceChannel = true; });
+        add("no-device", "a device channel without a device: zero", [](Branch& b) { b.noDevice = true; });
+        add("no-cursor-channel", "no cursor channel: zero", [](Branch& b) { b.noCursorChannel = true; });
+        add("no-cursor-point", "a cursor without a point: zero", [](Branch& b) { b.noCursorPoint = true; });
+        add("held", "the cursor held (state 1): unchanged", [](Branch& b) { b.cursorHeld = true; });
+        add("empty-viewport", "an empty viewport: zero", [](Branch& b) { b.emptyViewport = true; });
+        add("zero-scale", "a perspective projection whose _11 is 0: zero", [](Branch& b) { b.zeroScale = true; });
+        add("singular-ortho", "an orthographic projection without an inverse: zero", [](Branch& b) {
+            b.orthographic = true;
+            b.singularProjection = true;
+        });
+        add("singular-view", "a view without an inverse: zero", [](Branch& b) { b.singularView = true; });
+        add("parallel", "the line under the cursor parallel to the plane: the origin", [](Branch& b) { b.parallelLine = true; });
+        return branches;
+    }
+    // The first operand the code looks up left out: every operand is looked
+    // up before any is tested, so which one is missing does not change the
+    // calls.
+    const vop::Operands operands = vop::kOperationList[code].operands;
+    for (vop::Operands flag : {vop::kV0, vop::kV1, vop::kF0, vop::kM0, vop::kO0}) {
+        if ((operands & flag) == 0) continue;
+        add("missing", "an operand missing", [flag](Branch& b) { b.leaveOut = flag; });
+        break;
+    }
+    switch (code) {
+        case vop::VectorNormalize:
+            add("unit", "a vector of unit length: copied", [](Branch& b) { b.unitVector = true; });
+            add("short", "a zero vector: zero", [](Branch& b) { b.zeroVector = true; });
+            break;
+        case vop::VectorNormalizeValueMultiply:
+            add("short", "a zero vector: zero", [](Branch& b) { b.zeroVector = true; });
+            break;
+        case vop::VectorDivide:
+            add("zero-divisor", "a zero component of the divisor: the dividend kept", [](Branch& b) { b.zeroDivisor = true; });
+            break;
+        case vop::VectorVelocity:
+            add("no-time-step", "a time step of 0: the change undivided", [](Branch& b) { b.zeroTime = true; });
+            add("no-time-channel", "no time channel: the change undivided", [](Branch& b) { b.noTimeChannel = true; });
+            break;
+        case vop::VectorTimeSmooth:
+            add("no-time-channel", "no time channel: smoothed as code 11", [](Branch& b) { b.noTimeChannel = true; });
+            break;
+        case vop::ProjectVector:
+        case vop::UnprojectVector:
+        case vop::ProjectVectorToScreen:
+            add("no-device-channel", "no device channel: unchanged", [](Branch& b) { b.noDeviceChannel = true; });
+            add("no-device", "a device channel without a device: unchanged", [](Branch& b) { b.noDevice = true; });
+            if (code == vop::UnprojectVector) {
+                add("singular", "view x projection without an inverse: unchanged", [](Branch& b) { b.singularProjection = true; });
+            }
+            break;
+        default:
+            break;
+    }
+    return branches;
+}
+
 namespace {
+
+// The standard inputs as a branch changes them.
+PlainInputs InputsFor(const Branch& branch) {
+    PlainInputs in = StandardInputs();
+    if (branch.orthographic) {
+        // A box 20 wide and 15 high, depths 1 to 100.
+        std::memset(&in.projection, 0, sizeof in.projection);
+        in.projection._11 = 2.0f / 20.0f;
+        in.projection._22 = 2.0f / 15.0f;
+        in.projection._33 = 1.0f / 99.0f;
+        in.projection._43 = -1.0f / 99.0f;
+        in.projection._44 = 1.0f;
+    }
+    if (branch.singularProjection) in.projection._33 = in.projection._43 = 0.0f;
+    if (branch.zeroScale) in.projection._11 = 0.0f;
+    if (branch.singularView) std::memset(&in.view, 0, sizeof in.view);
+    if (branch.parallelLine) {
+        // From (0, 0, 5) along x, the cursor on the viewport's centre: the
+        // line keeps z = 5.
+        in.view = LookAt(D3DXVECTOR3{0.0f, 0.0f, 5.0f}, D3DXVECTOR3{1.0f, 0.0f, 5.0f}, D3DXVECTOR3{0.0f, 0.0f, 1.0f});
+        in.cursorX = in.originX + static_cast<std::int32_t>(in.width / 2);
+        in.cursorY = in.originY + static_cast<std::int32_t>(in.height / 2);
+    }
+    if (branch.emptyViewport) in.width = 0;
+    if (branch.singularMatrix) std::memset(&in.m0, 0, sizeof in.m0);
+    if (branch.zeroTime) in.time = 0.0f;
+    if (branch.unitVector) in.v0 = D3DXVECTOR3{0.0f, 1.0f, 0.0f};
+    if (branch.zeroVector) in.v0 = D3DXVECTOR3{0.0f, 0.0f, 0.0f};
+    if (branch.zeroDivisor) in.v1.y = 0.0f;
+    return in;
+}
 
 // The camera on the device, the device and window on the framework's device
 // channel, the cursor inside the window and the time step.
-void SetUpHost(Kel_Framework& fw, const PlainInputs& inputs, Kel_SoftwareDevice& device, Kel_SoftwareWindow& window) {
+void SetUpHost(Kel_Framework& fw, const PlainInputs& inputs, Kel_SoftwareDevice& device, Kel_SoftwareWindow& window,
+               const Branch& branch) {
+    // A type whose factory makes nothing: the host has no such channel.
+    if (branch.noDeviceChannel) fw.RegisterType(vop::DeviceChannelGuid, vop::DeviceChannelGuid, "Device", Kel_ChannelFactory());
+    if (branch.noCursorChannel) fw.RegisterType(vop::CursorChannelGuid, vop::CursorChannelGuid, "Cursor", Kel_ChannelFactory());
+    if (branch.noTimeChannel) fw.RegisterType(vop::TimeChannelGuid, vop::FloatChannelGuid, "Time", Kel_ChannelFactory());
     const D3DMATRIX view = ToDevice(inputs.view);
     const D3DMATRIX projection = ToDevice(inputs.projection);
     device.SetTransform(D3DTS_VIEW, &view);
     device.SetTransform(D3DTS_PROJECTION, &projection);
     const D3DVIEWPORT8 viewport{0, 0, inputs.width, inputs.height, 0.0f, 1.0f};
     device.SetViewport(&viewport);
-    auto* deviceChannel = static_cast<Kel_DeviceChannel*>(fw.GetChannelFromGuid(vop::DeviceChannelGuid, 0));
-    deviceChannel->SetDevice(&device);
-    deviceChannel->SetWindowHandle(&window);
-    deviceChannel->SetScreenMatrix(inputs.screen);
-    auto* cursor = static_cast<Kel_CursorChannel*>(fw.GetChannelFromGuid(vop::CursorChannelGuid, 0));
-    cursor->SetCursorPoint(CursorPoint{inputs.cursorX, inputs.cursorY});
+    if (!branch.noDeviceChannel) {
+        auto* deviceChannel = static_cast<Kel_DeviceChannel*>(fw.GetChannelFromGuid(vop::DeviceChannelGuid, 0));
+        deviceChannel->SetDevice(branch.noDevice ? nullptr : &device);
+        deviceChannel->SetWindowHandle(&window);
+        deviceChannel->SetScreenMatrix(inputs.screen);
+    }
+    if (!branch.noCursorChannel) {
+        auto* cursor = static_cast<Kel_CursorChannel*>(fw.GetChannelFromGuid(vop::CursorChannelGuid, 0));
+        cursor->SetCursorPoint(CursorPoint{inputs.cursorX, inputs.cursorY});
+        if (branch.noCursorPoint) cursor->ClearCursorPoint();
+        if (branch.cursorHeld) cursor->SetCursorState(1);
+    }
     fw.SetTimeStep(inputs.time);
+}
+
+void SetUpHost(Kel_Framework& fw, const PlainInputs& inputs, Kel_SoftwareDevice& device, Kel_SoftwareWindow& window) {
+    SetUpHost(fw, inputs, device, window, Branch{});
 }
 
 }  // namespace
 
-CodeScene::CodeScene(int code, Subject subject)
-    : inputs_(StandardInputs()), window_(inputs_.originX, inputs_.originY), op_(nullptr) {
+CodeScene::CodeScene(int code, const Branch& branch, Subject subject)
+    : inputs_(InputsFor(branch)), window_(inputs_.originX, inputs_.originY), op_(nullptr) {
     Kel_Framework& fw = framework_.framework();
-    SetUpHost(fw, inputs_, device_, window_);
+    SetUpHost(fw, inputs_, device_, window_, branch);
 
     op_ = framework_.AddOperator(code, subject);
-    // Only the operands that the code reads, in its lookup order. The
-    // device, the cursor and the time are the operator's own; the optional
-    // matrix operand is left out.
-    const vop::Operands operands = vop::kOperationList[code].operands;
+    // Only the operands that the code reads, in its lookup order, and those
+    // of them that the branch keeps. The device, the cursor and the time are
+    // the operator's own; the optional matrix operand only where the branch
+    // asks for it.
+    vop::Operands operands = vop::kOperationList[code].operands & ~branch.leaveOut;
+    if (code == vop::CursorPlanePick) operands = branch.linkMatrix ? vop::kM0 : vop::kNoOperands;
     if (operands & vop::kV0) op_->LinkChild(vop::VectorChannelGuid, 0, framework_.AddVector(inputs_.v0));
     if (operands & vop::kV1) op_->LinkChild(vop::VectorChannelGuid, 1, framework_.AddVector(inputs_.v1));
     if (operands & vop::kF0) {

@@ -84,11 +84,58 @@ private:
     Kel_Framework framework_;
 };
 
+// One branch of a code: what its scene sets otherwise than the standard
+// inputs to take the code through that branch. Every code has its main
+// branch ("main": every operand there, a perspective camera, no matrix
+// operand for code 19) and one for each way it can end otherwise or take
+// another path: an operand missing, a failure of the camera, the cursor or
+// the device, an orthographic camera, the optional matrix operand.
+struct Branch {
+    const char* name = "main";
+    const char* what = "every operand there";
+    // Operands of the code left unlinked.
+    vop::Operands leaveOut = 0;
+    // Code 19's optional matrix operand linked (its plane in the matrix's
+    // frame), and that matrix without an inverse.
+    bool linkMatrix = false;
+    bool singularMatrix = false;
+    // The camera: an orthographic projection, a projection without an
+    // inverse (its depth column zero), a perspective one whose _11 is 0, a
+    // view without an inverse, a view along the plane z = 0 through the
+    // cursor's point (a line parallel to the plane).
+    bool orthographic = false;
+    bool singularProjection = false;
+    bool zeroScale = false;
+    bool singularView = false;
+    bool parallelLine = false;
+    // The host: no device channel, one that gives no device, no cursor
+    // channel, no cursor point, the cursor held (state 1), an empty
+    // viewport, no time channel for the operator, a time step of 0.
+    bool noDeviceChannel = false;
+    bool noDevice = false;
+    bool noCursorChannel = false;
+    bool noCursorPoint = false;
+    bool cursorHeld = false;
+    bool emptyViewport = false;
+    bool noTimeChannel = false;
+    bool zeroTime = false;
+    // Vector operand 0 of unit length (code 3's copy) or zero (too short),
+    // vector operand 1 with a zero component (code 6's kept dividend).
+    bool unitVector = false;
+    bool zeroVector = false;
+    bool zeroDivisor = false;
+};
+
+// Every branch of a code, the main one first.
+std::vector<Branch> BranchesOf(int code);
+
 // One operator of a code with the operands that the code reads, linked
-// under their link GUIDs, and the host's device, cursor and time channels.
+// under their link GUIDs, and the host's device, cursor and time channels,
+// set up for one branch of the code.
 class CodeScene {
 public:
-    explicit CodeScene(int code, Subject subject = Subject::Operator);
+    explicit CodeScene(int code, Subject subject = Subject::Operator) : CodeScene(code, Branch{}, subject) {}
+    CodeScene(int code, const Branch& branch, Subject subject = Subject::Operator);
     // One pass: BeginFrame, then GetVector with the gate open.
     D3DXVECTOR3 Evaluate() {
         framework_.framework().BeginFrame();

@@ -18,14 +18,15 @@
 #include <Eigen/Core>
 #include <glm/glm.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "graph_scenes.h"
 #include "interface_floor.h"
-#include "math_ops.h"
-#include "math_peers.h"
+#include "math_cases.h"
 #include "math_sets.h"
 #include "math_solo.h"
 
@@ -42,14 +43,6 @@ inline void Escape() { asm volatile("" ::: "memory"); }
 template <class T>
 inline void Escape(const T& value) {
     asm volatile("" : : "r"(&value) : "memory");
-}
-
-template <class Op, class I>
-BENCH_KERNEL void MathKernel(typename Op::Item* items, int n) {
-    for (int i = 0; i < n; ++i) {
-        Op::template Apply<I>(items[i]);
-        Escape();
-    }
 }
 
 template <class Op>
@@ -95,21 +88,26 @@ void Measure(const std::string& name, int calls, const std::string& baseline, F&
     std::printf("measure %s %d %s\n", name.c_str(), calls, baseline.empty() ? "-" : baseline.c_str());
 }
 
-template <class Op>
+// Every math case (math_cases.h): its throughput loop over the first
+// items of its timing set, once untimed (a warm-up of every path) and once
+// counted on a fresh draw, less the same loop without the call, which is
+// measured once per op.
 void MeasureMath() {
-    const std::string prefix = std::string("math.") + Op::Key() + ".";
-    auto run = [&](const char* impl, auto kernel, bool baseline) {
-        auto items = Op::Draw(kMathCalls, kTimingSeed);
-        kernel(items.data(), kMathCalls);  // once untimed, as a warm-up of every path
-        items = Op::Draw(kMathCalls, kTimingSeed);
-        Measure(prefix + impl, kMathCalls, baseline ? "" : prefix + "empty",
-                [&] { kernel(items.data(), kMathCalls); });
-    };
-    run("empty", EmptyMathKernel<Op>, true);
-    run("ours", MathKernel<Op, Ours>, false);
-    run("inline", MathKernel<Op, OursInline>, false);
-    run("GLM", MathKernel<Op, Glm>, false);
-    run("Eigen", MathKernel<Op, Eig>, false);
+    std::string lastKey;
+    for (const MathCase& c : MathCases()) {
+        const std::string prefix = "math." + c.key + ".";
+        if (c.key != lastKey) {
+            lastKey = c.key;
+            const std::shared_ptr<void> items = c.draw(kMathCalls);
+            c.empty(items.get(), kMathCalls);
+            Measure(prefix + "empty", kMathCalls, "", [&] { c.empty(items.get(), kMathCalls); });
+        }
+        std::string impl = c.impl;
+        std::replace(impl.begin(), impl.end(), ' ', '_');
+        c.throughput(c.draw(kMathCalls).get(), kMathCalls);
+        const std::shared_ptr<void> items = c.draw(kMathCalls);
+        Measure(prefix + impl, kMathCalls, prefix + "empty", [&] { c.throughput(items.get(), kMathCalls); });
+    }
 }
 
 template <class Op>
@@ -149,15 +147,19 @@ void MeasureCodes() {
     EmptyKernel(kCodeCalls);
     Measure("code.empty", kCodeCalls, "", [&] { EmptyKernel(kCodeCalls); });
     for (int code = 0; code < kCodeCount; ++code) {
-        char name[64];
-        CodeScene scene(code);
-        CodeKernel(&scene, kCodeCalls);
-        std::snprintf(name, sizeof name, "code.%02d.operator", code);
-        Measure(name, kCodeCalls, "code.frame", [&] { CodeKernel(&scene, kCodeCalls); });
-        InterfaceScene iface(code);
-        InterfaceKernel(&iface, kCodeCalls);
-        std::snprintf(name, sizeof name, "code.%02d.interface", code);
-        Measure(name, kCodeCalls, "code.iframe", [&] { InterfaceKernel(&iface, kCodeCalls); });
+        char name[96];
+        if (*FloorSharesWithModule(code) != '\0') std::printf("share %02d %s\n", code, FloorSharesWithModule(code));
+        for (const Branch& branch : BranchesOf(code)) {
+            std::printf("scene %02d.%s %s\n", code, branch.name, branch.what);
+            CodeScene scene(code, branch);
+            CodeKernel(&scene, kCodeCalls);
+            std::snprintf(name, sizeof name, "code.%02d.%s.operator", code, branch.name);
+            Measure(name, kCodeCalls, "code.frame", [&] { CodeKernel(&scene, kCodeCalls); });
+            InterfaceScene iface(code, branch);
+            InterfaceKernel(&iface, kCodeCalls);
+            std::snprintf(name, sizeof name, "code.%02d.%s.interface", code, branch.name);
+            Measure(name, kCodeCalls, "code.iframe", [&] { InterfaceKernel(&iface, kCodeCalls); });
+        }
         FloorScene floor(code);
         FloorKernel(&floor, kCodeCalls);
         std::snprintf(name, sizeof name, "code.%02d.floor", code);
@@ -193,30 +195,26 @@ void MeasureGraphs() {
 
 int main(int argc, char** argv) {
     using namespace bench;
-    const std::string only = argc > 1 ? argv[1] : "";
+    // The sections named on the command line ("math", "codes", "graphs"), or all.
+    auto wanted = [&](const char* section) {
+        if (argc == 1) return true;
+        for (int i = 1; i < argc; ++i) {
+            if (std::string(argv[i]) == section) return true;
+        }
+        return false;
+    };
     std::printf("toolchain built %s; Eigen %d.%d.%d; GLM %d\n", BENCH_BUILD_FLAGS, EIGEN_WORLD_VERSION, EIGEN_MAJOR_VERSION,
                 EIGEN_MINOR_VERSION, GLM_VERSION);
     if (!InterfaceFloorAgrees()) return 1;
-    if (only.empty() || only == "math") {
-        MeasureMath<PointTransform>();
-        MeasureMath<DirectionTransform>();
-        MeasureMath<Normalization>();
-        MeasureMath<Interpolation>();
-        MeasureMath<ProductDistinct>();
-        MeasureMath<ProductOutA>();
-        MeasureMath<ProductOutB>();
-        MeasureMath<ProductOutAB>();
-        MeasureMath<Inversion>();
-        MeasureMath<PlaneLine>();
-        MeasureMath<Projection>();
-        MeasureMath<Unprojection>();
+    if (wanted("math")) {
+        MeasureMath();
         MeasureSolo<SoloLengthSq>();
         MeasureSolo<SoloDivide>();
         MeasureSolo<SoloDivideInPlace>();
         MeasureSolo<SoloPlaneDot>();
         MeasureSolo<SoloWithinEpsilon>();
     }
-    if (only.empty() || only == "codes") MeasureCodes();
-    if (only.empty() || only == "graphs") MeasureGraphs();
+    if (wanted("codes")) MeasureCodes();
+    if (wanted("graphs")) MeasureGraphs();
     return 0;
 }

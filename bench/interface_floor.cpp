@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 #include <new>
 #include <string>
 #include <vector>
@@ -93,335 +94,353 @@ SlotStore& Slots() {
 
 std::size_t SlotBytes() { return vop::OperatorPoolInUse().slotBytes; }
 
-// ---- the operands and the ends of an evaluation ------------------------------
+// ---- what every code does: its host calls, then its arithmetic ---------------
+//
+// Written from the calls each code must make, in the order its contract
+// gives, and nothing else: every operand the code names looked up through
+// the host (GetChildFromLinkGuid) before any is tested, then each read
+// through its getter once (or as often as the code's contract says: the
+// float of codes 9 and 10 for each component, the time step of code 12),
+// the device channel, the device, the cursor and the window asked in the
+// code's order, and the arithmetic in the fewest instructions that give the
+// contract's bits. Where that arithmetic is the module's own math, the
+// floor calls it (vector_math_inline.h: the value forms, the product, the
+// inverse, the interpolation and the plane-line intersection), and says so
+// (FloorSharesWithModule): there the floor bounds nothing, and those
+// functions answer to their own goals against the better peer (the math
+// of bench/check_instructions.sh). Nothing else of the module is used: not
+// its operations, their helpers or its list of codes.
 
 #define FLOOR_INLINE inline __attribute__((always_inline))
+// Each code's evaluation out of line, as an operation is called from the
+// switch of CalculateVector.
+#define FLOOR_CODE __attribute__((noinline)) D3DXVECTOR3
 
-FLOOR_INLINE Vop_VectorChannel* FindVector(Operator& op, int index) {
-    return static_cast<Vop_VectorChannel*>(op.GetChildFromLinkGuid(vop::VectorChannelGuid, index));
+template <class Channel>
+FLOOR_INLINE Channel* Child(Operator& op, const GUID& link, int index) {
+    return static_cast<Channel*>(op.GetChildFromLinkGuid(link, index));
 }
-FLOOR_INLINE Kel_FloatChannel* FindFloat(Operator& op) {
-    return static_cast<Kel_FloatChannel*>(op.GetChildFromLinkGuid(vop::FloatChannelGuid, 0));
-}
-FLOOR_INLINE Kel_MatrixChannel* FindMatrix(Operator& op) {
-    return static_cast<Kel_MatrixChannel*>(op.GetChildFromLinkGuid(vop::MatrixChannelGuid, 0));
-}
-FLOOR_INLINE Kel_ObjectChannel* FindObject(Operator& op) {
-    return static_cast<Kel_ObjectChannel*>(op.GetChildFromLinkGuid(vop::ObjectChannelGuid, 0));
-}
+FLOOR_INLINE Vop_VectorChannel* V(Operator& op, int index) { return Child<Vop_VectorChannel>(op, vop::VectorChannelGuid, index); }
+FLOOR_INLINE Kel_FloatChannel* F(Operator& op) { return Child<Kel_FloatChannel>(op, vop::FloatChannelGuid, 0); }
+FLOOR_INLINE Kel_MatrixChannel* M(Operator& op) { return Child<Kel_MatrixChannel>(op, vop::MatrixChannelGuid, 0); }
+FLOOR_INLINE Kel_ObjectChannel* O(Operator& op) { return Child<Kel_ObjectChannel>(op, vop::ObjectChannelGuid, 0); }
 
-FLOOR_INLINE D3DXVECTOR3 Zero() { return D3DXVECTOR3{0.0f, 0.0f, 0.0f}; }
-
-FLOOR_INLINE D3DXVECTOR3 Stored(Operator& op, const D3DXVECTOR3& r) {
-    const float x = r.x, y = r.y, z = r.z;
+// The three ends of an evaluation: the result kept as the value and given,
+// zero given, the value given.
+FLOOR_INLINE D3DXVECTOR3 Keep(Operator& op, float x, float y, float z) {
     op.currentValue.x = x;
     op.currentValue.y = y;
     op.currentValue.z = z;
     return D3DXVECTOR3{x, y, z};
 }
-
-FLOOR_INLINE D3DXVECTOR3 Unchanged(const Operator& op) {
+FLOOR_INLINE D3DXVECTOR3 Keep(Operator& op, const D3DXVECTOR3& r) { return Keep(op, r.x, r.y, r.z); }
+FLOOR_INLINE D3DXVECTOR3 Nothing() { return D3DXVECTOR3{0.0f, 0.0f, 0.0f}; }
+FLOOR_INLINE D3DXVECTOR3 Same(const Operator& op) {
     return D3DXVECTOR3{op.currentValue.x, op.currentValue.y, op.currentValue.z};
 }
 
-// A transform read through a device obtained for the read; false without
-// one. As the operator does, the matrix starts as zeros (a device may write
-// nothing) and a device that reports a failure leaves zeros.
-FLOOR_INLINE bool ReadTransform(Kel_DeviceChannel* channel, D3DTRANSFORMSTATETYPE state, D3DXMATRIX* out) {
-    IDirect3DDevice8* device = channel->GetDevice();
+// A device transform into zeros (the device may write nothing, or report a
+// failure after writing), through a device asked for this read.
+FLOOR_INLINE bool DeviceTransform(Kel_DeviceChannel* dc, D3DTRANSFORMSTATETYPE state, D3DXMATRIX* out) {
+    IDirect3DDevice8* device = dc->GetDevice();
     if (device == nullptr) return false;
-    std::memset(out, 0, sizeof *out);
-    if (device->GetTransform(state, reinterpret_cast<D3DMATRIX*>(out)) < 0) std::memset(out, 0, sizeof *out);
+    *out = D3DXMATRIX{};
+    if (device->GetTransform(state, reinterpret_cast<D3DMATRIX*>(out)) < 0) *out = D3DXMATRIX{};
     return true;
 }
 
-// ---- the operations of codes 6 to 29, in the operator's orders ---------------
+// ---- codes 6 to 10, 13, 14 and 28: operand arithmetic
 
-#define FLOOR_OPERATION __attribute__((noinline)) D3DXVECTOR3
-
-FLOOR_INLINE float DivideUnlessZero(float dividend, float divisor) {
-    return divisor < 0.0f || divisor > 0.0f ? dividend / divisor : dividend;
+FLOOR_CODE Divide(Operator& op) {
+    Vop_VectorChannel* a = V(op, 0);
+    Vop_VectorChannel* b = V(op, 1);
+    if (a == nullptr || b == nullptr) return Nothing();
+    const D3DXVECTOR3 p = a->GetVector();
+    const D3DXVECTOR3 q = b->GetVector();
+    // A zero or NaN divisor keeps the dividend.
+    return Keep(op, q.x < 0.0f || q.x > 0.0f ? p.x / q.x : p.x, q.y < 0.0f || q.y > 0.0f ? p.y / q.y : p.y,
+                q.z < 0.0f || q.z > 0.0f ? p.z / q.z : p.z);
 }
 
-FLOOR_OPERATION Divide(Operator& op) {
-    Vop_VectorChannel* a0 = FindVector(op, 0);
-    Vop_VectorChannel* b0 = FindVector(op, 1);
-    if (a0 == nullptr || b0 == nullptr) return Zero();
-    const D3DXVECTOR3 a = a0->GetVector();
-    const D3DXVECTOR3 b = b0->GetVector();
-    return Stored(op, D3DXVECTOR3{DivideUnlessZero(a.x, b.x), DivideUnlessZero(a.y, b.y), DivideUnlessZero(a.z, b.z)});
-}
-
-FLOOR_OPERATION ValueDivide(Operator& op) {
-    Vop_VectorChannel* v = FindVector(op, 0);
-    Kel_FloatChannel* f = FindFloat(op);
-    if (v == nullptr || f == nullptr) return Zero();
-    const D3DXVECTOR3 a = v->GetVector();
+FLOOR_CODE ValueDivide(Operator& op) {
+    Vop_VectorChannel* a = V(op, 0);
+    Kel_FloatChannel* f = F(op);
+    if (a == nullptr || f == nullptr) return Nothing();
+    const D3DXVECTOR3 p = a->GetVector();
     const float r = 1.0f / f->GetFloat();
-    return Stored(op, D3DXVECTOR3{r * a.x, r * a.y, r * a.z});
+    return Keep(op, r * p.x, r * p.y, r * p.z);
 }
 
-FLOOR_OPERATION Subtract(Operator& op) {
-    Vop_VectorChannel* a0 = FindVector(op, 0);
-    Vop_VectorChannel* b0 = FindVector(op, 1);
-    if (a0 == nullptr || b0 == nullptr) return Zero();
-    const D3DXVECTOR3 a = a0->GetVector();
-    const D3DXVECTOR3 b = b0->GetVector();
-    return Stored(op, D3DXVECTOR3{a.x - b.x, a.y - b.y, a.z - b.z});
+FLOOR_CODE Subtract(Operator& op) {
+    Vop_VectorChannel* a = V(op, 0);
+    Vop_VectorChannel* b = V(op, 1);
+    if (a == nullptr || b == nullptr) return Nothing();
+    const D3DXVECTOR3 p = a->GetVector();
+    const D3DXVECTOR3 q = b->GetVector();
+    return Keep(op, p.x - q.x, p.y - q.y, p.z - q.z);
 }
 
-FLOOR_OPERATION ValueSubtract(Operator& op) {
-    Vop_VectorChannel* v = FindVector(op, 0);
-    Kel_FloatChannel* f = FindFloat(op);
-    if (v == nullptr || f == nullptr) return Zero();
-    const D3DXVECTOR3 a = v->GetVector();
-    const float x = a.x - f->GetFloat();
-    const float y = a.y - f->GetFloat();
-    const float z = a.z - f->GetFloat();
-    return Stored(op, D3DXVECTOR3{x, y, z});
+// Codes 9 and 10 read the float for each component.
+FLOOR_CODE ValueSubtract(Operator& op) {
+    Vop_VectorChannel* a = V(op, 0);
+    Kel_FloatChannel* f = F(op);
+    if (a == nullptr || f == nullptr) return Nothing();
+    const D3DXVECTOR3 p = a->GetVector();
+    const float x = p.x - f->GetFloat();
+    const float y = p.y - f->GetFloat();
+    const float z = p.z - f->GetFloat();
+    return Keep(op, x, y, z);
 }
 
-FLOOR_OPERATION ValueAdd(Operator& op) {
-    Vop_VectorChannel* v = FindVector(op, 0);
-    Kel_FloatChannel* f = FindFloat(op);
-    if (v == nullptr || f == nullptr) return Zero();
-    const D3DXVECTOR3 a = v->GetVector();
-    const float x = f->GetFloat() + a.x;
-    const float y = f->GetFloat() + a.y;
-    const float z = f->GetFloat() + a.z;
-    return Stored(op, D3DXVECTOR3{x, y, z});
+FLOOR_CODE ValueAdd(Operator& op) {
+    Vop_VectorChannel* a = V(op, 0);
+    Kel_FloatChannel* f = F(op);
+    if (a == nullptr || f == nullptr) return Nothing();
+    const D3DXVECTOR3 p = a->GetVector();
+    const float x = f->GetFloat() + p.x;
+    const float y = f->GetFloat() + p.y;
+    const float z = f->GetFloat() + p.z;
+    return Keep(op, x, y, z);
 }
 
-FLOOR_INLINE D3DXVECTOR3 SmoothStep(Operator& op, bool byTime) {
-    Vop_VectorChannel* v = FindVector(op, 0);
-    Kel_FloatChannel* f = FindFloat(op);
-    if (v == nullptr || f == nullptr) return Zero();
-    const D3DXVECTOR3 target = v->GetVector();
+FLOOR_CODE Interpolate(Operator& op) {
+    Vop_VectorChannel* a = V(op, 0);
+    Vop_VectorChannel* b = V(op, 1);
+    Kel_FloatChannel* f = F(op);
+    if (a == nullptr || b == nullptr || f == nullptr) return Nothing();
+    const D3DXVECTOR3 p = a->GetVector();
+    const D3DXVECTOR3 q = b->GetVector();
+    const float s = f->GetFloat();
+    D3DXVECTOR3 r;
+    vop::inlined::Vec3Lerp(&r, &p, &q, s);  // shared
+    return Keep(op, r);
+}
+
+// The vector normalised before the float is read.
+FLOOR_CODE NormalizeScale(Operator& op) {
+    Vop_VectorChannel* a = V(op, 0);
+    Kel_FloatChannel* f = F(op);
+    if (a == nullptr || f == nullptr) return Nothing();
+    const D3DXVECTOR3 n = vop::inlined::Vec3Normalized(a->GetVector());  // shared
+    const float s = f->GetFloat();
+    return Keep(op, s * n.x, s * n.y, s * n.z);
+}
+
+FLOOR_CODE Accumulate(Operator& op) {
+    Vop_VectorChannel* a = V(op, 0);
+    if (a == nullptr) return Same(op);
+    const D3DXVECTOR3 p = a->GetVector();
+    return Keep(op, p.x + op.currentValue.x, p.y + op.currentValue.y, p.z + op.currentValue.z);
+}
+
+// ---- codes 11, 12 and 26: the filters
+
+// The step toward the target (scaled by the time step for code 26 when
+// there is a time channel), by the rate, from the value as it is after the
+// getters.
+FLOOR_INLINE D3DXVECTOR3 SmoothBy(Operator& op, bool byTime) {
+    Vop_VectorChannel* a = V(op, 0);
+    Kel_FloatChannel* f = F(op);
+    if (a == nullptr || f == nullptr) return Nothing();
+    const D3DXVECTOR3 target = a->GetVector();
     if (!op.filterPrimed) {
         op.filterPrimed = true;
         op.currentValue = target;
     }
-    D3DXVECTOR3 d{target.x - op.currentValue.x, target.y - op.currentValue.y, target.z - op.currentValue.z};
+    float dx = target.x - op.currentValue.x;
+    float dy = target.y - op.currentValue.y;
+    float dz = target.z - op.currentValue.z;
     if (byTime && op.timeChannel != nullptr) {
         const float t = op.timeChannel->GetFloat();
-        d = D3DXVECTOR3{d.x * t, d.y * t, d.z * t};
+        dx = dx * t;
+        dy = dy * t;
+        dz = dz * t;
     }
     const float s = f->GetFloat();
-    // currentValue read again after the getters, as the operator reads it.
-    return Stored(op, D3DXVECTOR3{d.x * s + op.currentValue.x, d.y * s + op.currentValue.y,
-                                  d.z * s + op.currentValue.z});
+    return Keep(op, dx * s + op.currentValue.x, dy * s + op.currentValue.y, dz * s + op.currentValue.z);
 }
 
-FLOOR_OPERATION Smooth(Operator& op) { return SmoothStep(op, false); }
-FLOOR_OPERATION TimeSmooth(Operator& op) { return SmoothStep(op, true); }
+FLOOR_CODE Smooth(Operator& op) { return SmoothBy(op, false); }
+FLOOR_CODE SmoothInTime(Operator& op) { return SmoothBy(op, true); }
 
-FLOOR_OPERATION Velocity(Operator& op) {
-    Vop_VectorChannel* v = FindVector(op, 0);
-    if (v == nullptr) return Zero();
-    const D3DXVECTOR3 input = v->GetVector();
+// The time step read once for the test and once more for each component.
+FLOOR_CODE Velocity(Operator& op) {
+    Vop_VectorChannel* a = V(op, 0);
+    if (a == nullptr) return Nothing();
+    const D3DXVECTOR3 input = a->GetVector();
     if (!op.filterPrimed) {
         op.filterPrimed = true;
         op.previousInput = input;
     }
-    D3DXVECTOR3 d{input.x - op.previousInput.x, input.y - op.previousInput.y, input.z - op.previousInput.z};
+    float dx = input.x - op.previousInput.x;
+    float dy = input.y - op.previousInput.y;
+    float dz = input.z - op.previousInput.z;
     Kel_FloatChannel* time = op.timeChannel;
     if (time != nullptr && time->GetFloat() > 0.0f) {
-        d.x = d.x / (time->GetFloat() * 0.04f);
-        d.y = d.y / (time->GetFloat() * 0.04f);
-        d.z = d.z / (time->GetFloat() * 0.04f);
+        dx = dx / (time->GetFloat() * 0.04f);
+        dy = dy / (time->GetFloat() * 0.04f);
+        dz = dz / (time->GetFloat() * 0.04f);
     }
     op.previousInput = input;
-    return Stored(op, d);
+    return Keep(op, dx, dy, dz);
 }
 
-FLOOR_OPERATION Interpolate(Operator& op) {
-    Vop_VectorChannel* a0 = FindVector(op, 0);
-    Vop_VectorChannel* b0 = FindVector(op, 1);
-    Kel_FloatChannel* f = FindFloat(op);
-    if (a0 == nullptr || b0 == nullptr || f == nullptr) return Zero();
-    const D3DXVECTOR3 a = a0->GetVector();
-    const D3DXVECTOR3 b = b0->GetVector();
-    const float s = f->GetFloat();
-    D3DXVECTOR3 r;
-    vop::inlined::Vec3Lerp(&r, &a, &b, s);
-    return Stored(op, r);
+// ---- codes 15, 16 and 27: the camera
+
+// Vector operand 0 read, then Projection and View, each through a device
+// asked for it; false at the first that is missing.
+FLOOR_INLINE bool OperandAndCamera(Operator& op, D3DXVECTOR3* v, D3DXMATRIX* P, D3DXMATRIX* Vw) {
+    Vop_VectorChannel* a = V(op, 0);
+    if (a == nullptr) return false;
+    *v = a->GetVector();
+    Kel_DeviceChannel* dc = op.deviceChannel;
+    return dc != nullptr && DeviceTransform(dc, D3DTS_PROJECTION, P) && DeviceTransform(dc, D3DTS_VIEW, Vw);
 }
 
-FLOOR_OPERATION NormalizeValueMultiply(Operator& op) {
-    Vop_VectorChannel* v = FindVector(op, 0);
-    Kel_FloatChannel* f = FindFloat(op);
-    if (v == nullptr || f == nullptr) return Zero();
-    const D3DXVECTOR3 n = vop::inlined::Vec3Normalized(v->GetVector());
-    const float s = f->GetFloat();
-    return Stored(op, D3DXVECTOR3{s * n.x, s * n.y, s * n.z});
-}
-
-// The operand, then Projection, then View; false when one is missing.
-FLOOR_INLINE bool ReadCamera(Operator& op, D3DXVECTOR3* v, D3DXMATRIX* projection, D3DXMATRIX* view) {
-    Vop_VectorChannel* operand = FindVector(op, 0);
-    if (operand == nullptr) return false;
-    *v = operand->GetVector();
-    Kel_DeviceChannel* channel = op.deviceChannel;
-    if (channel == nullptr) return false;
-    return ReadTransform(channel, D3DTS_PROJECTION, projection) && ReadTransform(channel, D3DTS_VIEW, view);
-}
-
-FLOOR_OPERATION Project(Operator& op) {
+FLOOR_CODE Project(Operator& op) {
     D3DXVECTOR3 v;
-    D3DXMATRIX projection;
-    D3DXMATRIX view;
-    if (!ReadCamera(op, &v, &projection, &view)) return Unchanged(op);
-    vop::inlined::MatrixMultiply(&projection, &view, &projection);
-    return Stored(op, vop::inlined::Vec3TransformedCoord(v, projection));
+    D3DXMATRIX P, Vw;
+    if (!OperandAndCamera(op, &v, &P, &Vw)) return Same(op);
+    vop::inlined::MatrixMultiply(&P, &Vw, &P);                  // shared
+    return Keep(op, vop::inlined::Vec3TransformedCoord(v, P));  // shared
 }
 
-FLOOR_OPERATION Unproject(Operator& op) {
+FLOOR_CODE Unproject(Operator& op) {
     D3DXVECTOR3 v;
-    D3DXMATRIX projection;
-    D3DXMATRIX view;
-    if (!ReadCamera(op, &v, &projection, &view)) return Unchanged(op);
-    vop::inlined::MatrixMultiply(&projection, &view, &projection);
-    if (vop::inlined::MatrixInverse(&projection, &projection) == nullptr) return Unchanged(op);
-    return Stored(op, vop::inlined::Vec3TransformedCoord(v, projection));
+    D3DXMATRIX P, Vw;
+    if (!OperandAndCamera(op, &v, &P, &Vw)) return Same(op);
+    vop::inlined::MatrixMultiply(&P, &Vw, &P);                           // shared
+    if (vop::inlined::MatrixInverse(&P, &P) == nullptr) return Same(op);  // shared
+    return Keep(op, vop::inlined::Vec3TransformedCoord(v, P));           // shared
 }
 
-FLOOR_OPERATION ProjectToScreen(Operator& op) {
+FLOOR_CODE ProjectToScreen(Operator& op) {
     D3DXVECTOR3 v;
-    D3DXMATRIX projection;
-    D3DXMATRIX view;
-    if (!ReadCamera(op, &v, &projection, &view)) return Unchanged(op);
-    D3DXMATRIX screen{};
-    op.deviceChannel->GetScreenMatrix(&screen);
-    v = vop::inlined::Vec3TransformedCoord(v, view);
-    v = vop::inlined::Vec3TransformedCoord(v, projection);
-    return Stored(op, vop::inlined::Vec3TransformedCoord(v, screen));
+    D3DXMATRIX P, Vw;
+    if (!OperandAndCamera(op, &v, &P, &Vw)) return Same(op);
+    D3DXMATRIX S{};
+    op.deviceChannel->GetScreenMatrix(&S);
+    // shared: the three transforms
+    return Keep(op, vop::inlined::Vec3TransformedCoord(
+                        vop::inlined::Vec3TransformedCoord(vop::inlined::Vec3TransformedCoord(v, Vw), P), S));
 }
 
-FLOOR_OPERATION TransformDirection(Operator& op) {
-    Vop_VectorChannel* v = FindVector(op, 0);
-    Kel_MatrixChannel* m = FindMatrix(op);
-    if (v == nullptr || m == nullptr) return Unchanged(op);
-    const D3DXVECTOR3 a = v->GetVector();
-    const D3DXMATRIX M = m->GetMatrix();
-    return Stored(op, vop::inlined::Vec3TransformedNormal(a, M));
+// ---- codes 17, 20 to 25 and 29: the matrix and object queries
+
+// The vector read before the matrix.
+FLOOR_CODE Direction(Operator& op) {
+    Vop_VectorChannel* a = V(op, 0);
+    Kel_MatrixChannel* m = M(op);
+    if (a == nullptr || m == nullptr) return Same(op);
+    const D3DXVECTOR3 v = a->GetVector();
+    const D3DXMATRIX X = m->GetMatrix();
+    return Keep(op, vop::inlined::Vec3TransformedNormal(v, X));  // shared
 }
 
-FLOOR_OPERATION NoOperation(Operator& op) { return Unchanged(op); }
+template <int row>
+FLOOR_CODE Row(Operator& op) {
+    Kel_MatrixChannel* m = M(op);
+    if (m == nullptr) return Same(op);
+    const D3DXMATRIX X = m->GetMatrix();
+    return Keep(op, X.m[row][0], X.m[row][1], X.m[row][2]);
+}
 
-// (p, 1) * X without the division, in the picking operation's order.
-FLOOR_INLINE D3DXVECTOR3 Affine(const D3DXVECTOR3& p, const D3DXMATRIX& X) {
+template <bool first>
+FLOOR_CODE ObjectVector(Operator& op) {
+    Kel_ObjectChannel* o = O(op);
+    if (o == nullptr) return Same(op);
+    return Keep(op, first ? o->GetFirstVector() : o->GetSecondVector());
+}
+
+// A sum of squares is at least +0 or NaN, where the square root instruction
+// gives what sqrtf gives, without its test for a negative argument.
+FLOOR_INLINE float RootOfSquares(float c, float b, float a) {
+    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss((c * c + b * b) + a * a)));
+}
+
+FLOOR_CODE Scale(Operator& op) {
+    Kel_MatrixChannel* m = M(op);
+    if (m == nullptr) return Same(op);
+    const D3DXMATRIX X = m->GetMatrix();
+    return Keep(op, RootOfSquares(X._13, X._12, X._11), RootOfSquares(X._23, X._22, X._21),
+                RootOfSquares(X._33, X._32, X._31));
+}
+
+// ---- code 19: the pick
+
+// (p, 1) * X without the division, in the pick's order of additions.
+FLOOR_INLINE D3DXVECTOR3 Through(const D3DXVECTOR3& p, const D3DXMATRIX& X) {
     return D3DXVECTOR3{((p.x * X._11 + p.z * X._31) + p.y * X._21) + X._41,
                        ((p.z * X._32 + p.y * X._22) + p.x * X._12) + X._42,
                        ((p.z * X._33 + p.y * X._23) + p.x * X._13) + X._43};
 }
 
-FLOOR_INLINE bool NearZero(float e) {
+// Strictly inside (-0.001, 0.001), in double.
+FLOOR_INLINE bool Small(float e) {
     const double d = e;
     return d > -0.001 && d < 0.001;
 }
 
-FLOOR_INLINE bool ReadInverseView(Kel_DeviceChannel* channel, D3DXMATRIX* inverseView) {
+// The view's inverse, through a device asked for it.
+FLOOR_INLINE bool InverseView(Kel_DeviceChannel* dc, D3DXMATRIX* out) {
     D3DXMATRIX view;
-    if (!ReadTransform(channel, D3DTS_VIEW, &view)) return false;
-    return vop::inlined::MatrixInverse(inverseView, &view) != nullptr;
+    return DeviceTransform(dc, D3DTS_VIEW, &view) && vop::inlined::MatrixInverse(out, &view) != nullptr;  // shared
 }
 
-FLOOR_OPERATION Pick(Operator& op) {
+FLOOR_CODE Pick(Operator& op) {
     Kel_DeviceChannel* dc = op.deviceChannel;
-    if (dc == nullptr || dc->GetDevice() == nullptr) return Zero();
+    if (dc == nullptr || dc->GetDevice() == nullptr) return Nothing();
     Kel_CursorChannel* cursor = op.cursorChannel;
-    if (cursor == nullptr || cursor->GetCursorPoint() == nullptr) return Zero();
-    if (cursor->GetCursorState() == 1) return Unchanged(op);
+    if (cursor == nullptr || cursor->GetCursorPoint() == nullptr) return Nothing();
+    if (cursor->GetCursorState() == 1) return Same(op);
     IDirect3DDevice8* device = dc->GetDevice();
-    if (device == nullptr) return Zero();
+    if (device == nullptr) return Nothing();
     D3DVIEWPORT8 viewport{};
     device->GetViewport(&viewport);
     D3DXMATRIX P;
-    if (!ReadTransform(dc, D3DTS_PROJECTION, &P)) return Zero();
+    if (!DeviceTransform(dc, D3DTS_PROJECTION, &P)) return Nothing();
     cursor->CallChannel();
-    const CursorPoint* screen = cursor->GetCursorPoint();
-    if (screen == nullptr) return Zero();
-    POINT client{screen->x, screen->y};
+    const CursorPoint* point = cursor->GetCursorPoint();
+    if (point == nullptr) return Nothing();
+    POINT client{point->x, point->y};
     ScreenToClient(dc->GetWindowHandle(), &client);
-    if (viewport.Width == 0 || viewport.Height == 0) return Zero();
+    if (viewport.Width == 0 || viewport.Height == 0) return Nothing();
     const float nx = 2.0f * static_cast<float>(client.x) / static_cast<float>(viewport.Width) - 1.0f;
     const float yDown = 2.0f * static_cast<float>(client.y) / static_cast<float>(viewport.Height) - 1.0f;
-    D3DXVECTOR3 start;
-    D3DXVECTOR3 end;
+    D3DXVECTOR3 start, end;
     D3DXMATRIX Vi;
-    if (NearZero(P._14) && NearZero(P._24) && NearZero(P._34)) {
+    if (Small(P._14) && Small(P._24) && Small(P._34)) {
+        // Orthographic: from the point at depth 0 along the view's z axis.
         D3DXMATRIX Pi;
-        if (vop::inlined::MatrixInverse(&Pi, &P) == nullptr) return Zero();
-        const D3DXVECTOR3 inView = Affine(D3DXVECTOR3{nx, -yDown, 0.0f}, Pi);
-        if (!ReadInverseView(dc, &Vi)) return Zero();
-        start = Affine(inView, Vi);
+        if (vop::inlined::MatrixInverse(&Pi, &P) == nullptr) return Nothing();  // shared
+        const D3DXVECTOR3 inView = Through(D3DXVECTOR3{nx, -yDown, 0.0f}, Pi);
+        if (!InverseView(dc, &Vi)) return Nothing();
+        start = Through(inView, Vi);
         end = D3DXVECTOR3{Vi._31 * 1000.0f + start.x, Vi._32 * 1000.0f + start.y, Vi._33 * 1000.0f + start.z};
     } else {
-        if (P._11 == 0.0f || P._22 == 0.0f) return Zero();
-        const D3DXVECTOR3 direction{nx / P._11, -(yDown / P._22), 1.0f};
-        if (!ReadInverseView(dc, &Vi)) return Zero();
+        // Perspective: from the camera through the point at view depth 1.
+        if (P._11 == 0.0f || P._22 == 0.0f) return Nothing();
+        const D3DXVECTOR3 d{nx / P._11, -(yDown / P._22), 1.0f};
+        if (!InverseView(dc, &Vi)) return Nothing();
         start = D3DXVECTOR3{Vi._41, Vi._42, Vi._43};
-        end = Affine(direction, Vi);
+        end = Through(d, Vi);
     }
-    Kel_MatrixChannel* frame = FindMatrix(op);
+    Kel_MatrixChannel* frame = M(op);
     if (frame != nullptr) {
-        const D3DXMATRIX M = frame->GetMatrix();
-        D3DXMATRIX Mi;
-        if (vop::inlined::MatrixInverse(&Mi, &M) == nullptr) return Zero();
-        end = vop::inlined::Vec3TransformedCoord(end, Mi);
-        start = vop::inlined::Vec3TransformedCoord(start, Mi);
+        const D3DXMATRIX X = frame->GetMatrix();
+        D3DXMATRIX Xi;
+        if (vop::inlined::MatrixInverse(&Xi, &X) == nullptr) return Nothing();  // shared
+        end = vop::inlined::Vec3TransformedCoord(end, Xi);                      // shared
+        start = vop::inlined::Vec3TransformedCoord(start, Xi);
     }
-    const D3DXPLANE plane{0.0f, 0.0f, 1.0f, 0.0f};
-    D3DXVECTOR3 r = Zero();
-    vop::inlined::PlaneIntersectLine(&r, &plane, &start, &end);
+    const D3DXPLANE z0{0.0f, 0.0f, 1.0f, 0.0f};
+    D3DXVECTOR3 r = Nothing();
+    vop::inlined::PlaneIntersectLine(&r, &z0, &start, &end);  // shared
     if (frame != nullptr) {
-        const D3DXMATRIX M = frame->GetMatrix();
-        r = vop::inlined::Vec3TransformedCoord(r, M);
+        const D3DXMATRIX X = frame->GetMatrix();
+        r = vop::inlined::Vec3TransformedCoord(r, X);  // shared
     }
-    return Stored(op, r);
-}
-
-FLOOR_INLINE D3DXVECTOR3 Row(Operator& op, int row) {
-    Kel_MatrixChannel* m = FindMatrix(op);
-    if (m == nullptr) return Unchanged(op);
-    const D3DXMATRIX M = m->GetMatrix();
-    return Stored(op, D3DXVECTOR3{M.m[row][0], M.m[row][1], M.m[row][2]});
-}
-
-FLOOR_OPERATION Translation(Operator& op) { return Row(op, 3); }
-FLOOR_OPERATION XAxis(Operator& op) { return Row(op, 0); }
-FLOOR_OPERATION YAxis(Operator& op) { return Row(op, 1); }
-FLOOR_OPERATION ZAxis(Operator& op) { return Row(op, 2); }
-
-FLOOR_OPERATION FirstVector(Operator& op) {
-    Kel_ObjectChannel* o = FindObject(op);
-    if (o == nullptr) return Unchanged(op);
-    return Stored(op, o->GetFirstVector());
-}
-
-FLOOR_OPERATION SecondVector(Operator& op) {
-    Kel_ObjectChannel* o = FindObject(op);
-    if (o == nullptr) return Unchanged(op);
-    return Stored(op, o->GetSecondVector());
-}
-
-FLOOR_OPERATION Accumulate(Operator& op) {
-    Vop_VectorChannel* v = FindVector(op, 0);
-    if (v == nullptr) return Unchanged(op);
-    const D3DXVECTOR3 a = v->GetVector();
-    return Stored(op, D3DXVECTOR3{a.x + op.currentValue.x, a.y + op.currentValue.y, a.z + op.currentValue.z});
-}
-
-FLOOR_INLINE float RowLength(const D3DXMATRIX& m, int row) {
-    const float a = m.m[row][0], b = m.m[row][1], c = m.m[row][2];
-    return std::sqrt((c * c + b * b) + a * a);
-}
-
-FLOOR_OPERATION Scale(Operator& op) {
-    Kel_MatrixChannel* m = FindMatrix(op);
-    if (m == nullptr) return Unchanged(op);
-    const D3DXMATRIX M = m->GetMatrix();
-    return Stored(op, D3DXVECTOR3{RowLength(M, 0), RowLength(M, 1), RowLength(M, 2)});
+    return Keep(op, r);
 }
 
 }  // namespace
@@ -469,20 +488,20 @@ void Operator::operator delete(void* storage) noexcept {
 
 D3DXVECTOR3 Operator::GetVector() {
     if (CheckRenderCount()) return CalculateVector();
-    return Unchanged(*this);
+    return Same(*this);
 }
 
-// A switch over every code: codes 0 to 5 call the named getters through the
-// virtual table and store what they give, the others run their operation.
-static_assert(vop::kOperationCount == 30, "the floor's switch has a case for every code of the list");
+// One switch over the codes: codes 0 to 5 call the named getters through
+// the virtual table and keep what they give, the others run their code; an
+// unknown code, as code 18, gives the value.
 D3DXVECTOR3 Operator::CalculateVector() {
     switch (static_cast<std::uint32_t>(operationType)) {
-        case 0: return Stored(*this, GetTransformVector());
-        case 1: return Stored(*this, GetAddVectors());
-        case 2: return Stored(*this, GetCrossProduct());
-        case 3: return Stored(*this, GetVectorNormalize());
-        case 4: return Stored(*this, GetVectorMultiply());
-        case 5: return Stored(*this, GetVectorValueMultiply());
+        case 0: return Keep(*this, GetTransformVector());
+        case 1: return Keep(*this, GetAddVectors());
+        case 2: return Keep(*this, GetCrossProduct());
+        case 3: return Keep(*this, GetVectorNormalize());
+        case 4: return Keep(*this, GetVectorMultiply());
+        case 5: return Keep(*this, GetVectorValueMultiply());
         case 6: return Divide(*this);
         case 7: return ValueDivide(*this);
         case 8: return Subtract(*this);
@@ -491,74 +510,75 @@ D3DXVECTOR3 Operator::CalculateVector() {
         case 11: return Smooth(*this);
         case 12: return Velocity(*this);
         case 13: return Interpolate(*this);
-        case 14: return NormalizeValueMultiply(*this);
+        case 14: return NormalizeScale(*this);
         case 15: return Project(*this);
         case 16: return Unproject(*this);
-        case 17: return TransformDirection(*this);
-        case 18: return NoOperation(*this);
+        case 17: return Direction(*this);
         case 19: return Pick(*this);
-        case 20: return Translation(*this);
-        case 21: return XAxis(*this);
-        case 22: return YAxis(*this);
-        case 23: return ZAxis(*this);
-        case 24: return FirstVector(*this);
-        case 25: return SecondVector(*this);
-        case 26: return TimeSmooth(*this);
+        case 20: return Row<3>(*this);
+        case 21: return Row<0>(*this);
+        case 22: return Row<1>(*this);
+        case 23: return Row<2>(*this);
+        case 24: return ObjectVector<true>(*this);
+        case 25: return ObjectVector<false>(*this);
+        case 26: return SmoothInTime(*this);
         case 27: return ProjectToScreen(*this);
         case 28: return Accumulate(*this);
         case 29: return Scale(*this);
-        // An unknown code keeps the value, as code 18 does.
-        default: return NoOperation(*this);
+        default: return Same(*this);
     }
 }
 
+// The named getters: a missing operand gives zero, which the switch keeps.
+// The matrix is read before the vector.
 D3DXVECTOR3 Operator::GetTransformVector() {
-    Vop_VectorChannel* v = FindVector(*this, 0);
-    Kel_MatrixChannel* m = FindMatrix(*this);
-    if (v == nullptr || m == nullptr) return Zero();
-    const D3DXMATRIX M = m->GetMatrix();
-    return vop::inlined::Vec3TransformedCoord(v->GetVector(), M);
+    Vop_VectorChannel* a = V(*this, 0);
+    Kel_MatrixChannel* m = M(*this);
+    if (a == nullptr || m == nullptr) return Nothing();
+    const D3DXMATRIX X = m->GetMatrix();
+    return vop::inlined::Vec3TransformedCoord(a->GetVector(), X);  // shared
 }
 
 D3DXVECTOR3 Operator::GetAddVectors() {
-    Vop_VectorChannel* a0 = FindVector(*this, 0);
-    Vop_VectorChannel* b0 = FindVector(*this, 1);
-    if (a0 == nullptr || b0 == nullptr) return Zero();
-    const D3DXVECTOR3 a = a0->GetVector();
-    const D3DXVECTOR3 b = b0->GetVector();
-    return D3DXVECTOR3{a.x + b.x, a.y + b.y, a.z + b.z};
+    Vop_VectorChannel* a = V(*this, 0);
+    Vop_VectorChannel* b = V(*this, 1);
+    if (a == nullptr || b == nullptr) return Nothing();
+    const D3DXVECTOR3 p = a->GetVector();
+    const D3DXVECTOR3 q = b->GetVector();
+    return D3DXVECTOR3{p.x + q.x, p.y + q.y, p.z + q.z};
 }
 
 D3DXVECTOR3 Operator::GetCrossProduct() {
-    Vop_VectorChannel* a0 = FindVector(*this, 0);
-    Vop_VectorChannel* b0 = FindVector(*this, 1);
-    if (a0 == nullptr || b0 == nullptr) return Zero();
-    const D3DXVECTOR3 a = a0->GetVector();
-    const D3DXVECTOR3 b = b0->GetVector();
-    return D3DXVECTOR3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    Vop_VectorChannel* a = V(*this, 0);
+    Vop_VectorChannel* b = V(*this, 1);
+    if (a == nullptr || b == nullptr) return Nothing();
+    const D3DXVECTOR3 p = a->GetVector();
+    const D3DXVECTOR3 q = b->GetVector();
+    return D3DXVECTOR3{p.y * q.z - p.z * q.y, p.z * q.x - p.x * q.z, p.x * q.y - p.y * q.x};
 }
 
+// A missing operand normalises as zero, which gives zero.
 D3DXVECTOR3 Operator::GetVectorNormalize() {
-    Vop_VectorChannel* v = FindVector(*this, 0);
-    return vop::inlined::Vec3Normalized(v != nullptr ? v->GetVector() : Zero());
+    Vop_VectorChannel* a = V(*this, 0);
+    return vop::inlined::Vec3Normalized(a != nullptr ? a->GetVector() : Nothing());  // shared
 }
 
 D3DXVECTOR3 Operator::GetVectorMultiply() {
-    Vop_VectorChannel* a0 = FindVector(*this, 0);
-    Vop_VectorChannel* b0 = FindVector(*this, 1);
-    if (a0 == nullptr || b0 == nullptr) return Zero();
-    const D3DXVECTOR3 a = a0->GetVector();
-    const D3DXVECTOR3 b = b0->GetVector();
-    return D3DXVECTOR3{a.x * b.x, a.y * b.y, a.z * b.z};
+    Vop_VectorChannel* a = V(*this, 0);
+    Vop_VectorChannel* b = V(*this, 1);
+    if (a == nullptr || b == nullptr) return Nothing();
+    const D3DXVECTOR3 p = a->GetVector();
+    const D3DXVECTOR3 q = b->GetVector();
+    return D3DXVECTOR3{p.x * q.x, p.y * q.y, p.z * q.z};
 }
 
 D3DXVECTOR3 Operator::GetVectorValueMultiply() {
-    Vop_VectorChannel* v = FindVector(*this, 0);
-    Kel_FloatChannel* f = FindFloat(*this);
-    if (v == nullptr || f == nullptr) return Zero();
-    const D3DXVECTOR3 a = v->GetVector();
+    Vop_VectorChannel* a = V(*this, 0);
+    Kel_FloatChannel* f = F(*this);
+    if (a == nullptr || f == nullptr) return Nothing();
+    const D3DXVECTOR3 p = a->GetVector();
     const float s = f->GetFloat();
-    return D3DXVECTOR3{a.x * s, a.y * s, a.z * s};
+    return D3DXVECTOR3{p.x * s, p.y * s, p.z * s};
 }
 
 }  // namespace iface
@@ -570,6 +590,29 @@ void SetInterfaceFloorCode(Vop_VectorChannel* floorOperator, int code) {
 }
 
 std::size_t InterfaceGraph::OperatorBytes() { return SlotBytes(); }
+
+// With the math functions of bench/check_instructions.sh that hold each one
+// to its goals.
+const char* FloorSharesWithModule(int code) {
+#define FLOOR_COORD "Vec3TransformedCoord (point_affine_value, point_projective_value)"
+#define FLOOR_PRODUCT "MatrixMultiply (product_out_b)"
+#define FLOOR_INVERSE "MatrixInverse (inverse)"
+    switch (code) {
+        case 0: return FLOOR_COORD;
+        case 3: return "Vec3Normalized (normalize_value)";
+        case 13: return "Vec3Lerp (lerp)";
+        case 14: return "Vec3Normalized (normalize_value)";
+        case 15: return FLOOR_PRODUCT ", " FLOOR_COORD;
+        case 16: return FLOOR_PRODUCT ", " FLOOR_INVERSE ", " FLOOR_COORD;
+        case 17: return "Vec3TransformedNormal (direction_value)";
+        case 19: return FLOOR_INVERSE ", PlaneIntersectLine (plane_line), " FLOOR_COORD;
+        case 27: return FLOOR_COORD;
+        default: return "";
+    }
+#undef FLOOR_COORD
+#undef FLOOR_PRODUCT
+#undef FLOOR_INVERSE
+}
 
 namespace {
 
@@ -586,14 +629,16 @@ bool InterfaceFloorAgrees() {
     constexpr int kEvaluations = 4;
     bool agrees = true;
     for (int code = 0; code < kCodeCount; ++code) {
-        CodeScene op(code);
-        InterfaceScene floor(code);
-        for (int i = 0; i < kEvaluations; ++i) {
-            const D3DXVECTOR3 a = op.Evaluate();
-            const D3DXVECTOR3 b = floor.Evaluate();
-            if (!SameBits(a, b)) {
-                ReportDifference("code " + std::to_string(code), i, a, b);
-                agrees = false;
+        for (const Branch& branch : BranchesOf(code)) {
+            CodeScene op(code, branch);
+            InterfaceScene floor(code, branch);
+            for (int i = 0; i < kEvaluations; ++i) {
+                const D3DXVECTOR3 a = op.Evaluate();
+                const D3DXVECTOR3 b = floor.Evaluate();
+                if (!SameBits(a, b)) {
+                    ReportDifference("code " + std::to_string(code) + " " + branch.name, i, a, b);
+                    agrees = false;
+                }
             }
         }
     }

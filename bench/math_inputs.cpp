@@ -182,4 +182,7 @@ Camera RandomSingularCamera(Pcg32& rng) {
     return c;
 }
 
+__attribute__((noinline)) D3DXVECTOR3 Fetched(const D3DXVECTOR3& v) { return v; }
+__attribute__((noinline)) void Delivered(D3DXVECTOR3* out, D3DXVECTOR3 value) { *out = value; }
+
 }  // namespace bench

@@ -48,6 +48,12 @@ Camera RandomCamera(Pcg32& rng);
 // has no inverse.
 Camera RandomSingularCamera(Pcg32& rng);
 
+// v as a function returns it, and value stored by a function it is passed
+// to: out of line in a translation unit of their own, so that no loop
+// inlines them (the value forms' benchmarks, math_ops.h).
+D3DXVECTOR3 Fetched(const D3DXVECTOR3& v);
+void Delivered(D3DXVECTOR3* out, D3DXVECTOR3 value);
+
 // True on about one draw in sixteen.
 inline bool OneInSixteen(Pcg32& rng) { return rng.Below(16u) == 0u; }
 

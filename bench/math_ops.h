@@ -1,7 +1,7 @@
 // The benchmarked pieces of math, one descriptor each: the item it works on
 // (inputs and output side by side), how an item is computed by an
-// implementation, which output element a chain of calls waits for, how the
-// inputs are drawn, and what ours is compared with a peer on.
+// implementation, the result that a chain of calls waits for (all of it),
+// how the inputs are drawn, and what ours is compared with a peer on.
 #ifndef BENCH_MATH_OPS_H
 #define BENCH_MATH_OPS_H
 
@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "math/vector_math.h"
@@ -17,17 +18,41 @@
 
 namespace bench {
 
-// Zero, computed from x so that whatever uses it waits for x: the latency
-// benchmarks add it to the index of the next item, so that every load of
-// the next call depends on the previous call's output, without touching
-// the inputs' values or layout. The compiler cannot see that the mask is
-// zero.
-inline std::size_t ZeroIndexOf(float x) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
+// Zero, computed from every element of a result, so that whatever uses it
+// waits for all of them: the latency benchmarks add it to the index of the
+// next item, so that every load of the next call depends on the whole of
+// the previous call's output (all three components of a vector, all
+// sixteen elements of a matrix), without touching the inputs' values or
+// layout. The elements are read one by one as integers, which every store
+// of them forwards to whatever its width, and combined in a balanced tree
+// of ORs (two levels for a vector, four for a matrix), the same for every
+// implementation; the empty asm statements keep the compiler from turning
+// the tree into a chain. The compiler cannot see that the mask is zero.
+template <int N>
+inline std::uint32_t OrOfBits(const float* r) {
+    if constexpr (N == 1) {
+        std::uint32_t bits;
+        std::memcpy(&bits, r, sizeof bits);
+        return bits;
+    } else {
+        std::uint32_t low = OrOfBits<N / 2>(r);
+        std::uint32_t high = OrOfBits<N - N / 2>(r + N / 2);
+        asm("" : "+r"(low), "+r"(high));
+        return low | high;
+    }
+}
+
+template <int N>
+inline std::size_t ZeroIndexOf(const float* r) {
     std::uint32_t mask = 0u;
     asm("" : "+r"(mask));
-    return static_cast<std::size_t>(bits & mask);
+    return static_cast<std::size_t>(OrOfBits<N>(r) & mask);
+}
+
+// The chain of an op's item: zero from every element of its result.
+template <class Op>
+inline std::size_t ChainOf(const typename Op::Item& it) {
+    return ZeroIndexOf<Op::kResultSize>(Op::Result(it));
 }
 
 // Relative difference of two results: the largest elementwise difference
@@ -60,31 +85,45 @@ struct VectorMatrixItem {
     D3DXVECTOR3 out;
 };
 
+// The point transform on affine matrices (w = 1: no division, the usual
+// case of an object's frame) and on projective ones (w in about [0.7, 3.3]:
+// always a division, the case of a camera), timed apart: ours skips the
+// division when w is within epsilon of 1 and the peers always divide, so
+// a mix of the two would make the ratio hang on the mix.
+enum class MatrixKind { Affine, Projective };
+
+template <MatrixKind kind>
+inline std::vector<VectorMatrixItem> DrawPointTransforms(int n, std::uint64_t seed) {
+    Pcg32 rng(seed);
+    std::vector<VectorMatrixItem> items(static_cast<std::size_t>(n));
+    for (VectorMatrixItem& it : items) {
+        it.v = RandomPoint(rng, 2.0f);
+        it.m = kind == MatrixKind::Affine ? RandomAffine(rng) : RandomProjective(rng);
+        it.out = D3DXVECTOR3{0.0f, 0.0f, 0.0f};
+    }
+    return items;
+}
+
+template <MatrixKind kind>
 struct PointTransform {
     using Item = VectorMatrixItem;
-    static const char* Key() { return "point_transform"; }
-    static const char* Title() { return "point transform (Vec3TransformCoord)"; }
-    static std::vector<Item> Draw(int n, std::uint64_t seed) {
-        Pcg32 rng(seed);
-        std::vector<Item> items(static_cast<std::size_t>(n));
-        for (Item& it : items) {
-            it.v = RandomPoint(rng, 2.0f);
-            // Half affine (w = 1, no division), half projective.
-            it.m = rng.Below(2u) == 0u ? RandomAffine(rng) : RandomProjective(rng);
-            it.out = D3DXVECTOR3{0.0f, 0.0f, 0.0f};
-        }
-        return items;
+    static const char* Key() { return kind == MatrixKind::Affine ? "point_affine" : "point_projective"; }
+    static const char* Title() {
+        return kind == MatrixKind::Affine ? "point transform, affine matrices (Vec3TransformCoord, no division)"
+                                          : "point transform, projective matrices (Vec3TransformCoord, division by w)";
     }
+    static std::vector<Item> Draw(int n, std::uint64_t seed) { return DrawPointTransforms<kind>(n, seed); }
     template <class I>
     static bool Apply(Item& it) {
         I::TransformCoord(&it.out, &it.v, &it.m);
         return true;
     }
-    static float Last(const Item& it) { return it.out.z; }
     static const float* Result(const Item& it) { return &it.out.x; }
-    static int ResultSize() { return 3; }
+    static constexpr int kResultSize = 3;
     static bool ShortPath(const Item&) { return false; }
 };
+using PointAffine = PointTransform<MatrixKind::Affine>;
+using PointProjective = PointTransform<MatrixKind::Projective>;
 
 struct DirectionTransform {
     using Item = VectorMatrixItem;
@@ -105,9 +144,8 @@ struct DirectionTransform {
         I::TransformNormal(&it.out, &it.v, &it.m);
         return true;
     }
-    static float Last(const Item& it) { return it.out.z; }
     static const float* Result(const Item& it) { return &it.out.x; }
-    static int ResultSize() { return 3; }
+    static constexpr int kResultSize = 3;
     static bool ShortPath(const Item&) { return false; }
 };
 
@@ -139,9 +177,8 @@ struct Normalization {
         I::Normalize(&it.out, &it.v);
         return true;
     }
-    static float Last(const Item& it) { return it.out.z; }
     static const float* Result(const Item& it) { return &it.out.x; }
-    static int ResultSize() { return 3; }
+    static constexpr int kResultSize = 3;
     // Squared length at or below the threshold: ours gives zero, GLM NaN,
     // Eigen the unit vector (or zero at zero length).
     static bool ShortPath(const Item& it) { return !(vop::Vec3LengthSq(&it.v) > 9.9999994e-11f); }
@@ -175,9 +212,8 @@ struct Interpolation {
         I::Lerp(&it.out, &it.a, &it.b, it.s);
         return true;
     }
-    static float Last(const Item& it) { return it.out.z; }
     static const float* Result(const Item& it) { return &it.out.x; }
-    static int ResultSize() { return 3; }
+    static constexpr int kResultSize = 3;
     static bool ShortPath(const Item&) { return false; }
 };
 
@@ -213,9 +249,8 @@ struct ProductDistinct {
         I::Multiply(&it.out, &it.a, &it.b);
         return true;
     }
-    static float Last(const Item& it) { return it.out._44; }
     static const float* Result(const Item& it) { return &it.out.m[0][0]; }
-    static int ResultSize() { return 16; }
+    static constexpr int kResultSize = 16;
     static bool ShortPath(const Item&) { return false; }
 };
 
@@ -230,9 +265,8 @@ struct ProductOutA {
         I::MultiplyAliased(&it.a, &it.a, &it.b);
         return true;
     }
-    static float Last(const Item& it) { return it.a._44; }
     static const float* Result(const Item& it) { return &it.a.m[0][0]; }
-    static int ResultSize() { return 16; }
+    static constexpr int kResultSize = 16;
     static bool ShortPath(const Item&) { return false; }
 };
 
@@ -247,9 +281,8 @@ struct ProductOutB {
         I::MultiplyAliased(&it.b, &it.a, &it.b);
         return true;
     }
-    static float Last(const Item& it) { return it.b._44; }
     static const float* Result(const Item& it) { return &it.b.m[0][0]; }
-    static int ResultSize() { return 16; }
+    static constexpr int kResultSize = 16;
     static bool ShortPath(const Item&) { return false; }
 };
 
@@ -264,9 +297,8 @@ struct ProductOutAB {
         I::MultiplyAliased(&it.a, &it.a, &it.a);
         return true;
     }
-    static float Last(const Item& it) { return it.a._44; }
     static const float* Result(const Item& it) { return &it.a.m[0][0]; }
-    static int ResultSize() { return 16; }
+    static constexpr int kResultSize = 16;
     static bool ShortPath(const Item&) { return false; }
 };
 
@@ -296,9 +328,8 @@ struct Inversion {
     static bool Apply(Item& it) {
         return I::Inverse(&it.out, &it.m);
     }
-    static float Last(const Item& it) { return it.out._44; }
     static const float* Result(const Item& it) { return &it.out.m[0][0]; }
-    static int ResultSize() { return 16; }
+    static constexpr int kResultSize = 16;
     static bool ShortPath(const Item&) { return false; }
 };
 
@@ -344,9 +375,8 @@ struct PlaneLine {
     static bool Apply(Item& it) {
         return I::IntersectLine(&it.out, &it.p, &it.start, &it.end);
     }
-    static float Last(const Item& it) { return it.out.z; }
     static const float* Result(const Item& it) { return &it.out.x; }
-    static int ResultSize() { return 3; }
+    static constexpr int kResultSize = 3;
     static bool ShortPath(const Item&) { return false; }
 };
 
@@ -380,9 +410,8 @@ struct Projection {
         I::Project(&it.out, &it.v, &it.view, &it.projection);
         return true;
     }
-    static float Last(const Item& it) { return it.out.z; }
     static const float* Result(const Item& it) { return &it.out.x; }
-    static int ResultSize() { return 3; }
+    static constexpr int kResultSize = 3;
     static bool ShortPath(const Item&) { return false; }
 };
 
@@ -407,11 +436,104 @@ struct Unprojection {
     static bool Apply(Item& it) {
         return I::Unproject(&it.out, &it.v, &it.view, &it.projection);
     }
-    static float Last(const Item& it) { return it.out.z; }
     static const float* Result(const Item& it) { return &it.out.x; }
-    static int ResultSize() { return 3; }
+    static constexpr int kResultSize = 3;
     static bool ShortPath(const Item&) { return false; }
 };
+
+// The value forms that the operations use (Vec3Normalized,
+// Vec3TransformedCoord, Vec3TransformedNormal): the input taken and the
+// result given by value. Ours has them only inline; each peer's are its
+// ordinary expressions, which are value forms already. The vector comes as
+// a function returns it and the result goes to a function, as in the
+// operations (a getter's result in, the evaluation's result out): through
+// Fetched and Delivered (math_inputs.cpp), calls that no loop can inline,
+// made alike for every implementation and by the empty loop (Empty), whose
+// count is subtracted.
+struct NormalizedValue {
+    using Item = VectorItem;
+    static constexpr bool kValueForm = true;
+    static const char* Key() { return "normalize_value"; }
+    static const char* Title() { return "normalisation, value form (Vec3Normalized)"; }
+    static std::vector<Item> Draw(int n, std::uint64_t seed) { return Normalization::Draw(n, seed); }
+    template <class I>
+    static bool Apply(Item& it) {
+        Delivered(&it.out, I::Normalized(Fetched(it.v)));
+        return true;
+    }
+    static void Empty(Item& it) { Delivered(&it.out, Fetched(it.v)); }
+    static const float* Result(const Item& it) { return &it.out.x; }
+    static constexpr int kResultSize = 3;
+    static bool ShortPath(const Item& it) { return Normalization::ShortPath(it); }
+};
+
+template <MatrixKind kind>
+struct TransformedCoordValue {
+    using Item = VectorMatrixItem;
+    static constexpr bool kValueForm = true;
+    static const char* Key() { return kind == MatrixKind::Affine ? "point_affine_value" : "point_projective_value"; }
+    static const char* Title() {
+        return kind == MatrixKind::Affine ? "point transform, affine matrices, value form (Vec3TransformedCoord)"
+                                          : "point transform, projective matrices, value form (Vec3TransformedCoord)";
+    }
+    static std::vector<Item> Draw(int n, std::uint64_t seed) { return DrawPointTransforms<kind>(n, seed); }
+    template <class I>
+    static bool Apply(Item& it) {
+        Delivered(&it.out, I::TransformedCoord(Fetched(it.v), it.m));
+        return true;
+    }
+    static void Empty(Item& it) { Delivered(&it.out, Fetched(it.v)); }
+    static const float* Result(const Item& it) { return &it.out.x; }
+    static constexpr int kResultSize = 3;
+    static bool ShortPath(const Item&) { return false; }
+};
+using PointAffineValue = TransformedCoordValue<MatrixKind::Affine>;
+using PointProjectiveValue = TransformedCoordValue<MatrixKind::Projective>;
+
+struct TransformedNormalValue {
+    using Item = VectorMatrixItem;
+    static constexpr bool kValueForm = true;
+    static const char* Key() { return "direction_value"; }
+    static const char* Title() { return "direction transform, value form (Vec3TransformedNormal)"; }
+    static std::vector<Item> Draw(int n, std::uint64_t seed) { return DirectionTransform::Draw(n, seed); }
+    template <class I>
+    static bool Apply(Item& it) {
+        Delivered(&it.out, I::TransformedNormal(Fetched(it.v), it.m));
+        return true;
+    }
+    static void Empty(Item& it) { Delivered(&it.out, Fetched(it.v)); }
+    static const float* Result(const Item& it) { return &it.out.x; }
+    static constexpr int kResultSize = 3;
+    static bool ShortPath(const Item&) { return false; }
+};
+
+// The empty loop's work for an item: the value forms' two calls, nothing
+// for the others.
+template <class Op, class = void>
+struct EmptyWork {
+    static void Run(typename Op::Item&) {}
+};
+template <class Op>
+struct EmptyWork<Op, decltype(void(Op::Empty(std::declval<typename Op::Item&>())))> {
+    static void Run(typename Op::Item& it) { Op::Empty(it); }
+};
+
+// Whether an op is a value form, which only the inline forms of ours have.
+template <class Op, class = void>
+struct IsValueForm {
+    static constexpr bool value = false;
+};
+template <class Op>
+struct IsValueForm<Op, decltype(void(Op::kValueForm))> {
+    static constexpr bool value = Op::kValueForm;
+};
+
+// Every op, in the order of the tables: X(Op) for each.
+#define BENCH_MATH_OPS(X)                                                                                  \
+    X(PointAffine) X(PointProjective) X(DirectionTransform) X(Normalization) X(Interpolation)              \
+    X(ProductDistinct) X(ProductOutA) X(ProductOutB) X(ProductOutAB) X(Inversion) X(PlaneLine)             \
+    X(Projection) X(Unprojection) X(NormalizedValue) X(PointAffineValue) X(PointProjectiveValue)           \
+    X(TransformedNormalValue)
 
 // Draws the general-matrix agreement set where an op has one, the timing
 // set otherwise.

@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "math/float_bits.h"
 #include "math/vector_math.h"
@@ -69,17 +70,6 @@ constexpr std::uint32_t kNearOneLow = 0x3F7FFF59u;
 constexpr std::uint32_t kNearOneHigh = 0x3F800053u;
 inline bool NearOne(float w) { return Bits(w) - kNearOneLow <= kNearOneHigh - kNearOneLow; }
 
-// The float32 square root of q. With SSE2 the instruction itself: the
-// library's sqrtf also tests for a negative q to set errno, which a caller
-// that has ruled it out (q above the length threshold) need not pay for.
-inline float SquareRoot(float q) {
-#if VOP_MATH_SSE2
-    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set1_ps(q)));
-#else
-    return std::sqrt(q);
-#endif
-}
-
 // f is finite and not subnormal or zero: one unsigned range test on the
 // bits of |f|, 0x00800000 (FLT_MIN) to 0x7F7FFFFF (FLT_MAX).
 inline bool IsNormal(float f) { return (Bits(f) & 0x7FFFFFFFu) - 0x00800000u < 0x7F800000u - 0x00800000u; }
@@ -104,6 +94,19 @@ inline __m128 Splat(__m128 a) {
     return Lanes<i, i, i, i>(a);
 }
 
+// v, computed here. GCC otherwise moves a value used once to the place of
+// its use when it translates the function, whatever the order of the
+// source, and allocates registers in that order: a product whose operands
+// end with it is then formed late, and the operands stay live until it is.
+// An empty asm statement takes v and gives it back unchanged: the same
+// bits, no instruction, and the value made where the source makes it.
+inline __m128 Here(__m128 v) {
+#if defined(__GNUC__) && !defined(__clang__)
+    asm("" : "+x"(v));
+#endif
+    return v;
+}
+
 // (x, y, z, 0), reading the twelve bytes of v and nothing beyond.
 inline __m128 LoadVec3(const D3DXVECTOR3* v) {
     const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
@@ -116,36 +119,60 @@ inline void StoreVec3(D3DXVECTOR3* out, __m128 v) {
     _mm_store_ss(&out->z, _mm_movehl_ps(v, v));
 }
 
-// How the functions that make a vector put lanes 0 to 2 into it: stored to
-// memory with one 8-byte and one 4-byte store (the functions of the D3DX
-// shape), or built from the lanes' values (the value forms), which keeps a
-// vector that is then returned in the registers it is returned in. The
-// same bits either way.
-struct StoreToMemory {
+// How a function reads its vector and puts lanes 0 to 2 of its result into
+// the vector it makes: the functions of the D3DX shape read v from memory
+// with one 8-byte and one 4-byte load and store likewise (InMemory); the
+// value forms take each component as it comes and give the result as a
+// value (AsValue), which leaves a vector that comes and goes in registers
+// (as a getter returns it and as it is returned) in them: no store and
+// reload on the way. The same bits either way.
+struct InMemory {
+    // x, y and z, each in every lane.
+    static void Spread(const D3DXVECTOR3* v, __m128* x, __m128* y, __m128* z) {
+        const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
+        *x = Splat<0>(xy);
+        *y = Splat<1>(xy);
+        *z = Splat<0>(_mm_load_ss(&v->z));
+    }
     static void Put(D3DXVECTOR3* out, __m128 v) { StoreVec3(out, v); }
 };
-struct StoreAsValue {
+struct AsValue {
+    // x and y taken as the one eight-byte value a vector's first two
+    // components are passed and returned in (a register on x86-64), z alone:
+    // spread from the registers, not through a copy in memory.
+    static void Spread(const D3DXVECTOR3* v, __m128* x, __m128* y, __m128* z) {
+        double first;
+        std::memcpy(&first, &v->x, sizeof first);
+        const __m128 xy = _mm_castpd_ps(_mm_set_sd(first));
+        *x = Splat<0>(xy);
+        *y = Splat<1>(xy);
+        *z = _mm_set1_ps(v->z);
+    }
+    // Through a local array, which the compiler keeps in the register: lanes
+    // 0 and 1 are returned as they are, lane 2 moved down.
     static void Put(D3DXVECTOR3* out, __m128 v) {
-        *out = D3DXVECTOR3{_mm_cvtss_f32(v), _mm_cvtss_f32(Splat<1>(v)), _mm_cvtss_f32(_mm_movehl_ps(v, v))};
+        float lanes[4];
+        _mm_storeu_ps(lanes, v);
+        *out = D3DXVECTOR3{lanes[0], lanes[1], lanes[2]};
     }
 };
 
 // Lane j: ((x*_1j + y*_2j) + z*_3j), the three row terms of every
 // transform; lane 3 is the column-4 sum (w's first three terms).
+template <class Io>
 inline __m128 RowCombination(const D3DXVECTOR3* v, const D3DXMATRIX* m) {
-    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
-    const __m128 x = Splat<0>(xy);
-    const __m128 y = Splat<1>(xy);
-    const __m128 z = Splat<0>(_mm_load_ss(&v->z));
+    __m128 x, y, z;
+    Io::Spread(v, &x, &y, &z);
     return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, LoadRow(m, 0)), _mm_mul_ps(y, LoadRow(m, 1))),
                       _mm_mul_ps(z, LoadRow(m, 2)));
 }
 
 #else  // !VOP_MATH_SSE2
 
-// The scalar forms store component by component whichever way is asked for.
-struct StoreToMemory {};
-struct StoreAsValue {};
+// The scalar forms read and store component by component whichever way is
+// asked for.
+struct InMemory {};
+struct AsValue {};
 
 // Element (r, c) of m, both counted from 1; all matrix access goes through
 // the m[4][4] member of the union.
@@ -237,7 +264,7 @@ inline D3DXVECTOR3* Vec3Lerp(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXV
     using namespace detail;
     const __m128 axy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&a->x)));
     const __m128 bxy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&b->x)));
-    const __m128 sv = Splat<0>(_mm_move_ss(_mm_undefined_ps(), _mm_set_ss(s)));
+    const __m128 sv = _mm_set1_ps(s);
     _mm_storel_pi(reinterpret_cast<__m64*>(&out->x), _mm_add_ps(_mm_mul_ps(_mm_sub_ps(bxy, axy), sv), axy));
     const float az = a->z;
     const float bz = b->z;
@@ -259,7 +286,7 @@ inline D3DXVECTOR3* Vec3Lerp(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXV
 
 namespace detail {
 
-template <class Store>
+template <class Io>
 inline D3DXVECTOR3* Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
 #if VOP_MATH_SSE2
     const __m128 xyz = LoadVec3(v);
@@ -280,7 +307,7 @@ inline D3DXVECTOR3* Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
         // Already unit length within tolerance: a plain copy, no rescaling,
         // and no write at all when out is v.
         if (out != v) {
-            Store::Put(out, xyz);
+            Io::Put(out, xyz);
         }
         return out;
     }
@@ -288,7 +315,7 @@ inline D3DXVECTOR3* Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
     // zero (or NaN for an infinite component), not a unit vector.
     // Vec3Divide(v, len): one division, 1 / len, then three products.
     const __m128 r = _mm_div_ss(_mm_set_ss(1.0f), _mm_sqrt_ss(qv));
-    Store::Put(out, _mm_mul_ps(xyz, Splat<0>(r)));
+    Io::Put(out, _mm_mul_ps(xyz, Splat<0>(r)));
     return out;
 #else
     const float x = v->x;
@@ -316,17 +343,17 @@ inline D3DXVECTOR3* Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
 #endif
 }
 
-template <class Store>
+template <class Io>
 inline D3DXVECTOR3* TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
 #if VOP_MATH_SSE2
     // Lanes x', y', z', w: ((x*_1j + y*_2j) + z*_3j) + _4j.
-    __m128 p = _mm_add_ps(RowCombination(v, m), LoadRow(m, 3));
-    const float w = _mm_cvtss_f32(Splat<3>(p));
-    if (!NearOne(w)) {             // WithinEpsilon(w, 1)
-        const float r = 1.0f / w;  // Vec3DivideInPlace: one division, then products
-        p = _mm_mul_ps(p, _mm_set1_ps(r));
+    __m128 p = _mm_add_ps(RowCombination<Io>(v, m), LoadRow(m, 3));
+    const __m128 w = Splat<3>(p);
+    if (!NearOne(_mm_cvtss_f32(w))) {  // WithinEpsilon(w, 1)
+        // Vec3DivideInPlace: one division, 1 / w, in every lane, then products.
+        p = _mm_mul_ps(p, _mm_div_ps(_mm_set1_ps(1.0f), w));
     }
-    Store::Put(out, p);
+    Io::Put(out, p);
 #else
     const float x = v->x;
     const float y = v->y;
@@ -346,12 +373,12 @@ inline D3DXVECTOR3* TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const
     return out;
 }
 
-template <class Store>
+template <class Io>
 inline D3DXVECTOR3* TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
 #if VOP_MATH_SSE2
     // Lanes 0 to 2 are the result; lane 3 (column 4) is dropped, so nothing
     // of row 4 or column 4 reaches it.
-    Store::Put(out, RowCombination(v, m));
+    Io::Put(out, RowCombination<Io>(v, m));
 #else
     const float x = v->x;
     const float y = v->y;
@@ -368,26 +395,28 @@ inline D3DXVECTOR3* TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, cons
 }  // namespace detail
 
 inline D3DXVECTOR3* Vec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
-    return detail::Normalize<detail::StoreToMemory>(out, v);
+    return detail::Normalize<detail::InMemory>(out, v);
 }
 
 inline D3DXVECTOR3* Vec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
-    return detail::TransformCoord<detail::StoreToMemory>(out, v, m);
+    return detail::TransformCoord<detail::InMemory>(out, v, m);
 }
 
 inline D3DXVECTOR3* Vec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
-    return detail::TransformNormal<detail::StoreToMemory>(out, v, m);
+    return detail::TransformNormal<detail::InMemory>(out, v, m);
 }
 
 // Value forms of the three: the same computations, the vector returned,
 // for callers that keep it in registers.
-// Normalisation of a vector that comes in registers (the value a getter
-// returned) is computed one component at a time, as the scalar form does:
-// the same operations in the same order, without packing the components
-// into one register first, which would lengthen the evaluation's chain of
-// dependent steps. Each outcome sets the three components, which are
-// returned once, so that the compiler keeps them in the registers they are
-// returned in.
+//
+// The normalisation of a vector that comes in registers (the value a
+// getter returned) is computed one component at a time, as the scalar form
+// does: the same operations in the same order, without packing the
+// components into one register first, which lengthens the chain of
+// dependent steps that an evaluation waits for, and for no fewer
+// instructions (bench/README.md measures both). Each outcome sets the three
+// components, which are returned once, so that the compiler keeps them in
+// the registers they are returned in.
 inline D3DXVECTOR3 Vec3Normalized(const D3DXVECTOR3& v) {
     float x = v.x;
     float y = v.y;
@@ -399,8 +428,16 @@ inline D3DXVECTOR3 Vec3Normalized(const D3DXVECTOR3& v) {
         x = 0.0f;
         y = 0.0f;
         z = 0.0f;
+#if VOP_MATH_SSE2
+    } else if (!detail::NearOne(lengthSq)) {  // WithinEpsilon(lengthSq, 1)
+        // Vec3Divide(v, len). The square root instruction: the library's
+        // sqrtf also tests for a negative argument, which the threshold has
+        // ruled out.
+        const float reciprocal = _mm_cvtss_f32(_mm_div_ss(_mm_set_ss(1.0f), _mm_sqrt_ss(_mm_set1_ps(lengthSq))));
+#else
     } else if (!WithinEpsilon(lengthSq, 1.0f)) {
-        const float reciprocal = 1.0f / detail::SquareRoot(lengthSq);  // Vec3Divide(v, len)
+        const float reciprocal = 1.0f / std::sqrt(lengthSq);  // Vec3Divide(v, len)
+#endif
         x = x * reciprocal;
         y = y * reciprocal;
         z = z * reciprocal;
@@ -410,13 +447,13 @@ inline D3DXVECTOR3 Vec3Normalized(const D3DXVECTOR3& v) {
 
 inline D3DXVECTOR3 Vec3TransformedCoord(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
     D3DXVECTOR3 out;
-    detail::TransformCoord<detail::StoreAsValue>(&out, &v, &m);
+    detail::TransformCoord<detail::AsValue>(&out, &v, &m);
     return out;
 }
 
 inline D3DXVECTOR3 Vec3TransformedNormal(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
     D3DXVECTOR3 out;
-    detail::TransformNormal<detail::StoreAsValue>(&out, &v, &m);
+    detail::TransformNormal<detail::AsValue>(&out, &v, &m);
     return out;
 }
 
@@ -474,39 +511,54 @@ inline D3DXMATRIX* MatrixInverse(D3DXMATRIX* out, const D3DXMATRIX* m) {
     // of m (columns 2 and 4 for i = 1, columns 1 and 3 for i = 2). Each group
     // below holds two such pairs whose sums end alike (an addition or a
     // subtraction), so that the group takes one instruction of each step.
+    //
+    // The statements run in the order of the work, which is also the order
+    // in which the compiler allocates registers: each vector is made just
+    // before its first use and read for the last time as early as the
+    // formulas allow (the products of a cofactor sum may be formed in any
+    // order, its sums run as written), so that few enough vectors are live
+    // at once for all of them to stay in the sixteen registers of x86-64
+    // (Here() keeps the compiler to that order where it would not). Nothing
+    // is spilled to the stack; m is read once, row by row, and the
+    // determinant reads its four elements of column 1 from m again.
+    //
+    // Columns 1 and 3 (e) and 2 and 4 (o) of two rows a, c: eac = (_a1, _a3,
+    // _c1, _c3), oac = (_a2, _a4, _c2, _c4). The minors of two pairs of rows
+    // (a, b) and (c, d), eac * obd - ebd * oac, are (Q_ab, P_ab, Q_cd, P_cd),
+    // each lane _a1*_b2 - _b1*_a2 or _a3*_b4 - _b3*_a4 as written.
     const __m128 r1 = LoadRow(m, 0);
     const __m128 r2 = LoadRow(m, 1);
-    const __m128 r3 = LoadRow(m, 2);
-    const __m128 r4 = LoadRow(m, 3);
-    // Columns 1 and 3 (e) and 2 and 4 (o) of two rows a, c: eac = (_a1, _a3,
-    // _c1, _c3), oac = (_a2, _a4, _c2, _c4).
-    const __m128 e11 = Lanes<0, 2, 0, 2>(r1);
-    const __m128 o11 = Lanes<1, 3, 1, 3>(r1);
     const __m128 e12 = Pick<0, 2, 0, 2>(r1, r2);
     const __m128 o12 = Pick<1, 3, 1, 3>(r1, r2);
+    const __m128 r3 = LoadRow(m, 2);
     const __m128 e23 = Pick<0, 2, 0, 2>(r2, r3);
     const __m128 o23 = Pick<1, 3, 1, 3>(r2, r3);
-    const __m128 e34 = Pick<0, 2, 0, 2>(r3, r4);
-    const __m128 o34 = Pick<1, 3, 1, 3>(r3, r4);
+    const __m128 q12p12q23p23 = _mm_sub_ps(_mm_mul_ps(e12, o23), _mm_mul_ps(e23, o12));
+    const __m128 r4 = LoadRow(m, 3);
     const __m128 e44 = Lanes<0, 2, 0, 2>(r4);
     const __m128 o44 = Lanes<1, 3, 1, 3>(r4);
-
-    // The twelve minors, each once: for the row pairs (a, b) and (c, d),
-    // eac * obd - ebd * oac is (Q_ab, P_ab, Q_cd, P_cd), each lane
-    // _a1*_b2 - _b1*_a2 or _a3*_b4 - _b3*_a4 as written below.
-    const __m128 q12p12q23p23 = _mm_sub_ps(_mm_mul_ps(e12, o23), _mm_mul_ps(e23, o12));
     const __m128 q24p24q34p34 = _mm_sub_ps(_mm_mul_ps(e23, o44), _mm_mul_ps(e44, o23));
-    const __m128 q13p13q14p14 = _mm_sub_ps(_mm_mul_ps(e11, o34), _mm_mul_ps(e34, o11));
 
     // The cofactor sums, (X*A - Y*B) + Z*C or (X*A - Y*B) - Z*C, with the
-    // minors as they read them, (P_ab, Q_ab, P_cd, Q_cd); first those of
-    // row 1, which the determinant needs. (In this order fewer values are
-    // held at once.)
+    // minors as they read them, (P_ab, Q_ab, P_cd, Q_cd). The products of
+    // the sums of rows 1 and 3 of the inverse's columns 3 and 1 (n13..,
+    // n23..) by the minors of rows (1, 2), (2, 3), (2, 4) and (3, 4) come
+    // first, before the minors of rows (1, 3) and (1, 4): they end o12, o44,
+    // e12 and e44, and row 1 of m is kept as it is until then.
     const __m128 m24m34 = Lanes<1, 0, 3, 2>(q24p24q34p34);
-    const __m128 m14m24 = Pick<3, 2, 1, 0>(q13p13q14p14, q24p24q34p34);
     const __m128 m12m23 = Lanes<1, 0, 3, 2>(q12p12q23p23);
-    const __m128 n13n33n11n31 =
-        _mm_add_ps(_mm_sub_ps(_mm_mul_ps(m24m34, o12), _mm_mul_ps(m14m24, o23)), _mm_mul_ps(m12m23, o44));
+    const __m128 n13First = Here(_mm_mul_ps(m24m34, o12));
+    const __m128 n13Third = Here(_mm_mul_ps(m12m23, o44));
+    const __m128 n23Second = Here(_mm_mul_ps(m12m23, e44));
+    const __m128 n23Third = Here(_mm_mul_ps(m24m34, e12));
+    const __m128 e34 = Pick<0, 2, 0, 2>(r3, r4);
+    const __m128 o34 = Pick<1, 3, 1, 3>(r3, r4);
+    const __m128 e11 = Lanes<0, 2, 0, 2>(r1);
+    const __m128 o11 = Lanes<1, 3, 1, 3>(r1);
+    const __m128 q13p13q14p14 = _mm_sub_ps(_mm_mul_ps(e11, o34), _mm_mul_ps(e34, o11));
+    const __m128 m14m24 = Pick<3, 2, 1, 0>(q13p13q14p14, q24p24q34p34);
+    const __m128 n13n33n11n31 = _mm_add_ps(_mm_sub_ps(n13First, _mm_mul_ps(m14m24, o23)), n13Third);
+    const __m128 n23n43n21n41 = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(m14m24, e23), n23Second), n23Third);
     const __m128 m13m14 = Lanes<1, 0, 3, 2>(q13p13q14p14);
     const __m128 m12m13 = Pick<1, 0, 1, 0>(q12p12q23p23, q13p13q14p14);
     const __m128 m23m34 = Pick<3, 2, 3, 2>(q12p12q23p23, q24p24q34p34);
@@ -514,17 +566,15 @@ inline D3DXMATRIX* MatrixInverse(D3DXMATRIX* out, const D3DXMATRIX* m) {
         _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(m13m14, o23), _mm_mul_ps(m12m13, o34)), _mm_mul_ps(m23m34, o11));
     const __m128 n24n44n22n42 =
         _mm_add_ps(_mm_sub_ps(_mm_mul_ps(m23m34, e11), _mm_mul_ps(m13m14, e23)), _mm_mul_ps(m12m13, e34));
-    const __m128 n23n43n21n41 =
-        _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(m14m24, e23), _mm_mul_ps(m12m23, e44)), _mm_mul_ps(m24m34, e12));
 
     // det = ((N14*_41 + N13*_31) + N12*_21) + N11*_11, the first two terms
-    // from lane 0, where they are ready first.
+    // from lane 0, where they are ready first; the elements of m straight
+    // from memory (m is not written before the end).
     const float n13 = _mm_cvtss_f32(n13n33n11n31);
     const float n14 = _mm_cvtss_f32(n14n34n12n32);
     const float n11 = _mm_cvtss_f32(_mm_movehl_ps(n13n33n11n31, n13n33n11n31));
     const float n12 = _mm_cvtss_f32(_mm_movehl_ps(n14n34n12n32, n14n34n12n32));
-    const float det = ((n14 * _mm_cvtss_f32(e44) + n13 * _mm_cvtss_f32(e34)) + n12 * _mm_cvtss_f32(e23)) +
-                      n11 * _mm_cvtss_f32(e11);
+    const float det = ((n14 * m->m[3][0] + n13 * m->m[2][0]) + n12 * m->m[1][0]) + n11 * m->m[0][0];
     const float r = 1.0f / det;
     // The two tests of the scalar form, r finite and det finite. A normal
     // det (finite, at least FLT_MIN in magnitude) passes both, whatever the
@@ -629,33 +679,32 @@ inline float PlaneDotCoord(const D3DXPLANE* p, const D3DXVECTOR3* v) {
 inline D3DXVECTOR3* PlaneIntersectLine(D3DXVECTOR3* out, const D3DXPLANE* p, const D3DXVECTOR3* start,
                                        const D3DXVECTOR3* end) {
 #if VOP_MATH_SSE2
-    using namespace detail;
-    // The scalar form below with the products shared: lanes 0 to 2 of ps
-    // are a*s.x, b*s.y, c*s.z (lane 3 is 0*d and unused), likewise pe.
-    const __m128 plane = _mm_loadu_ps(&p->a);
-    const __m128 s = LoadVec3(start);
-    const __m128 e = LoadVec3(end);
-    const __m128 ps = _mm_mul_ps(s, plane);
-    const __m128 pe = _mm_mul_ps(e, plane);
-    const __m128 x = _mm_unpacklo_ps(ps, pe);  // a*s.x a*e.x b*s.y b*e.y
-    const __m128 z = _mm_unpackhi_ps(ps, pe);  // c*s.z c*e.z
-    // Lanes 0 and 1: ns = (s.y*b + s.z*c) + a*s.x and ne likewise.
-    const __m128 n = _mm_add_ps(_mm_add_ps(_mm_movehl_ps(x, x), z), x);
-    const float ns = _mm_cvtss_f32(n);
-    const float den = ns - _mm_cvtss_f32(Splat<1>(n));
-    if (den == 0.0f) {
+    // The scalar form below, one float at a time, which is the shortest
+    // chain to the division (a product, two sums and the difference: packing
+    // the points into lanes puts three shuffles on it) and the fewest
+    // instructions (the products of PlaneDotCoord are those of ns, and the
+    // components of the points come from memory as the products read them).
+    // Everything is read before out is written: out may be start or end.
+    const float a = p->a, b = p->b, c = p->c;
+    const float ns = (start->y * b + start->z * c) + a * start->x;
+    const float ne = (end->y * b + end->z * c) + a * end->x;
+    const float den = ns - ne;
+    if (den == 0.0f) {  // parallel, as below
         return nullptr;
     }
     // PlaneDotCoord(p, start) = ((c*s.z + b*s.y) + a*s.x) + d, which is ns + d:
     // the same products, and c*s.z + b*s.y and s.y*b + s.z*c are the same
     // sum. (Only where a NaN takes part could they differ in its bits, and
     // then t is NaN and nothing is written.)
-    const float t = (ns + _mm_cvtss_f32(Splat<3>(plane))) / den;
+    const float t = (ns + p->d) / den;
     if (!std::isfinite(t)) {
         return nullptr;
     }
-    // Vec3Lerp(out, start, end, t): (e.c - s.c)*t + s.c in each lane.
-    StoreVec3(out, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(e, s), _mm_set1_ps(t)), s));
+    // Vec3Lerp(out, start, end, t): (e.c - s.c)*t + s.c for each component.
+    const float x = (end->x - start->x) * t + start->x;
+    const float y = (end->y - start->y) * t + start->y;
+    const float z = (end->z - start->z) * t + start->z;
+    *out = D3DXVECTOR3{x, y, z};
     return out;
 #else
     const D3DXPLANE plane = *p;
