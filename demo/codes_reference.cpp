@@ -82,9 +82,22 @@ void PrintCodes(std::ostream& out) {
            "When one is missing:\n";
     for (const auto& outcome : kOutcomes) out << "  " << Pad(outcome[0], 30) << outcome[1] << "\n";
     out << "Codes outside " << CodeRange() << " do no operation either: the operator keeps its value.\n"
-           "'vop-demo codes 19' (or a name) tells one code in full; "
-        << DocsFile("codes.md") << " tells them all.\n";
+           "'vop-demo codes 19' (or a name) tells one code in full; ";
+    const std::string reference = DocsFile("codes.md");
+    out << (reference.empty() ? std::string("'vop-demo codes --markdown'") : reference) << " tells them all.\n";
 }
+
+namespace {
+
+// A code's example scene as the reference names it: where it is, or its
+// name alone when this program's tree does not have it.
+std::string ExampleText(const char* example) {
+    if (example[0] == '\0') return "none";
+    const std::string path = ExampleFile(example);
+    return path.empty() ? std::string(example) + " (not installed with this program)" : path;
+}
+
+}  // namespace
 
 bool PrintCode(std::ostream& out, const std::string& query, std::string* error) {
     const OperationInfo* info = nullptr;
@@ -126,7 +139,7 @@ bool PrintCode(std::ostream& out, const std::string& query, std::string* error) 
         }
     }
     out << "  in float32:    " << Wrap(info->entry->formula, 100, 17) << "\n";
-    out << "  example:       " << (info->example[0] ? ExampleFile(info->example) : std::string("none")) << "\n";
+    out << "  example:       " << ExampleText(info->example) << "\n";
     return true;
 }
 

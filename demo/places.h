@@ -16,9 +16,12 @@ std::string DefaultPluginFolder();
 // The same, given the program's folder.
 std::string PluginFolderFor(const std::string& programFolder);
 // Where the reference of the codes and the examples are, as messages name
-// them: in an installed tree, share/doc/vop-demo/ and share/vop-demo/examples/
-// beside the program's folder; otherwise docs/ and examples/ of the source
-// tree, named from its top.
+// them: the absolute path of the file in the installed tree
+// (share/doc/vop-demo/ and share/vop-demo/examples/ beside the program's
+// folder) or, for a build, in the docs/ and examples/ of the source tree it
+// was built from; "" when neither has the file (a tree of bin/ and lib/
+// alone, a build whose sources are gone), so that no message names a file
+// that is not there, whatever the current folder.
 std::string DocsFile(const std::string& name);
 std::string ExampleFile(const std::string& name);
 

@@ -340,7 +340,9 @@ TEST(Host, ListsTheThirtyCodesFromTheOperationList) {
     EXPECT_NE(one.out.find("[m0]    matrix operand 0 (link 2F605354-314D-4775-86E4-1F733550B227, index 0)"),
               std::string::npos)
         << one.out;
-    EXPECT_NE(one.out.find("example:       examples/picking.toml"), std::string::npos) << one.out;
+    // A build names the example where its sources have it, whatever the
+    // current folder.
+    EXPECT_NE(one.out.find("example:       " + Example("picking.toml") + "\n"), std::string::npos) << one.out;
 }
 
 TEST(Host, LongRunsShowProgress) {
