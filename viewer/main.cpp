@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "controls.h"
 #include "display.h"
 #include "escape.h"
 #include "framework/project_file.h"
@@ -143,7 +144,8 @@ std::string Hex(DWORD rgb) {
 
 std::string ColoursLine(const viewer::SceneHost& host) {
     std::string line = "colours clear " + Hex(viewer::kClearColour) + " grid " + Hex(viewer::kGridColour) +
-                       " x-axis " + Hex(viewer::kXAxisColour) + " y-axis " + Hex(viewer::kYAxisColour);
+                       " x-axis " + Hex(viewer::kXAxisColour) + " y-axis " + Hex(viewer::kYAxisColour) +
+                       " z-axis " + Hex(viewer::kZAxisColour);
     const auto& shown = host.Shown();
     for (std::size_t i = 0; i < shown.size(); ++i) {
         line += " " + Word(shown[i].name) + "=" + Hex(viewer::ValueColour(shown[i], i));
@@ -169,17 +171,12 @@ std::string FrameLine(long frame, const demo::CursorSample& cursor, const viewer
     return line;
 }
 
-std::string TitleText(const std::string& sceneTitle, const std::string& error, double fps,
-                      const viewer::SceneHost& host, bool paused) {
+std::string TitleText(const std::string& sceneTitle, const std::string& error, double fps, bool paused) {
     std::string text = "vop-view";
     if (!error.empty()) text += " - error: " + error;
     if (!sceneTitle.empty()) text += " - " + sceneTitle;
     if (fps > 0.0) text += " - " + Number(fps, "%.0f") + " fps";
     if (paused) text += " (paused)";
-    for (const viewer::ShownValue& v : host.Shown()) {
-        text += " - " + v.name + " " + Number(v.value.x, "%.3g");
-        if (v.components == 3) text += ", " + Number(v.value.y, "%.3g") + ", " + Number(v.value.z, "%.3g");
-    }
     return text;
 }
 
@@ -189,7 +186,8 @@ class Viewer {
 public:
     explicit Viewer(const Options& options)
         : options_(options),
-          plugins_(options.plugins.empty() ? demo::ExecutableFolder() : options.plugins, demo::MakePlatformLoader()) {}
+          plugins_(options.plugins.empty() ? demo::ExecutableFolder() : options.plugins, demo::MakePlatformLoader()),
+          controls_(options.pictures) {}
 
     int Run() {
         if (!Start()) return 1;
@@ -256,6 +254,7 @@ private:
             trackSeconds_ = 0.0;
             reportNext_ = true;
         }
+        controls_.Take(events, *host_, display_.Width(), display_.Height());
         return true;
     }
 
@@ -298,6 +297,7 @@ private:
         input.frame = static_cast<std::int64_t>(std::floor(trackSeconds_ * kTrackFramesPerSecond));
         input.clientWidth = display_.Width();
         input.clientHeight = display_.Height();
+        input.camera = controls_.Camera(input.clientWidth, input.clientHeight);
         if (paused_) {
             host_->Hold(input);
         } else {
@@ -311,7 +311,8 @@ private:
     void Show(const demo::FrameInput& input) {
         const viewer::Projection projection(host_->Device());
         viewer::Sketch sketch;
-        display_.Draw(host_->Shown(), projection, &sketch);
+        const viewer::Status status = controls_.MakeStatus(host_->Title(), loadError_, paused_);
+        display_.Draw(host_->Shown(), projection, status, &sketch);
         ++frames_;
         ++framesSinceTitle_;
         if (options_.selfCheck == frames_) {
@@ -321,6 +322,7 @@ private:
             Line("self-check: " + std::to_string(checks_.passed) + " passed, " + std::to_string(checks_.failed) +
                  " failed");
         }
+        for (const std::string& line : controls_.AfterDraw(*host_)) Line(line);
         if (options_.present) {
             const double before = clock_.Now();
             display_.Present();
@@ -338,6 +340,7 @@ private:
             POINT client{screen.x, screen.y};
             ScreenToClient(display_.Window(), &client);
             Line(FrameLine(frames_, input.cursor, *host_, projection, client));
+            Line(viewer::Controls::TextLine(frames_, sketch, status, display_.FramesPerSecond()));
             lastScreen_ = screen;
             lastState_ = input.cursor.state;
             reportNext_ = false;
@@ -347,7 +350,7 @@ private:
     void Title(double now) {
         if (lastTitle_ >= 0.0 && now - lastTitle_ < kTitleSeconds) return;
         const double fps = lastTitle_ < 0.0 ? 0.0 : framesSinceTitle_ / (now - lastTitle_);
-        display_.SetTitle(TitleText(host_->Title(), loadError_, fps, *host_, paused_));
+        display_.SetTitle(TitleText(host_->Title(), loadError_, fps, paused_));
         lastTitle_ = now;
         framesSinceTitle_ = 0;
     }
@@ -377,6 +380,7 @@ private:
     std::vector<unsigned char> bytes_;
     viewer::Display display_;
     std::unique_ptr<viewer::SceneHost> host_;
+    viewer::Controls controls_;
 
     Clock clock_;
     double last_ = 0.0;

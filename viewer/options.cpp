@@ -49,6 +49,7 @@ const char* Usage() {
            "                    \"self-check: N passed, M failed\"\n"
            "  --no-present      draw every frame but never show it (to time the rest)\n"
            "  --plugins DIR     the plug-in folder (default: the program's folder)\n"
+           "  --pictures DIR    where P saves the frame as vop-view-NNN.png (default: the current folder)\n"
            "  --pick-screen-coordinates\n"
            "                    a negative control for tests: the pick reads the cursor in screen\n"
            "                    coordinates as if they were the client area's\n"
@@ -110,6 +111,10 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         } else if (arg == "--plugins") {
             if (value == nullptr || *value == '\0') return bad("a folder");
             options->plugins = value;
+            ++i;
+        } else if (arg == "--pictures") {
+            if (value == nullptr || *value == '\0') return bad("a folder");
+            options->pictures = value;
             ++i;
         } else if (arg == "--no-present") {
             options->present = false;

@@ -144,11 +144,15 @@ class Viewer:
 
     @staticmethod
     def parse_colours(line):
+        """'colours clear RRGGBB grid RRGGBB ... NAME=RRGGBB ...': the drawing's
+        colours by name, then each shown value's as 'value:NAME'."""
         words = line.split()[1:]
         named = {}
-        for i in range(0, 8, 2):
+        i = 0
+        while i < len(words) and "=" not in words[i]:
             named[words[i]] = int(words[i + 1], 16)
-        for word in words[8:]:
+            i += 2
+        for word in words[i:]:
             name, _, hexa = word.partition("=")
             named["value:" + name] = int(hexa, 16)
         return named
