@@ -435,8 +435,8 @@ void Display::Draw(const std::vector<ShownValue>& shown, const Projection& proje
     DrawGrid(device_, projection, sketch);
     DrawAxes(device_, projection, sketch);
     // Drop lines, trails and markers in screen space, at the places the
-    // matrices give; the labels over them, picks over the labels, and the
-    // overlay's panels over everything.
+    // matrices give; the labels over them, the overlay's panels over those,
+    // and the picks, under the pointer, over everything.
     ScreenShapes shapes;
     AddDropLines(shown, projection, &shapes, sketch);
     AddTrails(shown, projection, &shapes, sketch);
@@ -450,12 +450,10 @@ void Display::Draw(const std::vector<ShownValue>& shown, const Projection& proje
     Blending(device_, true);
     DrawScreen(device_, D3DPT_TRIANGLELIST, overlay_.Panels(0));
     DrawText(device_, font_.Texture(), overlay_.Glyphs(0));
-    Blending(device_, false);
-    DrawScreen(device_, D3DPT_TRIANGLELIST, shapes.picks);
-    Blending(device_, true);
     DrawScreen(device_, D3DPT_TRIANGLELIST, overlay_.Panels(1));
     DrawText(device_, font_.Texture(), overlay_.Glyphs(1));
     Blending(device_, false);
+    DrawScreen(device_, D3DPT_TRIANGLELIST, shapes.picks);
     sketch->text = overlay_.Boxes();
     device_->EndScene();
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+
+#include "operations/operation_list.h"
 
 namespace viewer {
 namespace {
@@ -217,31 +220,45 @@ void Overlay::Labels(const Font& font, const std::vector<ShownValue>& shown, con
         taken.push_back(TextBox{"mark", "", std::floor(m.x + 0.5) - m.half - 1, std::floor(m.y + 0.5) - m.half - 1, side,
                                 side, ""});
     }
-    for (std::size_t i = 0; i < shown.size() && i < marks.size(); ++i) {
+    // Picks first: their labels keep their place best. Each label tries the
+    // place it had the frame before first, so that labels do not jump about
+    // while the values around them move.
+    std::vector<std::size_t> order;
+    for (int picks = 1; picks >= 0; --picks) {
+        for (std::size_t i = 0; i < shown.size() && i < marks.size(); ++i) {
+            if ((shown[i].code == vop::CursorPlanePick) == (picks == 1)) order.push_back(i);
+        }
+    }
+    std::map<std::string, int> places;
+    for (std::size_t i : order) {
         const Mark& m = marks[i];
         if (m.half <= 0) continue;
         const std::string text = shown[i].name + "  " + ValueText(shown[i]);
         const double w = font.Width(text) + 2 * kPad, h = line + 2 * kPad;
         // Right of the marker, else a line lower or higher, else the left.
-        bool placed = false;
-        double bx = 0, by = 0;
-        for (int side = 0; side < 2 && !placed; ++side) {
-            const double x = side == 0 ? std::floor(m.x) + m.half + kGap : std::floor(m.x) - m.half - kGap - w;
-            for (int k = 0; k < 7 && !placed; ++k) {
-                const int step = (k + 1) / 2 * (k % 2 == 1 ? 1 : -1);
-                const double y = std::floor(m.y - h / 2.0) + step * (h + 1);
-                if (x < 0 || y < 0 || x + w > width || y + h > height) continue;
-                bool free = true;
-                for (const TextBox& t : taken) free = free && !Overlaps(t, x, y, w, h);
-                if (!free) continue;
-                bx = x;
-                by = y;
-                placed = true;
+        auto place = [&](int candidate, double* x, double* y) {
+            const int side = candidate / 7, k = candidate % 7;
+            const int step = (k + 1) / 2 * (k % 2 == 1 ? 1 : -1);
+            *x = side == 0 ? std::floor(m.x) + m.half + kGap : std::floor(m.x) - m.half - kGap - w;
+            *y = std::floor(m.y - h / 2.0) + step * (h + 1);
+            if (*x < 0 || *y < 0 || *x + w > width || *y + h > height) return false;
+            for (const TextBox& t : taken) {
+                if (Overlaps(t, *x, *y, w, h)) return false;
             }
+            return true;
+        };
+        const auto before = places_.find(shown[i].name);
+        int chosen = -1;
+        double bx = 0, by = 0;
+        if (before != places_.end() && place(before->second, &bx, &by)) chosen = before->second;
+        for (int candidate = 0; candidate < 14 && chosen < 0; ++candidate) {
+            if (place(candidate, &bx, &by)) chosen = candidate;
         }
-        if (!placed) {
+        if (chosen < 0) {
             bx = std::clamp(std::floor(m.x) + m.half + kGap, 0.0, std::max(0.0, width - w));
             by = std::clamp(std::floor(m.y - h / 2.0), 0.0, std::max(0.0, height - h));
+        } else {
+            places[shown[i].name] = chosen;
         }
         Panel(0, bx, by, w, h, Argb(kPanelColour, 0xB0));
         font.Add(&glyphs_[0], bx + kPad, by + kPad, text, Argb(colours[i]));
@@ -249,6 +266,7 @@ void Overlay::Labels(const Font& font, const std::vector<ShownValue>& shown, con
         boxes_.push_back(box);
         taken.push_back(box);
     }
+    places_.swap(places);
 }
 
 }  // namespace viewer

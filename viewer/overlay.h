@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,7 @@ private:
     std::vector<ScreenVertex> panels_[2];
     std::vector<TextVertex> glyphs_[2];
     std::vector<TextBox> boxes_;
+    std::map<std::string, int> places_;  // each label's place, by its value's name
     // The frame rate, measured over half a second of Build calls.
     long long windowStart_ = 0;
     long framesInWindow_ = 0;

@@ -81,24 +81,23 @@ def screen_matrix(width, height):
 
 
 class Camera:
-    """The scene's camera on a client area of width x height, as the viewer
-    puts it there: the viewport is the client area."""
+    """A camera on a client area of width x height, as the viewer puts it on
+    the device: the scene's (the viewport is the client area, the aspect the
+    client area's unless the scene gives one), or any view and projection."""
 
-    def __init__(self, scene_file, width, height):
-        with open(scene_file, "rb") as f:
-            cam = tomllib.load(f)["camera"]
-        self.view = look_at_lh(cam["eye"], cam["at"], cam.get("up", [0, 1, 0]))
-        if "orthographic" in cam:
-            o = cam["orthographic"]
-            self.projection = orthographic_lh(o.get("width", 20), o.get("height", 15), o.get("near", 1),
-                                              o.get("far", 100))
-        else:
-            p = cam.get("perspective", {})
-            aspect = p.get("aspect", width / height)
-            self.projection = perspective_lh(math.radians(p.get("fov", 45)), aspect, p.get("near", 1),
-                                             p.get("far", 100))
+    def __init__(self, scene_file, width, height, view=None, projection=None):
+        if view is None:
+            cam = scene_camera(scene_file)
+            view = look_at_lh(cam["eye"], cam["at"], cam["up"])
+            if cam["orthographic"]:
+                projection = orthographic_lh(cam["width"], cam["height"], cam["near"], cam["far"])
+            else:
+                aspect = cam["aspect"] or width / height
+                projection = perspective_lh(math.radians(cam["fov"]), aspect, cam["near"], cam["far"])
+        self.view, self.projection = np.asarray(view, dtype=np.float64), np.asarray(projection, dtype=np.float64)
         self.clip = self.view @ self.projection
         self.screen = screen_matrix(width, height)
+        self.size = (width, height)
 
     def project(self, p):
         c = np.array([p[0], p[1], p[2], 1.0]) @ self.clip
@@ -106,6 +105,171 @@ class Camera:
             return None
         s = np.array([c[0] / c[3], c[1] / c[3], c[2] / c[3], 1.0]) @ self.screen
         return s[0], s[1]
+
+    def device(self, p):
+        """A world point in normalised device coordinates (code 15)."""
+        c = np.array([p[0], p[1], p[2], 1.0]) @ self.clip
+        return c[0:3] / c[3]
+
+    def from_device(self, ndc):
+        s = np.array([ndc[0], ndc[1], ndc[2], 1.0]) @ self.screen
+        return s[0], s[1]
+
+    def unproject_plane(self, client):
+        """The point of the plane z = 0 under a client point: the one whose
+        projection is the point (a pick, code 19, worked out on its own)."""
+        m = self.clip @ self.screen  # the screen matrix keeps w
+        cx, cy = client
+        a = np.array([[m[0, 0] - cx * m[0, 3], m[1, 0] - cx * m[1, 3]],
+                      [m[0, 1] - cy * m[0, 3], m[1, 1] - cy * m[1, 3]]])
+        b = -np.array([m[3, 0] - cx * m[3, 3], m[3, 1] - cy * m[3, 3]])
+        x, y = np.linalg.solve(a, b)
+        return (float(x), float(y), 0.0)
+
+
+def scene_camera(scene_file):
+    """The scene's [camera] with the host's defaults (eye (0, 0, -10) at the
+    origin, 45 degrees, near 1, far 100) where it gives none."""
+    with open(scene_file, "rb") as f:
+        cam = tomllib.load(f).get("camera", {})
+    out = {"eye": cam.get("eye", [0, 0, -10]), "at": cam.get("at", [0, 0, 0]), "up": cam.get("up", [0, 1, 0]),
+           "orthographic": "orthographic" in cam, "fov": 45.0, "aspect": 0.0, "near": 1.0, "far": 100.0,
+           "width": 20.0, "height": 15.0}
+    settings = cam.get("orthographic", cam.get("perspective", {}))
+    for key in ("fov", "aspect", "near", "far", "width", "height"):
+        out[key] = float(settings.get(key, out[key]))
+    return out
+
+
+class Hand:
+    """The camera in the user's hand, as viewer/camera_control.h tells it
+    works: taken from the scene's camera, then orbited, panned, zoomed."""
+
+    ORBIT = 0.01          # radians a pixel
+    PITCH_LIMIT = 89.0    # degrees
+    ZOOM = 0.85           # a wheel notch away from the user
+    MARGIN = 1.15         # frame all
+
+    def __init__(self, scene_file):
+        cam = scene_camera(scene_file)
+        eye, at, up = (np.asarray(cam[k], dtype=np.float64) for k in ("eye", "at", "up"))
+        forward = (at - eye) / np.linalg.norm(at - eye)
+        self.distance = float((at - eye).dot(forward))
+        self.pivot = eye + forward * self.distance
+        self.axis = up / np.linalg.norm(up)
+        to_eye = -forward
+        limit = math.radians(self.PITCH_LIMIT)
+        self.pitch = max(-limit, min(limit, math.asin(max(-1.0, min(1.0, to_eye.dot(self.axis))))))
+        across = to_eye - self.axis * to_eye.dot(self.axis)
+        self.across = across / np.linalg.norm(across)
+        self.side = np.cross(self.axis, self.across)
+        self.yaw = 0.0
+        self.orthographic = cam["orthographic"]
+        self.fovy = math.radians(cam["fov"])
+        self.volume = cam["height"]
+        self.near, self.far = cam["near"], cam["far"]
+
+    def eye(self):
+        d = (self.across * math.cos(self.yaw) + self.side * math.sin(self.yaw)) * math.cos(self.pitch) + \
+            self.axis * math.sin(self.pitch)
+        return self.pivot + d * self.distance
+
+    def camera(self, width, height):
+        view = look_at_lh(self.eye(), self.pivot, self.axis)
+        aspect = width / height
+        near, far = min(self.near, self.distance / 4), max(self.far, self.distance * 4)
+        if self.orthographic:
+            projection = orthographic_lh(self.volume * aspect, self.volume, near, far)
+        else:
+            projection = perspective_lh(self.fovy, aspect, near, far)
+        return Camera(None, width, height, view, projection)
+
+    def orbit(self, dx, dy):
+        limit = math.radians(self.PITCH_LIMIT)
+        self.yaw += dx * self.ORBIT
+        self.pitch = max(-limit, min(limit, self.pitch + dy * self.ORBIT))
+
+    def pan(self, dx, dy, width, height):
+        view = self.camera(width, height).view
+        right, up = view[0:3, 0], view[0:3, 1]
+        pixel = self.volume / height if self.orthographic else 2 * self.distance * math.tan(self.fovy / 2) / height
+        self.pivot = self.pivot + (right * -dx + up * dy) * pixel
+
+    def zoom(self, notches):
+        if self.orthographic:
+            self.volume *= self.ZOOM ** notches
+        else:
+            self.distance *= self.ZOOM ** notches
+
+
+def matrices_agree(a, b, tolerance=2e-5):
+    a, b = np.asarray(a), np.asarray(b)
+    return bool((np.abs(a - b) <= tolerance * np.maximum(1.0, np.abs(b))).all())
+
+
+def parse_camera(line):
+    """'camera scene|user view M11 .. M44 projection M11 .. M44'"""
+    words = line.split()
+    view = np.array([float(w) for w in words[3:19]]).reshape(4, 4)
+    projection = np.array([float(w) for w in words[20:36]]).reshape(4, 4)
+    return words[1], view, projection
+
+
+def unescape(word):
+    out, i, data = bytearray(), 0, word.encode()
+    while i < len(data):
+        if data[i:i + 1] == b"%" and i + 3 <= len(data):
+            out.append(int(data[i + 1:i + 3], 16))
+            i += 3
+        else:
+            out.append(data[i])
+            i += 1
+    return out.decode("utf-8", "replace")
+
+
+def parse_text(line):
+    """'text F paused=P help=H fps=N KIND[:NAME]=X,Y,W,H[,TEXT] ...': the
+    overlay's boxes, by kind and name."""
+    words = line.split()
+    text = {"frame": int(words[1]), "boxes": []}
+    for word in words[2:]:
+        key, _, rest = word.partition("=")
+        if key in ("paused", "help", "fps"):
+            text[key] = float(rest)
+            continue
+        kind, _, name = key.partition(":")
+        parts = rest.split(",", 4)
+        box = {"kind": kind, "name": unescape(name), "box": tuple(float(v) for v in parts[0:4]),
+               "text": unescape(parts[4]) if len(parts) > 4 else ""}
+        text["boxes"].append(box)
+    return text
+
+
+def boxes_of(frame, kind, name=None):
+    return [b for b in frame.get("text", {}).get("boxes", []) if b["kind"] == kind and (name is None or b["name"] == name)]
+
+
+def in_box(p, box, margin=0.0):
+    x, y, w, h = box
+    return x - margin <= p[0] < x + w + margin and y - margin <= p[1] < y + h + margin
+
+
+def readable(v):
+    """A number as the window shows it (viewer/text.h)."""
+    if math.isnan(v):
+        return "nan"
+    if math.isinf(v):
+        return "inf" if v > 0 else "-inf"
+    if abs(v) < 0.0005:
+        return "0.000"
+    if abs(v) < 99999.9995:
+        return f"{v:.3f}"
+    exponent = math.floor(math.log10(abs(v)))
+    mantissa = v / 10.0 ** exponent
+    if abs(mantissa) >= 9.9995:
+        mantissa /= 10.0
+        exponent += 1
+    return f"{mantissa:.3f}e{exponent}"
 
 
 # ---- the viewer and its protocol -------------------------------------------
@@ -133,6 +297,7 @@ class Viewer:
         self.seen = []
         self.stderr = []
         self.visited = []  # the client points the pointer was moved to
+        self.camera = None  # the last camera line: (scene or user, view, projection)
         threading.Thread(target=self._read, args=(self.process.stdout, self.lines), daemon=True).start()
         threading.Thread(target=self._read_errors, daemon=True).start()
         ready = self.wait(lambda l: l.startswith("ready"), "the ready line")
@@ -181,12 +346,23 @@ class Viewer:
                 raise Failure(f"the viewer ended before {what}; stderr: {self.stderr[-5:]}; "
                               f"the last lines: {self.seen[-3:]}")
             self.seen.append(line)
+            if line.startswith("camera "):
+                self.camera = parse_camera(line)
             if predicate(line):
                 return line
 
     def wait_frame(self, predicate, what, timeout=LINE_TIMEOUT):
+        """The first frame line that satisfies predicate, with the text line
+        that follows it (frame["text"]) and the camera it was drawn with
+        (frame["camera"])."""
         line = self.wait(lambda l: l.startswith("frame ") and predicate(parse_frame(l)), what, timeout)
-        return parse_frame(line)
+        frame = parse_frame(line)
+        frame["camera"] = self.camera
+        text = self.wait(lambda l: l.startswith("text "), f"the text line of frame {frame['frame']}")
+        frame["text"] = parse_text(text)
+        if frame["text"]["frame"] != frame["frame"]:
+            raise Failure(f"the text line of frame {frame['frame']} is of frame {frame['text']['frame']}")
+        return frame
 
     def path(self):
         """The points before the last, along which the trails may still run."""
@@ -221,11 +397,17 @@ class Viewer:
             time.sleep(0.1)
         return text.strip()
 
-    def capture(self):
-        """The client area as an array of 0xRRGGBB."""
+    def capture(self, frame=None):
+        """The client area as an array of 0xRRGGBB. With the frame line last
+        seen before it: the overlay's boxes of the next frame line are added
+        to the frame's, so that checks keep clear of labels that moved while
+        the capture was taken."""
         ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], check=True,
                              capture_output=True).stdout
         image = read_ppm(ppm)
+        if frame is not None:
+            after = self.wait_frame(lambda f: f["frame"] > frame["frame"], "a frame line after the capture")
+            frame["text"]["boxes"] += after["text"]["boxes"]
         (x, y), (w, h) = self.origin, self.size
         return image[y:y + h, x:x + w]
 
@@ -283,6 +465,21 @@ class Checks:
             print(f"{self.name}: FAILED: {what}", flush=True)
 
 
+def masked(image, frame, margin=2):
+    """The capture with the frame's labels and legend swatches (which have
+    the values' colours) blanked out, to a value no colour has."""
+    out = image.copy()
+    h, w = image.shape
+    for b in frame.get("text", {}).get("boxes", []):
+        if b["kind"] not in ("label", "swatch"):
+            continue
+        x, y, bw, bh = b["box"]
+        x0, y0 = max(0, int(x) - margin), max(0, int(y) - margin)
+        x1, y1 = min(w, int(x + bw) + margin), min(h, int(y + bh) + margin)
+        out[y0:y1, x0:x1] = 0x1000000
+    return out
+
+
 def segment_distance(p, a, b):
     p, a, b = (np.asarray(v, dtype=np.float64) for v in (p, a, b))
     d = b - a
@@ -310,7 +507,9 @@ def check_frame(checks, image, camera, colours, frame, client, pick="pick", scre
     along which the trails run."""
     h, w = image.shape
     pick_colour = colours["value:" + pick]
-    ys, xs = np.nonzero(image == pick_colour)
+    # The pick's colour is its label's and its swatch's too: the marker is
+    # looked for outside the overlay's boxes.
+    ys, xs = np.nonzero(masked(image, frame) == pick_colour)
     if len(xs) == 0:
         checks.check(False, f"no pixel of the pick's colour for the pointer at {client}")
     else:
@@ -320,6 +519,14 @@ def check_frame(checks, image, camera, colours, frame, client, pick="pick", scre
     checks.check(image[client[1], client[0]] == pick_colour,
                  f"the pixel under the pointer at {client} in the marker's colour "
                  f"(found {image[client[1], client[0]]:06x})")
+    # The picked value is the point of z = 0 under the pointer through the
+    # camera worked out here: a projection of another aspect, or another
+    # camera than the one drawn, picks elsewhere.
+    v, expected = frame["values"][pick], camera.unproject_plane(client)
+    checks.check(all(abs(a - b) <= 2e-3 + 2e-4 * abs(b) for a, b in zip(v, expected)),
+                 f"the pick {v} at {client} equals the client point unprojected through the camera to z = 0, "
+                 f"({expected[0]:.5f}, {expected[1]:.5f}, 0)")
+    boxes = [b["box"] for b in frame.get("text", {}).get("boxes", [])]
 
     # Places far from anything drawn: the grid and the axes from the
     # matrices, the markers and trails from the logged places.
@@ -333,6 +540,8 @@ def check_frame(checks, image, camera, colours, frame, client, pick="pick", scre
             if any(math.hypot(x - m[0], y - m[1]) < 24 for m in marks):
                 continue
             if any(segment_distance((x, y), a, b) < 6 for a, b in lines):
+                continue
+            if any(in_box((x, y), box, 6) for box in boxes):
                 continue
             empty = (x, y)
             break
@@ -358,6 +567,8 @@ def check_frame(checks, image, camera, colours, frame, client, pick="pick", scre
             if not (2 <= x < w - 2 and 2 <= y < h - 2):
                 continue
             if any(math.hypot(p[0] - m[0], p[1] - m[1]) < 24 for m in marks):
+                continue
+            if any(in_box(p, box, 3) for box in boxes):
                 continue
             # A trail drawn over the axis hides it there: the trails run
             # along the pointer's path, between the logged places.
@@ -410,7 +621,7 @@ def replace_file(path, data):
 def point_rows(viewer, camera, checks):
     for client in client_points(viewer.size):
         first, last = viewer.at_point(client)
-        image = viewer.capture()
+        image = viewer.capture(last)
         check_frame(checks, image, camera, viewer.colours, last, client, screen_value="back", path=viewer.path())
         # The first frame at the point already picks there: the cursor is
         # read before the frame's evaluation.
@@ -430,14 +641,14 @@ def button_row(viewer, camera, checks):
         _, held = viewer.at_point(moved_to, state=1)
         checks.check(held["values"]["pick"] == picked,
                      f"with the button held the pick keeps {picked}: {held['values']['pick']}")
-        image = viewer.capture()
+        image = masked(viewer.capture(held), held)
         ys, xs = np.nonzero(image == viewer.colours["value:pick"])
         checks.check(len(xs) > 0 and math.hypot(xs.mean() - held_at[0], ys.mean() - held_at[1]) <= 2.0,
                      f"with the button held the marker stays at {held_at}")
     finally:
         subprocess.run(["xdotool", "mouseup", "1"], check=True)
     first, last = viewer.at_point(moved_to, state=0)
-    check_frame(checks, viewer.capture(), camera, viewer.colours, last, moved_to, screen_value="back",
+    check_frame(checks, viewer.capture(last), camera, viewer.colours, last, moved_to, screen_value="back",
                 path=viewer.path())
 
 
@@ -572,9 +783,13 @@ def command_rows(args):
     try:
         checks.check(viewer.size == (720, 400), f"the client area is 720 x 400: {viewer.size}")
         camera = Camera(PICK_SCENE, *viewer.size)
-        for client in ((360, 200), (611, 77)):
+        for client in ((360, 200), (611, 77), (40, 40)):
             _, last = viewer.at_point(client)
-            check_frame(checks, viewer.capture(), camera, viewer.colours, last, client, screen_value="back",
+            image = viewer.capture(last)
+            if os.environ.get("VIEWER_DEBUG"):
+                write_png(image, os.path.join(args.work, f"size-{client[0]}.png"))
+                print(last["text"])
+            check_frame(checks, image, camera, viewer.colours, last, client, screen_value="back",
                         path=viewer.path())
     finally:
         viewer.stop()
@@ -597,7 +812,7 @@ def command_negative_control(args):
         first = viewer.wait_frame(lambda f: f["client"] == client, f"a frame line at {client}")
         last = viewer.wait_frame(lambda f: f["frame"] > first["frame"], "a later frame line")
         probe = Checks("negative control (expected to fail)")
-        check_frame(probe, viewer.capture(), camera, viewer.colours, last, client, screen_value="back",
+        check_frame(probe, viewer.capture(last), camera, viewer.colours, last, client, screen_value="back",
                     path=viewer.path())
     finally:
         viewer.stop()
@@ -647,7 +862,7 @@ def command_toml(args):
         camera = Camera(PICK_SCENE, *viewer.size)
         client = (333, 244)
         _, last = viewer.at_point(client)
-        check_frame(checks, viewer.capture(), camera, viewer.colours, last, client, screen_value="back",
+        check_frame(checks, viewer.capture(last), camera, viewer.colours, last, client, screen_value="back",
                     path=viewer.path())
         replace_file(scene, text.replace('"AddVectors"', '"SubtractVectors"').encode())
         line = viewer.wait(lambda l: l.startswith("reload"), "a reload line")
