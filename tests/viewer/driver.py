@@ -5,6 +5,7 @@ captures the screen with ImageMagick's import and checks the pixels against
 where the scene's matrices put things, computed here on their own.
 
   driver.py rows              the table of client points, reload, button and smoothing rows
+  driver.py camera            drags and wheel steps of the camera in the user's hand, frame all, back
   driver.py negative-control  a viewer whose pick reads screen coordinates must fail the pixel checks
   driver.py examples          every example opens and runs live for a few seconds
   driver.py picture --out PNG the picking example, the pointer off-centre, captured and checked
@@ -195,6 +196,18 @@ class Hand:
         pixel = self.volume / height if self.orthographic else 2 * self.distance * math.tan(self.fovy / 2) / height
         self.pivot = self.pivot + (right * -dx + up * dy) * pixel
 
+    def frame_all(self, points, width, height):
+        low, high = np.min(points, axis=0), np.max(points, axis=0)
+        r = max(np.linalg.norm(high - low) / 2, 1.0)
+        aspect = width / height
+        self.pivot = (low + high) / 2
+        if self.orthographic:
+            self.volume = 2 * r * self.MARGIN * max(1.0, 1.0 / aspect)
+        else:
+            vertical = self.fovy / 2
+            horizontal = math.atan(math.tan(vertical) * aspect)
+            self.distance = r * self.MARGIN / math.sin(min(vertical, horizontal))
+
     def zoom(self, notches):
         if self.orthographic:
             self.volume *= self.ZOOM ** notches
@@ -291,6 +304,7 @@ def parse_frame(line):
 class Viewer:
     def __init__(self, args, scene, *options):
         self.command = [args.wine_run, args.viewer, "--report-every", "5", "--seconds", "110", *options, scene]
+        self.work = args.work
         self.process = subprocess.Popen(self.command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                         stdin=subprocess.DEVNULL)
         self.lines = queue.Queue()
@@ -355,9 +369,13 @@ class Viewer:
         """The first frame line that satisfies predicate, with the text line
         that follows it (frame["text"]) and the camera it was drawn with
         (frame["camera"])."""
-        line = self.wait(lambda l: l.startswith("frame ") and predicate(parse_frame(l)), what, timeout)
-        frame = parse_frame(line)
-        frame["camera"] = self.camera
+        def framed(line):
+            frame = parse_frame(line)
+            frame["camera"] = self.camera
+            return frame
+
+        line = self.wait(lambda l: l.startswith("frame ") and predicate(framed(l)), what, timeout)
+        frame = framed(line)
         text = self.wait(lambda l: l.startswith("text "), f"the text line of frame {frame['frame']}")
         frame["text"] = parse_text(text)
         if frame["text"]["frame"] != frame["frame"]:
@@ -798,6 +816,129 @@ def command_rows(args):
     return checks
 
 
+def camera_agrees(camera_line, kind, camera):
+    return camera_line is not None and camera_line[0] == kind and matrices_agree(camera_line[1], camera.view) and \
+        matrices_agree(camera_line[2], camera.projection)
+
+
+def focus(viewer, client):
+    """A click in the window, which then takes the keys."""
+    viewer.move(client)
+    subprocess.run(["xdotool", "click", "1"], check=True)
+    viewer.wait_frame(lambda f: f["state"] == 0 and f["client"] == tuple(client), "a frame after the click")
+
+
+def camera_step(viewer, checks, what, camera, kind, client, colours):
+    """After a change of the camera: the camera line the model gives, then a
+    frame at the pointer drawn with it, its pick and its pixels checked
+    through the model's camera."""
+    try:
+        viewer.wait(lambda l: l.startswith("camera ") and camera_agrees(parse_camera(l), kind, camera),
+                    f"a camera line of the model's camera after {what}", timeout=10)
+    except Failure:
+        last = viewer.camera
+        checks.check(False, f"{what}: the viewer's camera is the model's: model view {camera.view.tolist()} "
+                            f"projection {camera.projection.tolist()}, the viewer's "
+                            f"{[m.tolist() for m in last[1:]] if last else None}")
+        return False
+    frame = viewer.wait_frame(lambda f: f["client"] == tuple(client) and camera_agrees(f["camera"], kind, camera),
+                              f"a frame at {client} after {what}")
+    image = viewer.capture(frame)
+    if os.environ.get("VIEWER_DEBUG"):
+        write_png(image, os.path.join(viewer.work, what.replace(" ", "-").replace(",", "") + ".png"))
+    before = len(checks.failed)
+    check_frame(checks, image, camera, colours, frame, client, screen_value="back", path=viewer.path())
+    print(f"camera: {what}: {len(checks.failed) - before} failed", flush=True)
+    return True
+
+
+def command_camera(args):
+    """The camera in the user's hand, under xdotool's buttons: a right drag
+    orbits, a middle drag pans, the wheel (buttons 4 and 5) zooms, F frames
+    every shown value, C goes back to the scene's camera. After each, the
+    viewer's camera equals the driver's model of what was done (Hand, from
+    the scene's camera), and the pick under the pointer equals the pointer
+    unprojected through it, its marker there. The client area is of another
+    aspect than the scene's viewport."""
+    _, scene = make_project(args, PICK_SCENE, "pick_camera")
+    checks = Checks("camera")
+    viewer = Viewer(args, scene, "--size", "560x640")
+    try:
+        w, h = viewer.size
+        scene_camera = Camera(PICK_SCENE, w, h)
+        checks.check(camera_agrees(viewer.camera, "scene", scene_camera),
+                     f"the scene's camera on the device, of the client area's aspect: {viewer.camera}")
+        focus(viewer, (280, 330))
+        hand = Hand(PICK_SCENE)
+        point = (280, 330)
+        drags = [("an orbit", 3, (60, -40)), ("a pan", 2, (-90, 70)), ("an orbit back", 3, (-100, 25))]
+        for what, button, (dx, dy) in drags[:2]:
+            end = (point[0] + dx, point[1] + dy)
+            viewer.at_point(point)
+            subprocess.run(["xdotool", "mousedown", str(button)], check=True)
+            viewer.move((point[0] + dx // 2, point[1] + dy // 3))
+            viewer.move(end)
+            subprocess.run(["xdotool", "mouseup", str(button)], check=True)
+            if button == 3:
+                hand.orbit(dx, dy)
+            else:
+                hand.pan(dx, dy, w, h)
+            if not camera_step(viewer, checks, what, hand.camera(w, h), "user", end, viewer.colours):
+                return checks
+            point = end
+        for what, button, notches in (("two wheel steps in", 4, 2), ("a wheel step out", 5, -1)):
+            subprocess.run(["xdotool", "click", "--repeat", str(abs(notches)), "--delay", "30", str(button)],
+                           check=True)
+            hand.zoom(notches)
+            if not camera_step(viewer, checks, what, hand.camera(w, h), "user", point, viewer.colours):
+                return checks
+        what, button, (dx, dy) = drags[2]
+        end = (point[0] + dx, point[1] + dy)
+        subprocess.run(["xdotool", "mousedown", str(button)], check=True)
+        viewer.move(end)
+        subprocess.run(["xdotool", "mouseup", str(button)], check=True)
+        hand.orbit(dx, dy)
+        if not camera_step(viewer, checks, what, hand.camera(w, h), "user", end, viewer.colours):
+            return checks
+        point = end
+
+        # Frame all, the pick held still by the left button (and the trail
+        # caught up with it): every shown value inside the window.
+        subprocess.run(["xdotool", "mousedown", "1"], check=True)
+        try:
+            held = viewer.wait_frame(lambda f: f["state"] == 1 and
+                                     math.dist(f["values"]["trail"], f["values"]["pick"]) < 1e-5,
+                                     "a frame with the button held and the trail on the pick")
+            subprocess.run(["xdotool", "key", "f"], check=True)
+            world = np.array([held["values"][n] for n in ("pick", "trail", "probe")])
+            hand.frame_all(world, w, h)
+            framed = hand.camera(w, h)
+            if camera_step_lines(viewer, checks, "frame all", framed):
+                f = viewer.wait_frame(lambda f: camera_agrees(f["camera"], "user", framed), "a frame framed")
+                for name in ("pick", "trail", "probe", "back"):
+                    at = f["at"].get(name)
+                    checks.check(at is not None and 0 <= at[0] < w and 0 <= at[1] < h,
+                                 f"after F, {name} inside the window: {at}")
+        finally:
+            subprocess.run(["xdotool", "mouseup", "1"], check=True)
+
+        subprocess.run(["xdotool", "key", "c"], check=True)
+        camera_step(viewer, checks, "C, the scene's camera", scene_camera, "scene", point, viewer.colours)
+    finally:
+        viewer.stop()
+    return checks
+
+
+def camera_step_lines(viewer, checks, what, camera):
+    try:
+        viewer.wait(lambda l: l.startswith("camera ") and camera_agrees(parse_camera(l), "user", camera),
+                    f"a camera line of the model's camera after {what}", timeout=10)
+        return True
+    except Failure:
+        checks.check(False, f"{what}: the viewer's camera is the model's: {viewer.camera}")
+        return False
+
+
 def command_negative_control(args):
     """The same checks on a viewer whose pick reads the cursor in screen
     coordinates: they must fail, or they could not tell the two apart."""
@@ -930,7 +1071,7 @@ def command_picture(args):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("command", choices=["rows", "negative-control", "examples", "picture", "toml"])
+    parser.add_argument("command", choices=["rows", "camera", "negative-control", "examples", "picture", "toml"])
     parser.add_argument("--reads-toml", type=int, default=1, help="toml: whether the leg reads TOML scenes")
     parser.add_argument("--viewer", required=True)
     parser.add_argument("--wine-run", required=True)
@@ -943,7 +1084,7 @@ def main():
         if not os.access(args.demo, os.X_OK):
             raise Failure(f"{args.demo}: no native vop-demo (cmake --build --preset ci --target vop-demo)")
         prepare(args)
-        checks = {"rows": command_rows, "negative-control": command_negative_control,
+        checks = {"rows": command_rows, "camera": command_camera, "negative-control": command_negative_control,
                   "examples": command_examples, "picture": command_picture,
                   "toml": command_toml}[args.command](args)
     except Failure as e:
