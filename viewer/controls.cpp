@@ -115,8 +115,7 @@ std::vector<std::string> Controls::AfterDraw(SceneHost& host) {
 
 std::string Controls::TextLine(long frame, const Sketch& sketch, const Status& status, double fps) {
     char head[96];
-    std::snprintf(head, sizeof head, "text %ld paused=%d help=%d fps=%.0f", frame, status.paused ? 1 : 0,
-                  status.help ? 1 : 0, fps);
+    std::snprintf(head, sizeof head, "text %ld paused=%d fps=%.0f", frame, status.paused ? 1 : 0, fps);
     std::string line = head;
     for (const TextBox& b : sketch.text) {
         char box[96];

@@ -35,7 +35,7 @@ public:
     // failed MESSAGE", and "camera scene|user view M11 .. M44 projection M11
     // .. M44" when the matrices on the device changed.
     std::vector<std::string> AfterDraw(SceneHost& host);
-    // "text F paused=P help=H fps=N KIND[:NAME]=X,Y,W,H[,TEXT] ...": the
+    // "text F paused=P fps=N KIND[:NAME]=X,Y,W,H[,TEXT] ...": the
     // overlay's boxes of frame F, texts as words (%XX escapes).
     static std::string TextLine(long frame, const Sketch& sketch, const Status& status, double fps);
 

@@ -136,8 +136,9 @@ void Band(std::vector<ScreenVertex>* out, const ScreenPoint& a, const ScreenPoin
 // What a frame draws in screen space after the grid and the axes: markers,
 // trails and drop lines, then picks on top.
 struct ScreenShapes {
-    std::vector<ScreenVertex> triangles;
-    std::vector<ScreenVertex> lines;
+    std::vector<ScreenVertex> under;      // trails and drop lines
+    std::vector<ScreenVertex> triangles;  // markers
+    std::vector<ScreenVertex> lines;      // outlines
     std::vector<ScreenVertex> picks;
     std::vector<Overlay::Mark> marks;  // each shown value's, for its label
 };
@@ -231,8 +232,8 @@ void AddDropLines(const std::vector<ShownValue>& shown, const Projection& projec
         const double dx = b.x - a.x, dy = b.y - a.y, length = std::sqrt(dx * dx + dy * dy);
         for (double t = 0.0; t < length; t += kDash + kSpace) {
             const double u = t / length, w = std::min(t + kDash, length) / length;
-            shapes->lines.push_back(At(a.x + dx * u, a.y + dy * u, colour));
-            shapes->lines.push_back(At(a.x + dx * w, a.y + dy * w, colour));
+            shapes->under.push_back(At(a.x + dx * u, a.y + dy * u, colour));
+            shapes->under.push_back(At(a.x + dx * w, a.y + dy * w, colour));
         }
         FilledSquare(&shapes->triangles, b.x, b.y, 1, colour);
         sketch->lines.push_back(Sketch::Segment{a, b});
@@ -250,8 +251,8 @@ void AddTrails(const std::vector<ShownValue>& shown, const Projection& projectio
             const ScreenPoint a = projection.OfValue(v.code, v.trail[k - 1]);
             const ScreenPoint b = projection.OfValue(v.code, v.trail[k]);
             if (!Drawable(a) || !Drawable(b)) continue;
-            shapes->lines.push_back(At(a.x, a.y, colour));
-            shapes->lines.push_back(At(b.x, b.y, colour));
+            shapes->under.push_back(At(a.x, a.y, colour));
+            shapes->under.push_back(At(b.x, b.y, colour));
             sketch->lines.push_back(Sketch::Segment{a, b});
         }
     }
@@ -441,6 +442,7 @@ void Display::Draw(const std::vector<ShownValue>& shown, const Projection& proje
     AddDropLines(shown, projection, &shapes, sketch);
     AddTrails(shown, projection, &shapes, sketch);
     AddMarkers(shown, projection, width_, height_, &shapes, sketch);
+    DrawScreen(device_, D3DPT_LINELIST, shapes.under);
     DrawScreen(device_, D3DPT_TRIANGLELIST, shapes.triangles);
     DrawScreen(device_, D3DPT_LINELIST, shapes.lines);
 

@@ -235,9 +235,11 @@ void Overlay::Labels(const Font& font, const std::vector<ShownValue>& shown, con
         if (m.half <= 0) continue;
         const std::string text = shown[i].name + "  " + ValueText(shown[i]);
         const double w = font.Width(text) + 2 * kPad, h = line + 2 * kPad;
-        // Right of the marker, else a line lower or higher, else the left.
+        // Right of the marker, else left of it, else a line lower or higher
+        // on either side, and so on.
+        constexpr int kRows = 13;
         auto place = [&](int candidate, double* x, double* y) {
-            const int side = candidate / 7, k = candidate % 7;
+            const int side = candidate % 2, k = candidate / 2;
             const int step = (k + 1) / 2 * (k % 2 == 1 ? 1 : -1);
             *x = side == 0 ? std::floor(m.x) + m.half + kGap : std::floor(m.x) - m.half - kGap - w;
             *y = std::floor(m.y - h / 2.0) + step * (h + 1);
@@ -251,7 +253,7 @@ void Overlay::Labels(const Font& font, const std::vector<ShownValue>& shown, con
         int chosen = -1;
         double bx = 0, by = 0;
         if (before != places_.end() && place(before->second, &bx, &by)) chosen = before->second;
-        for (int candidate = 0; candidate < 14 && chosen < 0; ++candidate) {
+        for (int candidate = 0; candidate < 2 * kRows && chosen < 0; ++candidate) {
             if (place(candidate, &bx, &by)) chosen = candidate;
         }
         if (chosen < 0) {

@@ -6,6 +6,7 @@ where the scene's matrices put things, computed here on their own.
 
   driver.py rows              the table of client points, reload, button and smoothing rows
   driver.py camera            drags and wheel steps of the camera in the user's hand, frame all, back
+  driver.py marks             trails, outlines, drop lines, labels, legend, a saved picture, the help
   driver.py negative-control  a viewer whose pick reads screen coordinates must fail the pixel checks
   driver.py examples          every example opens and runs live for a few seconds
   driver.py picture --out PNG the picking example, the pointer off-centre, captured and checked
@@ -34,6 +35,11 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 PICK_SCENE = os.path.join(ROOT, "tests", "viewer", "pick_view.toml")
 PICKING_EXAMPLE = os.path.join(ROOT, "examples", "picking.toml")
 NONFINITE_SCENE = os.path.join(ROOT, "tests", "viewer", "nonfinite.toml")
+MARKS_SCENE = os.path.join(ROOT, "tests", "viewer", "marks.toml")
+TRAIL_FRAMES = 48         # how many frames a trail keeps (viewer/scene_host.h)
+MARK_HALF = {19: 5, 15: 8, 27: 8}  # a marker's half side by code, 3 for the others (viewer/display.h)
+TEXT_COLOURS = [0xD8DCE4, 0x98A0B0, 0xFFE08A]  # the overlay's text (viewer/overlay.h)
+ERROR_COLOUR = 0xFF7A70
 GRID_EXTENT = 10          # the grid's half extent in world units, as the viewer draws it
 LINE_TIMEOUT = 30.0       # seconds a protocol line may take, however loaded the machine
 LATER_FRAMES = 3          # frame lines after the first one at a point before a capture
@@ -241,13 +247,13 @@ def unescape(word):
 
 
 def parse_text(line):
-    """'text F paused=P help=H fps=N KIND[:NAME]=X,Y,W,H[,TEXT] ...': the
+    """'text F paused=P fps=N KIND[:NAME]=X,Y,W,H[,TEXT] ...': the
     overlay's boxes, by kind and name."""
     words = line.split()
     text = {"frame": int(words[1]), "boxes": []}
     for word in words[2:]:
         key, _, rest = word.partition("=")
-        if key in ("paused", "help", "fps"):
+        if key in ("paused", "fps"):
             text[key] = float(rest)
             continue
         kind, _, name = key.partition(":")
@@ -381,6 +387,14 @@ class Viewer:
         if frame["text"]["frame"] != frame["frame"]:
             raise Failure(f"the text line of frame {frame['frame']} is of frame {frame['text']['frame']}")
         return frame
+
+    def wait_drawn(self, predicate, what, timeout=LINE_TIMEOUT):
+        """The first frame, with its text line, that satisfies predicate."""
+        deadline = time.monotonic() + timeout
+        while True:
+            frame = self.wait_frame(lambda f: True, what, max(0.1, deadline - time.monotonic()))
+            if predicate(frame):
+                return frame
 
     def path(self):
         """The points before the last, along which the trails may still run."""
@@ -747,6 +761,14 @@ def reload_row(args, viewer, scene, checks):
     message = failed[len("reload failed "):]
     title = viewer.title(message)
     checks.check("error: " + message in title, f"the window's title shows the error: {title}")
+    # The whole message in the window, in the error's colour.
+    shown = viewer.wait_drawn(lambda f: bool(boxes_of(f, "error")), "a frame with the error in the window")
+    box = boxes_of(shown, "error")[0]
+    image = viewer.capture(shown)
+    x, y, w, h = (int(v) for v in box["box"])
+    count = int((image[y:y + h, x:x + w] == ERROR_COLOUR).sum())
+    checks.check(box["text"] == "error: " + message and count >= 30,
+                 f"the window shows the whole error ({count} pixels of its colour): {box['text']!r}")
 
 
 def self_check_row(args, scene, checks):
@@ -939,6 +961,250 @@ def camera_step_lines(viewer, checks, what, camera):
         return False
 
 
+def trail_colour(rgb):
+    return (rgb >> 1) & 0x7F7F7F
+
+
+def drop_colour(rgb):
+    return trail_colour(rgb) + ((rgb >> 2) & 0x3F3F3F)
+
+
+def near_colour(image, p, colour):
+    x, y = int(math.floor(p[0] + 0.5)), int(math.floor(p[1] + 0.5))
+    h, w = image.shape
+    if not (1 <= x < w - 1 and 1 <= y < h - 1):
+        return False
+    return bool((image[y - 1:y + 2, x - 1:x + 2] == colour).any())
+
+
+def samples(a, b, step):
+    length = math.dist(a, b)
+    n = max(1, int(length / step))
+    return [(a[0] + (b[0] - a[0]) * i / n, a[1] + (b[1] - a[1]) * i / n) for i in range(n + 1)] if length >= 1 else []
+
+
+class Marks:
+    """Where the driver puts each shown value of the marks scene on the
+    screen, through its own camera: world points projected, code 27's value
+    taken as the screen point of its operand (the pick) and code 15's as the
+    device coordinates of its operand (the probe)."""
+
+    CODES = {"pick": 19, "trail": 11, "back": 27, "probe": 1, "near": 15, "lifted": 1}
+
+    def __init__(self, camera, frame, checks):
+        self.places = {}
+        v = frame["values"]
+        for name in ("pick", "trail", "probe", "lifted"):
+            self.places[name] = camera.project(v[name])
+        back = camera.project(v["pick"])
+        checks.check(back is not None and math.dist(back, v["back"][0:2]) <= 0.01,
+                     f"code 27's value {v['back']} is the pick's screen point {back}")
+        self.places["back"] = back
+        near = camera.device(v["probe"])
+        checks.check(all(abs(a - b) <= 1e-4 for a, b in zip(v["near"], near)),
+                     f"code 15's value {v['near']} is the probe in device coordinates {near.tolist()}")
+        self.places["near"] = camera.from_device(near)
+
+    def half(self, name):
+        return MARK_HALF.get(self.CODES[name], 3)
+
+    def clear_of_marks(self, p, margin):
+        return all(q is None or max(abs(p[0] - q[0]), abs(p[1] - q[1])) > self.half(n) + margin
+                   for n, q in self.places.items())
+
+
+def label_checks(checks, image, frame, colours, marks):
+    """Each label beside its marker, in its value's colour, reading the
+    value as the window writes numbers; each legend swatch of the colour the
+    marker has on the screen."""
+    h, w = image.shape
+    for name, p in marks.places.items():
+        colour = colours["value:" + name]
+        value = frame["values"][name]
+        half = marks.half(name)
+        if p is None or not (0 <= p[0] < w and 0 <= p[1] < h):
+            continue
+        labels = boxes_of(frame, "label", name)
+        if not labels:
+            checks.check(False, f"{name}: no label in the text line")
+            continue
+        x, y, bw, bh = labels[0]["box"]
+        right_gap = x - (math.floor(p[0] + 0.5) + half)
+        left_gap = (math.floor(p[0] + 0.5) - half) - (x + bw)
+        # Right or left of the marker, on its line or up to six lines off.
+        beside = (0 <= right_gap <= 12 or 0 <= left_gap <= 12) and abs(y + bh / 2 - p[1]) <= 6.5 * (bh + 1)
+        checks.check(beside, f"{name}: the label {labels[0]['box']} beside its marker at ({p[0]:.1f}, {p[1]:.1f})")
+        region = image[int(y):int(y + bh), int(x):int(x + bw)]
+        count = int((region == colour).sum())
+        checks.check(count >= 15, f"{name}: {count} pixels of its colour {colour:06x} in its label")
+        wanted = name + "  " + ", ".join(readable(c) for c in value)
+        checks.check(labels[0]["text"] == wanted, f"{name}: the label reads {labels[0]['text']!r}, not {wanted!r}")
+    for name, p in marks.places.items():
+        colour = colours["value:" + name]
+        swatch = boxes_of(frame, "swatch", name)
+        if not swatch:
+            checks.check(False, f"{name}: no swatch in the legend")
+            continue
+        x, y, bw, bh = swatch[0]["box"]
+        at_swatch = int(image[int(y + bh / 2), int(x + bw / 2)])
+        checks.check(at_swatch == colour, f"{name}: the legend's swatch is {at_swatch:06x}, its colour {colour:06x}")
+        if p is None:
+            continue
+        # The marker's own pixel: a filled marker's middle, an outline's edge.
+        half = marks.half(name)
+        spot = (p[0] + half, p[1]) if half == 8 else p
+        others = {n: q for n, q in marks.places.items() if n != name and q is not None}
+        hidden = any(max(abs(spot[0] - q[0]), abs(spot[1] - q[1])) <= marks.half(n) + 1
+                     for n, q in others.items() if n == "pick" or marks.half(n) < 8)
+        if hidden or any(in_box(spot, b["box"], 1) for b in frame["text"]["boxes"]):
+            continue
+        sx, sy = int(math.floor(spot[0] + 0.5)), int(math.floor(spot[1] + 0.5))
+        checks.check(int(image[sy, sx]) == at_swatch,
+                     f"{name}: the marker at ({sx}, {sy}) is {int(image[sy, sx]):06x}, the swatch {at_swatch:06x}")
+
+
+def ring_checks(checks, image, frame, colours, marks):
+    """The outlined marks of codes 15 and 27 around the places the driver
+    gives them."""
+    for name in ("back", "near"):
+        p, colour = marks.places[name], colours["value:" + name]
+        cx, cy = math.floor(p[0] + 0.5), math.floor(p[1] + 0.5)
+        ring = [(cx + t, cy + e) for t in range(-8, 9) for e in (-8, 8)] + \
+               [(cx + e, cy + t) for t in range(-7, 8) for e in (-8, 8)]
+        ring = [q for q in ring if not any(in_box(q, b["box"], 1) for b in frame["text"]["boxes"])]
+        ring = [q for q in ring if all(n == name or marks.places[n] is None or
+                                       max(abs(q[0] - marks.places[n][0]), abs(q[1] - marks.places[n][1])) >
+                                       marks.half(n) + 1 for n in marks.places)]
+        hits = sum(1 for q in ring if near_colour(image, q, colour))
+        checks.check(len(ring) >= 20 and hits >= 0.8 * len(ring),
+                     f"{name}: the outline around ({p[0]:.1f}, {p[1]:.1f}): {hits} of {len(ring)} places "
+                     f"in its colour {colour:06x}")
+
+
+def trail_checks(checks, image, frames, frame, colours, marks, camera):
+    """The trails of the pick and of its smoothing where the driver
+    projects the values of their last frames; False when they are too short
+    to tell (the pause came late)."""
+    polylines = {}
+    for name in ("pick", "trail"):
+        points = [camera.project(f["values"][name]) for f in frames[-TRAIL_FRAMES:]]
+        polylines[name] = [(a, b) for a, b in zip(points, points[1:]) if a and b]
+    told = True
+    for name, segments in polylines.items():
+        colour = trail_colour(colours["value:" + name])
+        others = [s for n, ss in polylines.items() if n != name for s in ss]
+        places = [q for a, b in segments for q in samples(a, b, 2.0)
+                  if marks.clear_of_marks(q, 3) and not any(in_box(q, b["box"], 3) for b in frame["text"]["boxes"])
+                  and all(segment_distance(q, c, d) > 3 for c, d in others)]
+        if len(places) < 5:
+            told = False
+            continue
+        hits = sum(1 for q in places if near_colour(image, q, colour))
+        checks.check(hits >= 0.9 * len(places),
+                     f"{name}: its trail {hits} of {len(places)} places along its last values in {colour:06x}")
+    return told
+
+
+def drop_checks(checks, image, frame, colours, marks, camera):
+    v = frame["values"]["lifted"]
+    a, b = camera.project(v), camera.project((v[0], v[1], 0.0))
+    colour = drop_colour(colours["value:lifted"])
+    places = [q for q in samples(a, b, 1.0) if marks.clear_of_marks(q, 3) and
+              not any(in_box(q, x["box"], 3) for x in frame["text"]["boxes"])]
+    hits = sum(1 for q in places if near_colour(image, q, colour))
+    checks.check(len(places) >= 10 and hits >= 0.5 * len(places),
+                 f"lifted: its drop line to z = 0 from ({a[0]:.1f}, {a[1]:.1f}) to ({b[0]:.1f}, {b[1]:.1f}): "
+                 f"{hits} of {len(places)} places in {colour:06x}")
+
+
+def paused_frames(viewer, start, end):
+    """The pointer at start, then at end and the viewer paused at once: the
+    frames from the jump to the pause (every frame has its line) and the
+    first paused one."""
+    viewer.at_point(start)
+    viewer.move(end)
+    seen = [viewer.wait_frame(lambda f: f["client"] == tuple(end), f"a frame at {end}")]
+    subprocess.run(["xdotool", "key", "space"], check=True)
+    while not seen[-1]["text"].get("paused"):
+        seen.append(viewer.wait_drawn(lambda f: True, "a frame before the pause"))
+    return seen[:-1], seen[-1]
+
+
+def picture_checks(checks, viewer, frame, image):
+    """P while paused: a PNG of the frame, named on standard output and in
+    the window, the same pixels as the screen but the status line."""
+    subprocess.run(["xdotool", "key", "p"], check=True)
+    line = viewer.wait(lambda l: l.startswith("picture "), "the picture line")
+    path = line[len("picture "):]
+    unix = path[2:].replace("\\", "/") if path[1:3] == ":\\" else path
+    checks.check(not line.startswith("picture failed") and os.path.isfile(unix), f"the picture is saved: {line}")
+    if not os.path.isfile(unix):
+        return
+    said = viewer.wait_drawn(lambda f: bool(boxes_of(f, "message")), "the message of the picture")
+    checks.check(path in boxes_of(said, "message")[0]["text"],
+                 f"the window tells where: {boxes_of(said, 'message')[0]['text']!r}")
+    ppm = subprocess.run(["convert", unix, "-depth", "8", "ppm:-"], check=True, capture_output=True).stdout
+    saved = read_ppm(ppm)
+    checks.check(saved.shape == image.shape, f"the picture is {saved.shape[::-1]}, the client area {image.shape[::-1]}")
+    if saved.shape == image.shape:
+        same = saved == image
+        for b in boxes_of(frame, "status"):
+            x, y, w, h = (int(v) for v in b["box"])
+            same[y:y + h, x:x + w] = True
+        share = float(same.mean())
+        checks.check(share >= 0.999, f"the picture holds the frame's pixels ({share:.4f} of them)")
+
+
+def command_marks(args):
+    """The marks and the text, the viewer paused right after the pointer
+    jumped (every frame reported): the trails of the pick and of its
+    smoothing along the values of their last frames, the outlines of codes
+    15 and 27, the drop line of a point off the plane, each label beside its
+    marker in its colour, the legend's swatches of the markers' colours, a
+    picture saved with P, the help."""
+    _, scene = make_project(args, MARKS_SCENE, "marks")
+    checks = Checks("marks")
+    viewer = Viewer(args, scene, "--report-every", "1", "--pictures", args.work)
+    try:
+        camera = Camera(MARKS_SCENE, *viewer.size)
+        focus(viewer, (250, 420))
+        for attempt in range(4):
+            frames, paused = paused_frames(viewer, (250, 420), (560, 250))
+            image = viewer.capture(paused)
+            if os.environ.get("VIEWER_DEBUG"):
+                write_png(image, os.path.join(args.work, f"marks-{attempt}.png"))
+            marks = Marks(camera, paused, checks)
+            trial = Checks("marks (trails)")
+            if trail_checks(trial, image, frames, paused, viewer.colours, marks, camera) or attempt == 3:
+                break
+            subprocess.run(["xdotool", "key", "space"], check=True)
+            viewer.wait_drawn(lambda f: not f["text"].get("paused"), "a frame after resuming")
+        print(f"marks: the trails checked after {attempt + 1} pause(s)", flush=True)
+        checks.passed += trial.passed
+        checks.failed += trial.failed
+        for what in trial.failed:
+            print(f"marks: FAILED: {what}", flush=True)
+        check_frame(checks, image, camera, viewer.colours, paused, (560, 250), screen_value="back")
+        ring_checks(checks, image, paused, viewer.colours, marks)
+        drop_checks(checks, image, paused, viewer.colours, marks, camera)
+        label_checks(checks, image, paused, viewer.colours, marks)
+        picture_checks(checks, viewer, paused, image)
+
+        subprocess.run(["xdotool", "key", "h"], check=True)
+        shown = viewer.wait_drawn(lambda f: bool(boxes_of(f, "help")), "a frame with the help")
+        helped = viewer.capture(shown)
+        x, y, w, h = (int(v) for v in boxes_of(shown, "help")[0]["box"])
+        text = boxes_of(shown, "help")[0]["text"]
+        count = int(np.isin(helped[y:y + h, x:x + w], TEXT_COLOURS).sum())
+        checks.check(all(k in text for k in ("space", "Esc", "right button drag", "wheel", "F", "C", "P")) and count > 100,
+                     f"H shows the help ({count} pixels of text): {text!r}")
+        subprocess.run(["xdotool", "key", "F1"], check=True)
+        viewer.wait_drawn(lambda f: not boxes_of(f, "help"), "a frame without the help after F1")
+    finally:
+        viewer.stop()
+    return checks
+
+
 def command_negative_control(args):
     """The same checks on a viewer whose pick reads the cursor in screen
     coordinates: they must fail, or they could not tell the two apart."""
@@ -1071,7 +1337,8 @@ def command_picture(args):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("command", choices=["rows", "camera", "negative-control", "examples", "picture", "toml"])
+    parser.add_argument("command", choices=["rows", "camera", "marks", "negative-control", "examples", "picture",
+                                            "toml"])
     parser.add_argument("--reads-toml", type=int, default=1, help="toml: whether the leg reads TOML scenes")
     parser.add_argument("--viewer", required=True)
     parser.add_argument("--wine-run", required=True)
@@ -1084,7 +1351,8 @@ def main():
         if not os.access(args.demo, os.X_OK):
             raise Failure(f"{args.demo}: no native vop-demo (cmake --build --preset ci --target vop-demo)")
         prepare(args)
-        checks = {"rows": command_rows, "camera": command_camera, "negative-control": command_negative_control,
+        checks = {"rows": command_rows, "camera": command_camera, "marks": command_marks,
+                  "negative-control": command_negative_control,
                   "examples": command_examples, "picture": command_picture,
                   "toml": command_toml}[args.command](args)
     except Failure as e:
