@@ -220,15 +220,26 @@ void Overlay::Labels(const Font& font, const std::vector<ShownValue>& shown, con
         taken.push_back(TextBox{"mark", "", std::floor(m.x + 0.5) - m.half - 1, std::floor(m.y + 0.5) - m.half - 1, side,
                                 side, ""});
     }
-    // Picks first: their labels keep their place best. Each label tries the
-    // place it had the frame before first, so that labels do not jump about
-    // while the values around them move.
+    // Picks first, then the values whose markers stand still, then those
+    // that moved since the frame before: a moving marker's label finds its
+    // way among the others, which keep their places. Each label tries the
+    // place it had the frame before first.
+    std::map<std::string, std::pair<double, double>> at;
+    for (std::size_t i = 0; i < shown.size() && i < marks.size(); ++i) at[shown[i].name] = {marks[i].x, marks[i].y};
+    auto rank = [&](std::size_t i) {
+        if (shown[i].code == vop::CursorPlanePick) return 0;
+        const auto before = markedAt_.find(shown[i].name);
+        const bool still = before != markedAt_.end() && std::fabs(before->second.first - marks[i].x) < 0.5 &&
+                           std::fabs(before->second.second - marks[i].y) < 0.5;
+        return still ? 1 : 2;
+    };
     std::vector<std::size_t> order;
-    for (int picks = 1; picks >= 0; --picks) {
+    for (int r = 0; r < 3; ++r) {
         for (std::size_t i = 0; i < shown.size() && i < marks.size(); ++i) {
-            if ((shown[i].code == vop::CursorPlanePick) == (picks == 1)) order.push_back(i);
+            if (rank(i) == r) order.push_back(i);
         }
     }
+    markedAt_.swap(at);
     std::map<std::string, int> places;
     for (std::size_t i : order) {
         const Mark& m = marks[i];

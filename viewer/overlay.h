@@ -90,6 +90,7 @@ private:
     std::vector<TextVertex> glyphs_[2];
     std::vector<TextBox> boxes_;
     std::map<std::string, int> places_;  // each label's place, by its value's name
+    std::map<std::string, std::pair<double, double>> markedAt_;  // each marker's place the frame before
     // The frame rate, measured over half a second of Build calls.
     long long windowStart_ = 0;
     long framesInWindow_ = 0;

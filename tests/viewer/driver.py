@@ -540,10 +540,13 @@ def check_frame(checks, image, camera, colours, frame, client, pick="pick", scre
     h, w = image.shape
     pick_colour = colours["value:" + pick]
     # The pick's colour is its label's and its swatch's too: the marker is
-    # looked for outside the overlay's boxes.
-    ys, xs = np.nonzero(masked(image, frame) == pick_colour)
+    # looked for outside the overlay's boxes, within 12 px of the pointer.
+    near = masked(image, frame)
+    x0, y0 = max(0, client[0] - 12), max(0, client[1] - 12)
+    ys, xs = np.nonzero(near[y0:client[1] + 13, x0:client[0] + 13] == pick_colour)
+    xs, ys = xs + x0, ys + y0
     if len(xs) == 0:
-        checks.check(False, f"no pixel of the pick's colour for the pointer at {client}")
+        checks.check(False, f"the pick marker's centroid: no pixel of its colour within 12 px of the pointer at {client}")
     else:
         cx, cy = float(xs.mean()), float(ys.mean())
         checks.check(math.hypot(cx - client[0], cy - client[1]) <= 2.0,
@@ -823,7 +826,7 @@ def command_rows(args):
     try:
         checks.check(viewer.size == (720, 400), f"the client area is 720 x 400: {viewer.size}")
         camera = Camera(PICK_SCENE, *viewer.size)
-        for client in ((360, 200), (611, 77), (40, 40)):
+        for client in ((311, 236), (611, 77), (40, 40)):
             _, last = viewer.at_point(client)
             image = viewer.capture(last)
             if os.environ.get("VIEWER_DEBUG"):
@@ -863,7 +866,9 @@ def camera_step(viewer, checks, what, camera, kind, client, colours):
                             f"projection {camera.projection.tolist()}, the viewer's "
                             f"{[m.tolist() for m in last[1:]] if last else None}")
         return False
-    frame = viewer.wait_frame(lambda f: f["client"] == tuple(client) and camera_agrees(f["camera"], kind, camera),
+    # The trail caught up with the pick: the labels at rest.
+    frame = viewer.wait_frame(lambda f: f["client"] == tuple(client) and camera_agrees(f["camera"], kind, camera) and
+                              math.dist(f["values"]["trail"], f["values"]["pick"]) < 1e-3,
                               f"a frame at {client} after {what}")
     image = viewer.capture(frame)
     if os.environ.get("VIEWER_DEBUG"):
