@@ -348,10 +348,15 @@ bool Display::Open(int x, int y, int width, int height, std::string* error) {
     }
     format_ = mode.Format;
     const D3DPRESENT_PARAMETERS parameters = PresentParameters();
+    // FPU_PRESERVE: the device would otherwise set the x87 unit to single
+    // precision for the whole program, and the C runtime's printf, which
+    // works on it, would then print 0.99999946 as "0.0000000" ("%.9g") and
+    // "10.000" ("%.3f").
     for (D3DDEVTYPE type : {D3DDEVTYPE_HAL, D3DDEVTYPE_REF}) {
         D3DPRESENT_PARAMETERS attempt = parameters;
-        if (SUCCEEDED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, type, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                         &attempt, &device_))) {
+        if (SUCCEEDED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, type, window_,
+                                         D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &attempt,
+                                         &device_))) {
             return font_.Create(device_, error);
         }
         device_ = nullptr;

@@ -18,6 +18,7 @@ Needs DISPLAY (xvfb-run), xdotool, import, numpy.
 """
 
 import argparse
+import decimal
 import glob
 import math
 import os
@@ -274,7 +275,9 @@ def in_box(p, box, margin=0.0):
 
 
 def readable(v):
-    """A number as the window shows it (viewer/text.h)."""
+    """A float32 of the protocol (its nine digits give the float back) as
+    the window shows it (viewer/text.h)."""
+    v = float(np.float32(v))
     if math.isnan(v):
         return "nan"
     if math.isinf(v):
@@ -282,7 +285,8 @@ def readable(v):
     if abs(v) < 0.0005:
         return "0.000"
     if abs(v) < 99999.9995:
-        return f"{v:.3f}"
+        # The C runtime rounds the exact value, ties away from zero.
+        return str(decimal.Decimal(v).quantize(decimal.Decimal("0.001"), rounding=decimal.ROUND_HALF_UP))
     exponent = math.floor(math.log10(abs(v)))
     mantissa = v / 10.0 ** exponent
     if abs(mantissa) >= 9.9995:
@@ -1235,10 +1239,56 @@ def command_negative_control(args):
     return checks
 
 
+def scene_values(args, example):
+    """The values vop-demo gives the scene's shown channels over its frames,
+    with each one's operation code: {name: (code, [values of each frame])}."""
+    r = subprocess.run([args.demo, "check", example], capture_output=True, text=True)
+    codes = {}
+    for line in r.stdout.splitlines():
+        words = line.split()
+        if len(words) >= 4 and words[0] == "operator" and words[2] == "code":
+            codes[words[1].rstrip(":")] = int(words[3])
+    r = subprocess.run([args.demo, "run", example, "--no-table", "--no-progress", "--csv", "-"], capture_output=True,
+                       text=True)
+    if r.returncode != 0:
+        raise Failure(f"vop-demo could not run {example}: {r.stderr.strip()}")
+    rows = [line.split(",") for line in r.stdout.splitlines()]
+    header, rows = rows[0], rows[1:]
+    values = {}
+    for i, column in enumerate(header):
+        name, _, axis = column.rpartition(".")
+        if axis == "x" and i + 2 < len(header) and header[i + 1] == name + ".y":
+            values[name] = (codes.get(name, -1), [[float(row[i + k]) for k in range(3)] for row in rows])
+    return values
+
+
+def in_view(camera, code, value, margin=4):
+    """Where a value is drawn (by its code's space) and whether that is in
+    the window."""
+    if not all(math.isfinite(c) for c in value):
+        return None, True  # not drawn
+    if code == 27:
+        p = (value[0], value[1])
+    elif code == 15:
+        p = camera.from_device(value)
+    else:
+        p = camera.project(value)
+    w, h = camera.size
+    return p, p is not None and margin <= p[0] < w - margin and margin <= p[1] < h - margin
+
+
 def command_examples(args):
     checks = Checks("examples")
     for example in sorted(glob.glob(os.path.join(ROOT, "examples", "*.toml"))) + [NONFINITE_SCENE]:
         name = os.path.splitext(os.path.basename(example))[0]
+        # Its camera shows every value it shows over its frames (as vop-demo
+        # runs it) in a window of its viewport's size; the picking example's
+        # picks follow the cursor, and so lie under it.
+        camera = Camera(example, 800, 600)
+        outside = [(n, f, v) for n, (code, series) in scene_values(args, example).items()
+                   for f, v in enumerate(series) if not in_view(camera, code, v)[1]]
+        checks.check(not outside, f"{name}: the camera shows every value over the scene's frames; outside: "
+                                  f"{outside[:4]}{' ...' if len(outside) > 4 else ''}")
         _, scene = make_project(args, example, "example_" + name)
         lines = run_viewer_lines(args, scene, ["--seconds", "2"], move_to=(333, 222))
         frames = [l for l in lines if l.startswith("frame ")]
@@ -1249,6 +1299,23 @@ def command_examples(args):
                 parse_frame(line)
         except ValueError as e:
             checks.check(False, f"{name}: a frame line that does not parse ({e}): {line}")
+        # The values read in the window: each shown value in the legend,
+        # each label reading its frame's value as the window writes numbers.
+        read, legend, last = 0, set(), None
+        for line in lines:
+            if line.startswith("frame "):
+                last = parse_frame(line)
+            elif line.startswith("text ") and last is not None:
+                boxes = parse_text(line)["boxes"]
+                legend = {b["name"] for b in boxes if b["kind"] == "row"}
+                for b in boxes:
+                    if b["kind"] != "label":
+                        continue
+                    wanted = b["name"] + "  " + ", ".join(readable(c) for c in last["values"][b["name"]])
+                    checks.check(b["text"] == wanted, f"{name}: a label reads {b['text']!r}, not {wanted!r}")
+                    read += 1
+        shown = set(parse_frame(frames[-1])["values"]) if frames else set()
+        checks.check(shown and legend == shown, f"{name}: the legend lists {sorted(legend)}, the values {sorted(shown)}")
         print(f"examples: {name}: {done[0] if done else 'no done line'}", flush=True)
     return checks
 
