@@ -189,7 +189,7 @@ void Overlay::Help(const Font& font, int width, int height) {
     const double w = column + doesWidth + 4 * kPad;
     const double h = (sizeof kHelp / sizeof kHelp[0]) * line + 4 * kPad;
     const double x = std::floor(std::max(kMargin, (width - w) / 2.0)), y = std::floor(std::max(kMargin, (height - h) / 2.0));
-    Panel(1, x, y, w, h, Argb(kPanelColour, 0xF0));
+    Panel(1, x, y, w, h, Argb(kPanelColour));
     std::string all;
     double at = y + 2 * kPad;
     for (const HelpLine& l : kHelp) {

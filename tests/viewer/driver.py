@@ -1395,6 +1395,8 @@ def command_picture(args):
         full = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], check=True,
                               capture_output=True).stdout
         screen = read_ppm(full)
+        after = viewer.wait_frame(lambda f: f["frame"] > last["frame"], "a frame line after the capture")
+        last["text"]["boxes"] += after["text"]["boxes"]
         (x, y), (w, h) = viewer.origin, viewer.size
         check_frame(checks, screen[y:y + h, x:x + w], camera, viewer.colours, last, client, path=viewer.path())
         border = x  # the frame's left edge is at the screen's
