@@ -957,6 +957,29 @@ def command_camera(args):
         camera_step(viewer, checks, "C, the scene's camera", scene_camera, "scene", point, viewer.colours)
     finally:
         viewer.stop()
+
+    # An orthographic camera zooms by its view volume, which then follows
+    # the client area's aspect.
+    ortho_scene, scene = make_project(args, PICK_SCENE, "pick_camera_ortho", lambda t: t.replace(
+        "perspective = { fov = 45, near = 1, far = 100 }", "orthographic = { width = 20, height = 15, near = 1, far = 100 }"))
+    viewer = Viewer(args, scene, "--size", "640x400")
+    try:
+        w, h = viewer.size
+        point = (400, 150)
+        focus(viewer, point)
+        hand = Hand(ortho_scene)
+        subprocess.run(["xdotool", "click", "--repeat", "3", "--delay", "30", "4"], check=True)
+        hand.zoom(3)
+        if camera_step(viewer, checks, "three wheel steps in, orthographic", hand.camera(w, h), "user", point,
+                       viewer.colours):
+            end = (point[0] - 120, point[1] + 90)
+            subprocess.run(["xdotool", "mousedown", "2"], check=True)
+            viewer.move(end)
+            subprocess.run(["xdotool", "mouseup", "2"], check=True)
+            hand.pan(-120, 90, w, h)
+            camera_step(viewer, checks, "a pan, orthographic", hand.camera(w, h), "user", end, viewer.colours)
+    finally:
+        viewer.stop()
     return checks
 
 
