@@ -443,7 +443,7 @@ class Viewer:
         image = read_ppm(ppm)
         if frame is not None:
             after = self.wait_frame(lambda f: f["frame"] > frame["frame"], "a frame line after the capture")
-            frame["text"]["boxes"] += after["text"]["boxes"]
+            merge_boxes(frame, after)
         (x, y), (w, h) = self.origin, self.size
         return image[y:y + h, x:x + w]
 
@@ -455,6 +455,22 @@ class Viewer:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+
+
+def merge_boxes(frame, after):
+    """The overlay's boxes of a frame line before a capture and of one after
+    it: both, and for a label that moved, the box that holds both places
+    (its marker moved along a line between them while the capture was
+    taken)."""
+    before = list(frame["text"]["boxes"])
+    frame["text"]["boxes"] += after["text"]["boxes"]
+    for a in before:
+        for b in after["text"]["boxes"]:
+            if a["kind"] == b["kind"] == "label" and a["name"] == b["name"] and a["box"] != b["box"]:
+                (ax, ay, aw, ah), (bx, by, bw, bh) = a["box"], b["box"]
+                x, y = min(ax, bx), min(ay, by)
+                frame["text"]["boxes"].append({"kind": "swept", "name": a["name"], "text": "",
+                                               "box": (x, y, max(ax + aw, bx + bw) - x, max(ay + ah, by + bh) - y)})
 
 
 def read_ppm(data):
@@ -1419,7 +1435,7 @@ def command_picture(args):
                               capture_output=True).stdout
         screen = read_ppm(full)
         after = viewer.wait_frame(lambda f: f["frame"] > last["frame"], "a frame line after the capture")
-        last["text"]["boxes"] += after["text"]["boxes"]
+        merge_boxes(last, after)
         (x, y), (w, h) = viewer.origin, viewer.size
         check_frame(checks, screen[y:y + h, x:x + w], camera, viewer.colours, last, client, path=viewer.path())
         border = x  # the frame's left edge is at the screen's
