@@ -106,10 +106,15 @@ bool CameraControl::Handle(const PointerEvent& event, const SceneCamera& scene, 
             dragging_ = true;
             return true;
         }
-        case PointerEvent::Kind::Move:
+        case PointerEvent::Kind::Move: {
             if (!dragging_) return false;
             Follow(event.x, event.y);
+            // A release the window never saw (the mouse taken by another
+            // window) ends the drag at the first move without the button.
+            const unsigned button = drag_.button == MouseButton::Right ? MK_RBUTTON : MK_MBUTTON;
+            if ((event.held & button) == 0) dragging_ = false;
             return true;
+        }
         case PointerEvent::Kind::Release:
             if (!dragging_ || event.button != drag_.button) return false;
             Follow(event.x, event.y);
