@@ -5,29 +5,12 @@
 #include <cstring>
 
 #include "picture_file.h"
+#include "protocol_word.h"
 
 namespace viewer {
 namespace {
 
 constexpr ULONGLONG kMessageMilliseconds = 6000;
-
-// A text as one word of a line: bytes other than letters, digits and
-// "_.:-" as %XX.
-std::string Word(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                           c == '.' || c == ':' || c == '-';
-        if (plain) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        }
-    }
-    return out;
-}
 
 std::string Matrix(const D3DMATRIX& m) {
     std::string out;
@@ -120,8 +103,8 @@ std::string Controls::TextLine(long frame, const Sketch& sketch, const Status& s
     for (const TextBox& b : sketch.text) {
         char box[96];
         std::snprintf(box, sizeof box, "=%.0f,%.0f,%.0f,%.0f", b.x, b.y, b.w, b.h);
-        line += " " + b.kind + (b.name.empty() ? "" : ":" + Word(b.name)) + box;
-        if (!b.text.empty()) line += "," + Word(b.text);
+        line += " " + b.kind + (b.name.empty() ? "" : ":" + ProtocolWord(b.name)) + box;
+        if (!b.text.empty()) line += "," + ProtocolWord(b.text);
     }
     return line;
 }

@@ -19,6 +19,7 @@
 #include "options.h"
 #include "plugin_loader.h"
 #include "projection.h"
+#include "protocol_word.h"
 #include "scene_host.h"
 #include "self_check.h"
 
@@ -38,23 +39,8 @@ void Line(const std::string& text) {
     std::fflush(stdout);
 }
 
-// A name as one word of a line: bytes other than letters, digits and
-// "_.:-" as %XX.
-std::string Word(const std::string& name) {
-    std::string out;
-    for (unsigned char c : name) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '_' || c == '.' || c == ':' || c == '-';
-        if (plain) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        }
-    }
-    return out.empty() ? "%" : out;
-}
+// A name as one word of a line (protocol_word.h).
+std::string Word(const std::string& name) { return viewer::ProtocolWord(name); }
 
 // A number as a word of a line; infinities and NaN as "inf", "-inf" and
 // "nan" whatever the C runtime would print.
