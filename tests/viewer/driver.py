@@ -551,12 +551,13 @@ def drawn_lines(camera):
     return lines
 
 
-def check_frame(checks, image, camera, colours, frame, client, pick="pick", screen_value=None, path=()):
+def check_frame(checks, image, camera, colours, frame, client, pick="pick", screen_value=None, path=(), z_axis=False):
     """The checks of one capture: the pick's marker around the pointer and
     under it, the clear colour at an empty place, the axes where the matrices
     put them, and (when the scene has one) the value of code 27 equal to the
     client point. path: the client points the pointer went through before,
-    along which the trails run."""
+    along which the trails run. z_axis: the camera sees the z axis apart
+    from the others, which is then checked too."""
     h, w = image.shape
     pick_colour = colours["value:" + pick]
     # The pick's colour is its label's and its swatch's too: the marker is
@@ -610,7 +611,15 @@ def check_frame(checks, image, camera, colours, frame, client, pick="pick", scre
 
     # The axes, between grid lines and away from the markers: a pixel of the
     # axis's colour within 1 px of the projected point.
-    for axis, colour in ((0, colours["x-axis"]), (1, colours["y-axis"])):
+    def project_axis(axis):
+        a, b = [0.0, 0.0, 0.0], [0.0, 0.0, 0.0]
+        a[axis], b[axis] = -GRID_EXTENT, GRID_EXTENT
+        pa, pb = camera.project(a), camera.project(b)
+        return (pa, pb) if pa and pb else None
+
+    axes = [(0, colours["x-axis"]), (1, colours["y-axis"])] + ([(2, colours["z-axis"])] if z_axis else [])
+    for axis, colour in axes:
+        others = [project_axis(o) for o in range(3) if o != axis]
         checked = 0
         for t in range(-GRID_EXTENT + 1, GRID_EXTENT):
             world = [0.0, 0.0, 0.0]
@@ -629,11 +638,14 @@ def check_frame(checks, image, camera, colours, frame, client, pick="pick", scre
             # along the pointer's path, between the logged places.
             if any(segment_distance(p, a, b) < 6 for a, b in path_lines):
                 continue
+            # The z axis is drawn under the others.
+            if axis == 2 and any(o and segment_distance(p, *o) < 5 for o in others):
+                continue
             near = image[y - 1:y + 2, x - 1:x + 2]
             checks.check(bool((near == colour).any()),
-                         f"axis {'xy'[axis]} at world {world} within 1 px of ({p[0]:.1f}, {p[1]:.1f})")
+                         f"axis {'xyz'[axis]} at world {world} within 1 px of ({p[0]:.1f}, {p[1]:.1f})")
             checked += 1
-        checks.check(checked >= 3, f"axis {'xy'[axis]}: {checked} places checked, at least 3 wanted")
+        checks.check(checked >= 3, f"axis {'xyz'[axis]}: {checked} places checked, at least 3 wanted")
 
     if screen_value is not None:
         v = frame["values"][screen_value]
@@ -894,7 +906,8 @@ def camera_step(viewer, checks, what, camera, kind, client, colours):
     if os.environ.get("VIEWER_DEBUG"):
         write_png(image, os.path.join(viewer.work, what.replace(" ", "-").replace(",", "") + ".png"))
     before = len(checks.failed)
-    check_frame(checks, image, camera, colours, frame, client, screen_value="back", path=viewer.path())
+    check_frame(checks, image, camera, colours, frame, client, screen_value="back", path=viewer.path(),
+                z_axis=kind == "user" and "orbit" in what)
     print(f"camera: {what}: {len(checks.failed) - before} failed", flush=True)
     return True
 
