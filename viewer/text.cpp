@@ -171,31 +171,56 @@ void Font::Add(std::vector<TextVertex>* out, double x, double y, const std::stri
 }
 
 std::vector<std::string> Font::Wrap(const std::string& text, double width) const {
+    // One pass over the characters: where each begins in the text, its
+    // advance, and the last space of the line so far.
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        std::string rest = text.substr(start, end - start);
-        while (Width(rest) > width && !rest.empty()) {
-            // The longest head that fits, cut at its last space when it
-            // has one (and not at a UTF-8 continuation byte).
-            std::size_t cut = 0;
-            for (std::size_t i = 1; i <= rest.size(); ++i) {
-                if (i < rest.size() && (static_cast<unsigned char>(rest[i]) & 0xC0) == 0x80) continue;
-                if (Width(rest.substr(0, i)) > width) break;
-                cut = i;
-            }
-            if (cut == 0) cut = 1;
-            const std::size_t space = rest.rfind(' ', cut);
-            const std::size_t at = space != std::string::npos && space > 0 && cut < rest.size() ? space : cut;
-            lines.push_back(rest.substr(0, at));
-            rest = rest.substr(at);
-            while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t lineStart = 0, lastSpace = std::string::npos;
+    double lineWidth = 0.0;
+    auto skipSpaces = [&](std::size_t at) {
+        while (at < text.size() && text[at] == ' ') ++at;
+        return at;
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t begin = i;
+        std::size_t length = 1;
+        while (begin + length < text.size() && (s[begin + length] & 0xC0) == 0x80) ++length;
+        i = begin + length;
+        if (text[begin] == '\n') {
+            lines.push_back(text.substr(lineStart, begin - lineStart));
+            lineStart = i;
+            lastSpace = std::string::npos;
+            lineWidth = 0.0;
+            continue;
         }
-        lines.push_back(rest);
-        if (end >= text.size()) break;
-        start = end + 1;
+        const double advance = Width(text.substr(begin, length));
+        if (lineWidth + advance > width && begin > lineStart) {
+            if (text[begin] == ' ') {
+                // The line ends at this space.
+                lines.push_back(text.substr(lineStart, begin - lineStart));
+                lineStart = i = skipSpaces(begin);
+                lineWidth = 0.0;
+                lastSpace = std::string::npos;
+                continue;
+            }
+            if (lastSpace != std::string::npos) {
+                // At the last space: the word after it goes on to the next line.
+                lines.push_back(text.substr(lineStart, lastSpace - lineStart));
+                lineStart = skipSpaces(lastSpace);
+                lineWidth = Width(text.substr(lineStart, begin - lineStart));
+            } else {
+                // A word longer than the line is cut.
+                lines.push_back(text.substr(lineStart, begin - lineStart));
+                lineStart = begin;
+                lineWidth = 0.0;
+            }
+            lastSpace = std::string::npos;
+        }
+        if (text[begin] == ' ') lastSpace = begin;
+        lineWidth += advance;
     }
+    lines.push_back(text.substr(lineStart));
     return lines;
 }
 
