@@ -401,6 +401,16 @@ void DemoCameraChannel::Advance(std::int64_t frame) {
                                                       VectorAt(config_.up, frame)));
 }
 
+void DemoCameraChannel::Pose(const D3DXMATRIX& view, const D3DXMATRIX& projection) {
+    PutTransform(D3DTS_VIEW, view);
+    PutTransform(D3DTS_PROJECTION, projection);
+}
+
+void DemoCameraChannel::Unpose(std::int64_t frame) {
+    PutTransform(D3DTS_PROJECTION, CameraProjection(config_));
+    Advance(frame);
+}
+
 bool DemoCameraChannel::SaveChannel(KelFileSaver& saver) {
     std::vector<unsigned char> bytes;
     if (!AppendTrack(saver, config_.eye, "eye", &bytes) || !AppendTrack(saver, config_.at, "at", &bytes) ||

@@ -140,6 +140,11 @@ public:
 
     void Configure(const CameraConfig& config);
     void Advance(std::int64_t frame);
+    // The view and projection put on the device in place of the
+    // configured camera's (until the next Configure, Advance or Unpose);
+    // Unpose puts the configured ones back, the view at a frame.
+    void Pose(const D3DXMATRIX& view, const D3DXMATRIX& projection);
+    void Unpose(std::int64_t frame);
     const CameraConfig& Config() const { return config_; }
     bool SaveChannel(KelFileSaver& saver) override;
     bool LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) override;

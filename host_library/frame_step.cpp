@@ -84,6 +84,7 @@ void FrameStep::Hold(const FrameInput& input) {
         clientWidth_ = input.clientWidth;
         clientHeight_ = input.clientHeight;
     }
+    PutCamera(input);
 }
 
 void FrameStep::Advance(const FrameInput& input) {
@@ -91,6 +92,18 @@ void FrameStep::Advance(const FrameInput& input) {
     framework_.SetTimeStep(input.timeStep);
     framework_.BeginFrame();
     for (Kel_Channel* channel : animated_) AdvanceChannel(channel, input.frame);
+    // After the tracks, which put the scene's own camera on the device.
+    PutCamera(input);
+}
+
+void FrameStep::PutCamera(const FrameInput& input) {
+    if (camera_ == nullptr) return;
+    if (input.camera.set) {
+        camera_->Pose(input.camera.view, input.camera.projection);
+    } else if (posed_) {
+        camera_->Unpose(input.frame);
+    }
+    posed_ = input.camera.set;
 }
 
 void FrameStep::Evaluate() {

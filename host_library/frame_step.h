@@ -16,7 +16,8 @@
 //   3. the framework's next frame (BeginFrame): every operator evaluates
 //      anew, once, at its next read;
 //   4. every animated channel brought to the frame (a cursor's path
-//      excepted: the cursor comes from the input);
+//      excepted: the cursor comes from the input), then the camera in the
+//      user's hand put in place of the scene's (when the input gives one);
 //   5. each channel shown read once, through the interface it offers.
 #ifndef HOST_LIBRARY_FRAME_STEP_H
 #define HOST_LIBRARY_FRAME_STEP_H
@@ -30,6 +31,16 @@
 
 namespace demo {
 
+// A camera a host sets in place of the scene's (a viewer's user orbiting,
+// panning and zooming): its view and projection transforms, put on the
+// device as they are. The viewport and the screen matrix still follow the
+// client area.
+struct CameraPose {
+    bool set = false;  // false: the scene's own camera
+    D3DXMATRIX view = {};
+    D3DXMATRIX projection = {};
+};
+
 struct FrameInput {
     std::int64_t frame = 0;  // the frame the tracks are played at
     float timeStep = 1.0f;   // the frame's time step, in seconds
@@ -38,6 +49,7 @@ struct FrameInput {
     // own viewport.
     int clientWidth = 0;
     int clientHeight = 0;
+    CameraPose camera;
 };
 
 // The input a scene gives its own frame: its time step track and its
@@ -78,13 +90,16 @@ public:
     void Advance(const FrameInput& input);
     // Step 5.
     void Evaluate();
-    // Step 1 alone: the cursor and the client area, for a host that holds
-    // its graph still (nothing is evaluated).
+    // Step 1 alone, and the input's camera: the cursor, the client area and
+    // the camera in the user's hand, for a host that holds its graph still
+    // (nothing is evaluated).
     void Hold(const FrameInput& input);
 
     const std::vector<ShownChannel>& Shown() const { return shown_; }
 
 private:
+    void PutCamera(const FrameInput& input);
+
     Kel_Framework& framework_;
     Kel_CursorChannel* cursor_;
     DemoCameraChannel* camera_;
@@ -92,6 +107,7 @@ private:
     std::vector<ShownChannel> shown_;
     int clientWidth_ = 0;  // the client area the camera follows, once it does
     int clientHeight_ = 0;
+    bool posed_ = false;  // the camera holds an input's pose
 };
 
 }  // namespace demo

@@ -3,8 +3,9 @@
 # Idempotent: installs only what is missing. Needs root (or sudo) to install;
 # without it, prints what is missing and fails.
 #   scripts/deps.sh            native build, tests and demo
-#   scripts/deps.sh --windows  also the mingw-w64 toolchain, Wine and Xvfb, and what
-#                              the viewer's tests drive and capture it with
+#   scripts/deps.sh --windows  also the mingw-w64 toolchain, Wine and Xvfb, the
+#                              viewer's stb headers and font, and what the
+#                              viewer's tests drive and capture it with
 #   scripts/deps.sh --msvc     also clang, lld and llvm 14, Wine's headers and
 #                              import libraries and libc++'s headers, for the
 #                              leg in the Microsoft C++ ABI (with --windows)
@@ -16,9 +17,12 @@ set -euo pipefail
 native=(cmake ninja-build g++ clang libgtest-dev libgmock-dev googletest
         nlohmann-json3-dev libtomlplusplus-dev libclang-rt-14-dev python3 libxml2-dev libpng-dev)
 # xdotool, ImageMagick and numpy: the viewer's tests move the pointer,
-# capture the screen and check its pixels.
+# capture the screen and check its pixels. libstb-dev and fonts-dejavu-core:
+# the viewer's text (stb_truetype and the font built into it) and pictures
+# (stb_image_write).
 windows=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth
-         libgl1-mesa-dri:i386 libglx-mesa0:i386 xdotool imagemagick python3-numpy)
+         libgl1-mesa-dri:i386 libglx-mesa0:i386 xdotool imagemagick python3-numpy
+         libstb-dev fonts-dejavu-core)
 # libwine-dev:i386 brings libc6-dev:i386 with it; the native and mingw-w64
 # builds do not look at its headers.
 msvc=(clang-14 lld-14 llvm-14 libwine-dev:i386 libc++-14-dev)

@@ -1,6 +1,7 @@
 #include "display.h"
 
 #include <cmath>
+#include <algorithm>
 #include <initializer_list>
 
 #include "vop/operation_list.h"
@@ -16,13 +17,10 @@ struct WorldVertex {
 };
 constexpr DWORD kWorldFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 
-struct ScreenVertex {
-    float x, y, z, rhw;
-    DWORD colour;
-};
-constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
-
-constexpr DWORD kPalette[] = {0x00AAFF, 0xE65AE6, 0xF0F0F0, 0x80FF80, 0xFF8040, 0x9090FF};
+// Twelve colours apart from each other and from the grid, the axes and the
+// text, bright on the clear colour.
+constexpr DWORD kPalette[kPaletteSize] = {0xFFC800, 0x00AAFF, 0xE65AE6, 0x80FF80, 0xFF8040, 0x9090FF,
+                                          0x00E0C0, 0xFF6090, 0xF0F0F0, 0xB0E000, 0xC08850, 0xB070FF};
 
 DWORD Opaque(DWORD rgb) { return 0xFF000000u | rgb; }
 
@@ -32,11 +30,58 @@ DWORD Dim(DWORD rgb) { return (rgb >> 1) & 0x7F7F7F; }
 // Three quarters as bright: the bands under the axes.
 DWORD Shade(DWORD rgb) { return Dim(rgb) + ((rgb >> 2) & 0x3F3F3F); }
 
+PointerEvent Pointer(PointerEvent::Kind kind, MouseButton button, LPARAM lParam) {
+    PointerEvent e;
+    e.kind = kind;
+    e.button = button;
+    e.x = static_cast<short>(LOWORD(lParam));
+    e.y = static_cast<short>(HIWORD(lParam));
+    return e;
+}
+
+// A drag holds the mouse until its last button is let go, inside the
+// window or not.
+void Press(HWND window, WindowEvents* events, MouseButton button, LPARAM lParam) {
+    SetCapture(window);
+    events->pointer.push_back(Pointer(PointerEvent::Kind::Press, button, lParam));
+}
+
+void Release(WindowEvents* events, MouseButton button, WPARAM wParam, LPARAM lParam) {
+    events->pointer.push_back(Pointer(PointerEvent::Kind::Release, button, lParam));
+    if ((wParam & (MK_LBUTTON | MK_MBUTTON | MK_RBUTTON)) == 0) ReleaseCapture();
+}
+
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* events = reinterpret_cast<WindowEvents*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (events != nullptr) {
         switch (message) {
+            case WM_RBUTTONDOWN:
+                Press(window, events, MouseButton::Right, lParam);
+                return 0;
+            case WM_MBUTTONDOWN:
+                Press(window, events, MouseButton::Middle, lParam);
+                return 0;
+            case WM_RBUTTONUP:
+                Release(events, MouseButton::Right, wParam, lParam);
+                return 0;
+            case WM_MBUTTONUP:
+                Release(events, MouseButton::Middle, wParam, lParam);
+                return 0;
+            case WM_MOUSEMOVE: {
+                PointerEvent e = Pointer(PointerEvent::Kind::Move, MouseButton::Left, lParam);
+                e.held = static_cast<unsigned>(wParam);
+                events->pointer.push_back(e);
+                return 0;
+            }
+            case WM_MOUSEWHEEL: {
+                PointerEvent e;
+                e.kind = PointerEvent::Kind::Wheel;
+                e.wheel = GET_WHEEL_DELTA_WPARAM(wParam);
+                events->pointer.push_back(e);
+                return 0;
+            }
             case WM_KEYDOWN:
+                events->keys.push_back(KeyPress{wParam, (lParam & (LPARAM{1} << 30)) != 0});
                 if (wParam == VK_ESCAPE) events->quit = true;
                 if (wParam == VK_SPACE) events->pause = !events->pause;
                 if (wParam == 'R') events->restart = true;
@@ -88,12 +133,14 @@ void Band(std::vector<ScreenVertex>* out, const ScreenPoint& a, const ScreenPoin
     for (const ScreenVertex& v : {p0, p1, p2, p1, p3, p2}) out->push_back(v);
 }
 
-// What a frame draws in screen space after the grid and the axes: markers
-// and trails, then picks on top.
+// What a frame draws in screen space after the grid and the axes: markers,
+// trails and drop lines, then picks on top.
 struct ScreenShapes {
-    std::vector<ScreenVertex> triangles;
-    std::vector<ScreenVertex> lines;
+    std::vector<ScreenVertex> under;      // trails and drop lines
+    std::vector<ScreenVertex> triangles;  // markers
+    std::vector<ScreenVertex> lines;      // outlines
     std::vector<ScreenVertex> picks;
+    std::vector<Overlay::Mark> marks;  // each shown value's, for its label
 };
 
 void DrawScreen(IDirect3DDevice8* device, D3DPRIMITIVETYPE type, const std::vector<ScreenVertex>& vertices) {
@@ -103,6 +150,22 @@ void DrawScreen(IDirect3DDevice8* device, D3DPRIMITIVETYPE type, const std::vect
     device->DrawPrimitiveUP(type, count, vertices.data(), sizeof(ScreenVertex));
 }
 
+// Glyphs: the atlas's opacity times the vertex's colour, blended over what
+// is drawn.
+void DrawText(IDirect3DDevice8* device, IDirect3DTexture8* atlas, const std::vector<TextVertex>& vertices) {
+    if (vertices.empty() || atlas == nullptr) return;
+    device->SetTexture(0, atlas);
+    device->SetVertexShader(kTextFvf);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(vertices.size() / 3), vertices.data(),
+                            sizeof(TextVertex));
+    device->SetTexture(0, nullptr);
+}
+
+void Blending(IDirect3DDevice8* device, bool on) {
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, on ? TRUE : FALSE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+}
 
 // The grid in world space, through the device's transforms (the checks of
 // the pixels compare it with the places the matrices give); the lines
@@ -127,20 +190,18 @@ void DrawGrid(IDirect3DDevice8* device, const Projection& projection, Sketch* sk
 }
 
 // Each axis as a band of three pixels in a darker shade, in screen space,
-// under its line in world space.
+// under its line in world space: x and y across the grid, z through it,
+// drawn first (a camera in the plane x = 0 sees it along the y axis).
 void DrawAxes(IDirect3DDevice8* device, const Projection& projection, Sketch* sketch) {
     const float e = static_cast<float>(kGridExtent);
+    const D3DXVECTOR3 axisEnds[3][2] = {{{-e, 0.0f, 0.0f}, {e, 0.0f, 0.0f}},
+                                        {{0.0f, -e, 0.0f}, {0.0f, e, 0.0f}},
+                                        {{0.0f, 0.0f, -e}, {0.0f, 0.0f, e}}};
+    const DWORD axisColours[3] = {kXAxisColour, kYAxisColour, kZAxisColour};
     std::vector<WorldVertex> axes;
-    for (const WorldVertex& v : {WorldVertex{-e, 0.0f, 0.0f, Opaque(kXAxisColour)},
-                                 WorldVertex{e, 0.0f, 0.0f, Opaque(kXAxisColour)},
-                                 WorldVertex{0.0f, -e, 0.0f, Opaque(kYAxisColour)},
-                                 WorldVertex{0.0f, e, 0.0f, Opaque(kYAxisColour)}}) {
-        axes.push_back(v);
-    }
     std::vector<ScreenVertex> bands;
-    const D3DXVECTOR3 axisEnds[2][2] = {{{-e, 0.0f, 0.0f}, {e, 0.0f, 0.0f}}, {{0.0f, -e, 0.0f}, {0.0f, e, 0.0f}}};
-    const DWORD axisColours[2] = {kXAxisColour, kYAxisColour};
-    for (int axis = 0; axis < 2; ++axis) {
+    for (int axis : {2, 0, 1}) {
+        for (const D3DXVECTOR3& p : axisEnds[axis]) axes.push_back(WorldVertex{p.x, p.y, p.z, Opaque(axisColours[axis])});
         Sketch::Segment& s = sketch->axes[axis];
         sketch->axisShown[axis] = projection.Segment(axisEnds[axis][0], axisEnds[axis][1], &s.a, &s.b);
         if (!sketch->axisShown[axis]) continue;
@@ -149,7 +210,34 @@ void DrawAxes(IDirect3DDevice8* device, const Projection& projection, Sketch* sk
     }
     DrawScreen(device, D3DPT_TRIANGLELIST, bands);
     device->SetVertexShader(kWorldFvf);
-    device->DrawPrimitiveUP(D3DPT_LINELIST, 2, axes.data(), sizeof(WorldVertex));
+    device->DrawPrimitiveUP(D3DPT_LINELIST, 3, axes.data(), sizeof(WorldVertex));
+}
+
+bool InWorld(const ShownValue& v) {
+    return v.components == 3 && v.code != vop::ProjectVector && v.code != vop::ProjectVectorToScreen;
+}
+
+// From each world value off the plane z = 0 a dashed line down to it, and a
+// dot where it meets it: how far the value stands off the grid.
+void AddDropLines(const std::vector<ShownValue>& shown, const Projection& projection, ScreenShapes* shapes,
+                  Sketch* sketch) {
+    constexpr double kDash = 4.0, kSpace = 3.0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const ShownValue& v = shown[i];
+        if (!InWorld(v) || !std::isfinite(v.value.z) || std::fabs(v.value.z) < 1e-3f) continue;
+        ScreenPoint a, b;
+        if (!projection.Segment(v.value, D3DXVECTOR3{v.value.x, v.value.y, 0.0f}, &a, &b)) continue;
+        if (!Drawable(a) || !Drawable(b)) continue;
+        const DWORD colour = Opaque(DropColour(ValueColour(v, i)));
+        const double dx = b.x - a.x, dy = b.y - a.y, length = std::sqrt(dx * dx + dy * dy);
+        for (double t = 0.0; t < length; t += kDash + kSpace) {
+            const double u = t / length, w = std::min(t + kDash, length) / length;
+            shapes->under.push_back(At(a.x + dx * u, a.y + dy * u, colour));
+            shapes->under.push_back(At(a.x + dx * w, a.y + dy * w, colour));
+        }
+        FilledSquare(&shapes->triangles, b.x, b.y, 1, colour);
+        sketch->lines.push_back(Sketch::Segment{a, b});
+    }
 }
 
 // The trails of the shown values that keep one, dimmed.
@@ -158,13 +246,13 @@ void AddTrails(const std::vector<ShownValue>& shown, const Projection& projectio
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const ShownValue& v = shown[i];
         if (v.components != 3 || v.trail.size() < 2) continue;
-        const DWORD colour = Opaque(Dim(ValueColour(v, i)));
+        const DWORD colour = Opaque(TrailColour(ValueColour(v, i)));
         for (std::size_t k = 1; k < v.trail.size(); ++k) {
             const ScreenPoint a = projection.OfValue(v.code, v.trail[k - 1]);
             const ScreenPoint b = projection.OfValue(v.code, v.trail[k]);
             if (!Drawable(a) || !Drawable(b)) continue;
-            shapes->lines.push_back(At(a.x, a.y, colour));
-            shapes->lines.push_back(At(b.x, b.y, colour));
+            shapes->under.push_back(At(a.x, a.y, colour));
+            shapes->under.push_back(At(b.x, b.y, colour));
             sketch->lines.push_back(Sketch::Segment{a, b});
         }
     }
@@ -172,22 +260,25 @@ void AddTrails(const std::vector<ShownValue>& shown, const Projection& projectio
 
 // A marker for each shown vector: picks filled and on top, screen
 // positions (codes 15 and 27) outlined, other world points filled.
-void AddMarkers(const std::vector<ShownValue>& shown, const Projection& projection, ScreenShapes* shapes,
-                Sketch* sketch) {
+void AddMarkers(const std::vector<ShownValue>& shown, const Projection& projection, int width, int height,
+                ScreenShapes* shapes, Sketch* sketch) {
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const ShownValue& v = shown[i];
+        shapes->marks.push_back(Overlay::Mark{});
         if (v.components != 3) continue;
         const ScreenPoint p = projection.OfValue(v.code, v.value);
         if (!Drawable(p)) continue;
         const DWORD colour = Opaque(ValueColour(v, i));
+        int half = kMarkerHalf;
         if (v.code == vop::CursorPlanePick) {
+            half = kPickHalf;
             FilledSquare(&shapes->picks, p.x, p.y, kPickHalf, colour);
             sketch->picks.push_back(Sketch::Box{p.x, p.y, kPickHalf});
         } else if (const vop::OperationEntry* entry = vop::FindOperation(v.code);
-                   entry != nullptr &&
-                   (entry->space == vop::ResultSpace::Device || entry->space == vop::ResultSpace::Screen)) {
+                   entry != nullptr && vop::GivesScreenPlace(*entry)) {
             // A place on the screen, not a point of the world: an outline, so
             // that what lies under the place stays in sight.
+            half = kScreenMarkHalf;
             const double cx = std::floor(p.x + 0.5), cy = std::floor(p.y + 0.5), h = kScreenMarkHalf;
             const ScreenPoint corners[4] = {{cx - h, cy - h, true}, {cx + h, cy - h, true}, {cx + h, cy + h, true},
                                             {cx - h, cy + h, true}};
@@ -200,17 +291,18 @@ void AddMarkers(const std::vector<ShownValue>& shown, const Projection& projecti
             FilledSquare(&shapes->triangles, p.x, p.y, kMarkerHalf, colour);
             sketch->boxes.push_back(Sketch::Box{p.x, p.y, kMarkerHalf});
         }
+        if (p.x >= 0 && p.y >= 0 && p.x < width && p.y < height) shapes->marks.back() = Overlay::Mark{p.x, p.y, half};
     }
 }
 
 }  // namespace
 
-DWORD ValueColour(const ShownValue& value, std::size_t index) {
-    if (value.code == vop::CursorPlanePick) return kPickColour;
-    return kPalette[index % (sizeof kPalette / sizeof kPalette[0])];
-}
+DWORD ValueColour(const ShownValue&, std::size_t index) { return kPalette[index % kPaletteSize]; }
+DWORD TrailColour(DWORD rgb) { return Dim(rgb); }
+DWORD DropColour(DWORD rgb) { return Shade(rgb); }
 
 Display::~Display() {
+    font_.Release();
     if (device_ != nullptr) device_->Release();
     if (d3d_ != nullptr) d3d_->Release();
     if (window_ != nullptr) DestroyWindow(window_);
@@ -258,11 +350,16 @@ bool Display::Open(int x, int y, int width, int height, std::string* error) {
     }
     format_ = mode.Format;
     const D3DPRESENT_PARAMETERS parameters = PresentParameters();
+    // FPU_PRESERVE: the device would otherwise set the x87 unit to single
+    // precision for the whole program, and the C runtime's printf, which
+    // works on it, would then print 0.99999946 as "0.0000000" ("%.9g") and
+    // "10.000" ("%.3f").
     for (D3DDEVTYPE type : {D3DDEVTYPE_HAL, D3DDEVTYPE_REF}) {
         D3DPRESENT_PARAMETERS attempt = parameters;
-        if (SUCCEEDED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, type, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                         &attempt, &device_))) {
-            return true;
+        if (SUCCEEDED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, type, window_,
+                                         D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &attempt,
+                                         &device_))) {
+            return font_.Create(device_, error);
         }
         device_ = nullptr;
     }
@@ -286,6 +383,8 @@ WindowEvents Display::Pump() {
     WindowEvents taken = events_;
     events_.restart = false;
     events_.resized = false;
+    events_.pointer.clear();
+    events_.keys.clear();
     return taken;
 }
 
@@ -317,28 +416,54 @@ bool Display::ResetDevice() {
     return SUCCEEDED(device_->Reset(&parameters));
 }
 
-void Display::Draw(const std::vector<ShownValue>& shown, const Projection& projection, Sketch* sketch) {
+void Display::Draw(const std::vector<ShownValue>& shown, const Projection& projection, const Status& status,
+                   Sketch* sketch) {
     *sketch = Sketch();
     device_->Clear(0, nullptr, D3DCLEAR_TARGET, Opaque(kClearColour), 1.0f, 0);
     if (FAILED(device_->BeginScene())) return;
     device_->SetRenderState(D3DRS_LIGHTING, FALSE);
     device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    Blending(device_, false);
+    device_->SetTexture(0, nullptr);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    device_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    device_->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
     D3DMATRIX identity{};
     identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
     device_->SetTransform(D3DTS_WORLD, &identity);
 
     DrawGrid(device_, projection, sketch);
     DrawAxes(device_, projection, sketch);
-    // Trails and markers in screen space, at the places the matrices give;
-    // picks after everything else so that they stay on top.
+    // Drop lines, trails and markers in screen space, at the places the
+    // matrices give; the labels over them, the overlay's panels over those,
+    // and the picks, under the pointer, over everything.
     ScreenShapes shapes;
+    AddDropLines(shown, projection, &shapes, sketch);
     AddTrails(shown, projection, &shapes, sketch);
-    AddMarkers(shown, projection, &shapes, sketch);
+    AddMarkers(shown, projection, width_, height_, &shapes, sketch);
+    DrawScreen(device_, D3DPT_LINELIST, shapes.under);
     DrawScreen(device_, D3DPT_TRIANGLELIST, shapes.triangles);
     DrawScreen(device_, D3DPT_LINELIST, shapes.lines);
+
+    std::vector<DWORD> colours;
+    for (std::size_t i = 0; i < shown.size(); ++i) colours.push_back(ValueColour(shown[i], i));
+    overlay_.Build(font_, shown, colours, shapes.marks, status, width_, height_);
+    Blending(device_, true);
+    DrawScreen(device_, D3DPT_TRIANGLELIST, overlay_.Panels(0));
+    DrawText(device_, font_.Texture(), overlay_.Glyphs(0));
+    DrawScreen(device_, D3DPT_TRIANGLELIST, overlay_.Panels(1));
+    DrawText(device_, font_.Texture(), overlay_.Glyphs(1));
+    Blending(device_, false);
     DrawScreen(device_, D3DPT_TRIANGLELIST, shapes.picks);
+    sketch->text = overlay_.Boxes();
     device_->EndScene();
 }
 

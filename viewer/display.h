@@ -1,8 +1,9 @@
 // The viewer's window and its Direct3D 8 device, and what a frame draws on
-// it: a grid on z = 0 with the x and y axes in colour, a marker for each
-// shown vector in world space with a trail for picks and filters, screen
-// positions (codes 15 and 27) as outlined marks. Picks are drawn last, on
-// top of everything.
+// it: a grid on z = 0 with the x, y and z axes in colour, a marker for each
+// shown vector in world space with a trail for picks and filters and a
+// dashed drop line to z = 0 from those off the plane, screen positions
+// (codes 15 and 27) as outlined marks, each value's label, picks on top of
+// them, and the overlay's legend, status, messages and help over it all.
 #ifndef VIEWER_DISPLAY_H
 #define VIEWER_DISPLAY_H
 
@@ -12,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "input_events.h"
+#include "overlay.h"
 #include "projection.h"
 #include "scene_host.h"
+#include "text.h"
 
 namespace viewer {
 
@@ -22,7 +26,7 @@ inline constexpr DWORD kClearColour = 0x181A20;
 inline constexpr DWORD kGridColour = 0x464A54;
 inline constexpr DWORD kXAxisColour = 0xE63C3C;
 inline constexpr DWORD kYAxisColour = 0x3CC850;
-inline constexpr DWORD kPickColour = 0xFFC800;
+inline constexpr DWORD kZAxisColour = 0x4C8CFF;
 // The grid's half extent and the axes' half length, in world units.
 inline constexpr int kGridExtent = 10;
 // A marker's half side, in pixels: picks, other world points; the outline
@@ -31,8 +35,14 @@ inline constexpr int kPickHalf = 5;
 inline constexpr int kMarkerHalf = 3;
 inline constexpr int kScreenMarkHalf = 8;
 
-// The colour of the i-th shown value (picks have theirs).
+// How many values get colours of their own before the palette repeats.
+inline constexpr std::size_t kPaletteSize = 12;
+// The colour of the i-th shown value: the legend's swatch, the marker, the
+// label's text; its trail at half the brightness, its drop line at three
+// quarters.
 DWORD ValueColour(const ShownValue& value, std::size_t index);
+DWORD TrailColour(DWORD rgb);
+DWORD DropColour(DWORD rgb);
 
 // What a frame drew, on the screen: for checks of its pixels.
 struct Sketch {
@@ -46,8 +56,9 @@ struct Sketch {
     std::vector<Segment> lines;  // grid, axes and trails
     std::vector<Box> boxes;      // markers
     std::vector<Box> picks;      // pick markers, on top
-    Segment axes[2];             // x then y, as drawn
-    bool axisShown[2] = {false, false};
+    Segment axes[3];             // x, y, z, as drawn
+    bool axisShown[3] = {false, false, false};
+    std::vector<TextBox> text;   // the overlay's boxes
 };
 
 // Key presses and window changes since they were last taken.
@@ -56,6 +67,8 @@ struct WindowEvents {
     bool pause = false;
     bool restart = false;
     bool resized = false;
+    std::vector<PointerEvent> pointer;  // the mouse's buttons, moves and wheel
+    std::vector<KeyPress> keys;         // every key pressed
 };
 
 class Display {
@@ -82,9 +95,12 @@ public:
     bool FollowClientSize();
 
     // Draws a frame of the values shown into the back buffer (between
-    // BeginScene and EndScene).
-    void Draw(const std::vector<ShownValue>& shown, const Projection& projection, Sketch* sketch);
+    // BeginScene and EndScene), with the overlay telling status.
+    void Draw(const std::vector<ShownValue>& shown, const Projection& projection, const Status& status,
+              Sketch* sketch);
     void Present();
+    // The frame rate the overlay measures (over half a second of frames).
+    double FramesPerSecond() const { return overlay_.FramesPerSecond(); }
     void SetTitle(const std::string& text);
 
 private:
@@ -96,6 +112,8 @@ private:
     IDirect3DDevice8* device_ = nullptr;
     D3DFORMAT format_ = D3DFMT_UNKNOWN;
     WindowEvents events_;
+    Font font_;
+    Overlay overlay_;
     int width_ = 0;
     int height_ = 0;
 };

@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "controls.h"
 #include "display.h"
 #include "escape.h"
 #include "framework/project_file.h"
 #include "options.h"
 #include "plugin_loader.h"
 #include "projection.h"
+#include "protocol_word.h"
 #include "scene_host.h"
 #include "self_check.h"
 #include "vop/guids.h"
@@ -38,23 +40,8 @@ void Line(const std::string& text) {
     std::fflush(stdout);
 }
 
-// A name as one word of a line: bytes other than letters, digits and
-// "_.:-" as %XX.
-std::string Word(const std::string& name) {
-    std::string out;
-    for (unsigned char c : name) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '_' || c == '.' || c == ':' || c == '-';
-        if (plain) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        }
-    }
-    return out.empty() ? "%" : out;
-}
+// A name as one word of a line (protocol_word.h).
+std::string Word(const std::string& name) { return viewer::ProtocolWord(name); }
 
 // A number as a word of a line; infinities and NaN as "inf", "-inf" and
 // "nan" whatever the C runtime would print.
@@ -144,7 +131,8 @@ std::string Hex(DWORD rgb) {
 
 std::string ColoursLine(const viewer::SceneHost& host) {
     std::string line = "colours clear " + Hex(viewer::kClearColour) + " grid " + Hex(viewer::kGridColour) +
-                       " x-axis " + Hex(viewer::kXAxisColour) + " y-axis " + Hex(viewer::kYAxisColour);
+                       " x-axis " + Hex(viewer::kXAxisColour) + " y-axis " + Hex(viewer::kYAxisColour) +
+                       " z-axis " + Hex(viewer::kZAxisColour);
     const auto& shown = host.Shown();
     for (std::size_t i = 0; i < shown.size(); ++i) {
         line += " " + Word(shown[i].name) + "=" + Hex(viewer::ValueColour(shown[i], i));
@@ -170,17 +158,12 @@ std::string FrameLine(long frame, const demo::CursorSample& cursor, const viewer
     return line;
 }
 
-std::string TitleText(const std::string& sceneTitle, const std::string& error, double fps,
-                      const viewer::SceneHost& host, bool paused) {
+std::string TitleText(const std::string& sceneTitle, const std::string& error, double fps, bool paused) {
     std::string text = "vop-view";
     if (!error.empty()) text += " - error: " + error;
     if (!sceneTitle.empty()) text += " - " + sceneTitle;
     if (fps > 0.0) text += " - " + Number(fps, "%.0f") + " fps";
     if (paused) text += " (paused)";
-    for (const viewer::ShownValue& v : host.Shown()) {
-        text += " - " + v.name + " " + Number(v.value.x, "%.3g");
-        if (v.components == 3) text += ", " + Number(v.value.y, "%.3g") + ", " + Number(v.value.z, "%.3g");
-    }
     return text;
 }
 
@@ -190,7 +173,8 @@ class Viewer {
 public:
     explicit Viewer(const Options& options)
         : options_(options),
-          plugins_(options.plugins.empty() ? demo::ExecutableFolder() : options.plugins, demo::MakePlatformLoader()) {}
+          plugins_(options.plugins.empty() ? demo::ExecutableFolder() : options.plugins, demo::MakePlatformLoader()),
+          controls_(options.pictures) {}
 
     int Run() {
         if (!Start()) return 1;
@@ -257,6 +241,7 @@ private:
             trackSeconds_ = 0.0;
             reportNext_ = true;
         }
+        controls_.Take(events, *host_, display_.Width(), display_.Height());
         return true;
     }
 
@@ -299,6 +284,7 @@ private:
         input.frame = static_cast<std::int64_t>(std::floor(trackSeconds_ * kTrackFramesPerSecond));
         input.clientWidth = display_.Width();
         input.clientHeight = display_.Height();
+        input.camera = controls_.Camera(input.clientWidth, input.clientHeight);
         if (paused_) {
             host_->Hold(input);
         } else {
@@ -312,7 +298,8 @@ private:
     void Show(const demo::FrameInput& input) {
         const viewer::Projection projection(host_->Device());
         viewer::Sketch sketch;
-        display_.Draw(host_->Shown(), projection, &sketch);
+        const viewer::Status status = controls_.MakeStatus(host_->Title(), loadError_, paused_);
+        display_.Draw(host_->Shown(), projection, status, &sketch);
         ++frames_;
         ++framesSinceTitle_;
         if (options_.selfCheck == frames_) {
@@ -322,6 +309,7 @@ private:
             Line("self-check: " + std::to_string(checks_.passed) + " passed, " + std::to_string(checks_.failed) +
                  " failed");
         }
+        for (const std::string& line : controls_.AfterDraw(*host_)) Line(line);
         if (options_.present) {
             const double before = clock_.Now();
             display_.Present();
@@ -339,6 +327,7 @@ private:
             POINT client{screen.x, screen.y};
             ScreenToClient(display_.Window(), &client);
             Line(FrameLine(frames_, input.cursor, *host_, projection, client));
+            Line(viewer::Controls::TextLine(frames_, sketch, status, display_.FramesPerSecond()));
             lastScreen_ = screen;
             lastState_ = input.cursor.state;
             reportNext_ = false;
@@ -348,7 +337,7 @@ private:
     void Title(double now) {
         if (lastTitle_ >= 0.0 && now - lastTitle_ < kTitleSeconds) return;
         const double fps = lastTitle_ < 0.0 ? 0.0 : framesSinceTitle_ / (now - lastTitle_);
-        display_.SetTitle(TitleText(host_->Title(), loadError_, fps, *host_, paused_));
+        display_.SetTitle(TitleText(host_->Title(), loadError_, fps, paused_));
         lastTitle_ = now;
         framesSinceTitle_ = 0;
     }
@@ -378,6 +367,7 @@ private:
     std::vector<unsigned char> bytes_;
     viewer::Display display_;
     std::unique_ptr<viewer::SceneHost> host_;
+    viewer::Controls controls_;
 
     Clock clock_;
     double last_ = 0.0;

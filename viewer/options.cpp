@@ -36,8 +36,12 @@ const char* Usage() {
            "it when the file changes. SCENE is a project file saved by vop-demo (vop-demo run scene.toml\n"
            "--save scene.vop), or, on the mingw-w64 build, a TOML scene.\n"
            "\n"
-           "Keys: space pauses, R restarts the scene (filters primed anew), Esc quits.\n"
-           "The left mouse button held is cursor state 1 (a pick keeps its value).\n"
+           "Keys: space pauses, R restarts the scene (filters primed anew), F frames every shown value,\n"
+           "C goes back to the scene's camera, P saves the frame as a PNG picture, H or F1 shows the help,\n"
+           "Esc quits.\n"
+           "Mouse: the left button held is cursor state 1 (a pick keeps its value); a right button drag\n"
+           "orbits, a middle button drag pans, the wheel zooms (the camera in your hand, which the picks\n"
+           "and the projections see too).\n"
            "\n"
            "Options:\n"
            "  --frames N        stop after N frames\n"
@@ -49,6 +53,7 @@ const char* Usage() {
            "                    \"self-check: N passed, M failed\"\n"
            "  --no-present      draw every frame but never show it (to time the rest)\n"
            "  --plugins DIR     the plug-in folder (default: the program's folder)\n"
+           "  --pictures DIR    where P saves the frame as vop-view-NNN.png (default: the current folder)\n"
            "  --pick-screen-coordinates\n"
            "                    a negative control for tests: the pick reads the cursor in screen\n"
            "                    coordinates as if they were the client area's\n"
@@ -61,6 +66,12 @@ const char* Usage() {
            "  reload ok | reload failed MESSAGE\n"
            "  restarted                      R was pressed: the graph was built anew\n"
            "  resized origin X Y size W H    the client area changed\n"
+           "  camera scene|user view M11 .. M44 projection M11 .. M44\n"
+           "                                 the camera on the device, at each change\n"
+           "  text F paused=P fps=N KIND[:NAME]=X,Y,W,H[,TEXT] ...\n"
+           "                                 after each frame line: the boxes of the window's text\n"
+           "  picture PATH | picture failed MESSAGE\n"
+           "                                 P was pressed\n"
            "  timing ...                     frames per second with and without Present, evaluation's share\n"
            "  done frames F seconds S\n"
            "\n"
@@ -110,6 +121,10 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         } else if (arg == "--plugins") {
             if (value == nullptr || *value == '\0') return bad("a folder");
             options->plugins = value;
+            ++i;
+        } else if (arg == "--pictures") {
+            if (value == nullptr || *value == '\0') return bad("a folder");
+            options->pictures = value;
             ++i;
         } else if (arg == "--no-present") {
             options->present = false;

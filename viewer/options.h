@@ -9,6 +9,7 @@ namespace viewer {
 struct Options {
     std::string scene;    // the project file shown (and watched)
     std::string plugins;  // the plug-in folder; empty: the program's own
+    std::string pictures;  // where P saves pictures; empty: the current folder
     long frames = 0;      // stop after this many frames; 0: run until closed
     double seconds = 0;   // stop after this many seconds; 0: run until closed
     int width = 0;        // the client area; 0: 800 x 600

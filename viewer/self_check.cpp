@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "back_buffer.h"
 #include "vop/operation_list.h"
 
 namespace viewer {
@@ -34,67 +35,13 @@ double Clearance(double x, double y, const Sketch& sketch, bool withLines) {
     }
     for (const Sketch::Box& b : sketch.boxes) nearest = std::fmin(nearest, Distance(x, y, b));
     for (const Sketch::Box& b : sketch.picks) nearest = std::fmin(nearest, Distance(x, y, b));
+    for (const TextBox& t : sketch.text) {
+        const double dx = std::fmax(std::fmax(t.x - x, x - (t.x + t.w)), 0.0);
+        const double dy = std::fmax(std::fmax(t.y - y, y - (t.y + t.h)), 0.0);
+        nearest = std::fmin(nearest, std::sqrt(dx * dx + dy * dy));
+    }
     return nearest;
 }
-
-class BackBuffer {
-public:
-    BackBuffer(IDirect3DDevice8* device, std::string* error) {
-        IDirect3DSurface8* back = nullptr;
-        if (FAILED(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back))) {
-            *error = "GetBackBuffer failed";
-            return;
-        }
-        D3DSURFACE_DESC desc{};
-        back->GetDesc(&desc);
-        if (desc.Format != D3DFMT_X8R8G8B8 && desc.Format != D3DFMT_A8R8G8B8) {
-            *error = "the back buffer's format " + std::to_string(static_cast<int>(desc.Format)) +
-                     " is not one of 32-bit pixels";
-        } else if (FAILED(device->CreateImageSurface(desc.Width, desc.Height, desc.Format, &image_))) {
-            *error = "CreateImageSurface failed";
-        } else if (FAILED(device->CopyRects(back, nullptr, 0, image_, nullptr))) {
-            *error = "CopyRects failed";
-        } else if (FAILED(image_->LockRect(&locked_, nullptr, D3DLOCK_READONLY))) {
-            *error = "LockRect failed";
-        } else {
-            width_ = static_cast<int>(desc.Width);
-            height_ = static_cast<int>(desc.Height);
-        }
-        back->Release();
-    }
-    ~BackBuffer() {
-        if (image_ != nullptr) {
-            if (width_ > 0) image_->UnlockRect();
-            image_->Release();
-        }
-    }
-    BackBuffer(const BackBuffer&) = delete;
-    BackBuffer& operator=(const BackBuffer&) = delete;
-
-    bool Ok() const { return width_ > 0; }
-    bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
-    DWORD At(int x, int y) const {
-        const auto* row = static_cast<const unsigned char*>(locked_.pBits) + static_cast<std::ptrdiff_t>(y) * locked_.Pitch;
-        DWORD pixel = 0;
-        std::memcpy(&pixel, row + static_cast<std::ptrdiff_t>(x) * 4, sizeof pixel);
-        return pixel & 0xFFFFFF;
-    }
-    // Whether a pixel within one of (x, y) has the colour.
-    bool Near(int x, int y, DWORD colour) const {
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                if (Inside(x + dx, y + dy) && At(x + dx, y + dy) == colour) return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    IDirect3DSurface8* image_ = nullptr;
-    D3DLOCKED_RECT locked_{};
-    int width_ = 0;
-    int height_ = 0;
-};
 
 int Round(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
@@ -146,7 +93,9 @@ CheckCount SelfCheck(IDirect3DDevice8* device, const SceneHost& host, const Proj
 
     // Each pick's marker under its projected value (a pick under a cursor
     // in the window lies in the frame).
-    for (const ShownValue& v : host.Shown()) {
+    const std::vector<ShownValue>& shown = host.Shown();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const ShownValue& v = shown[i];
         if (v.code != vop::CursorPlanePick) continue;
         const ScreenPoint p = projection.OfValue(v.code, v.value);
         const int x = Round(p.x), y = Round(p.y);
@@ -154,7 +103,7 @@ CheckCount SelfCheck(IDirect3DDevice8* device, const SceneHost& host, const Proj
             counter.Fail("the marker of " + v.name + " lies off the frame");
             continue;
         }
-        counter.Check(pixels.At(x, y) == kPickColour, ("the marker of " + v.name).c_str(), p.x, p.y, pixels.At(x, y));
+        counter.Check(pixels.At(x, y) == ValueColour(v, i), ("the marker of " + v.name).c_str(), p.x, p.y, pixels.At(x, y));
     }
 
     // The axes where the matrices put them: points of each axis, away from

@@ -227,6 +227,29 @@ TEST(FrameStep, TheCameraFollowsTheClientAreaTheInputGives) {
     }
 }
 
+TEST(FrameStep, ACameraPoseTakesThePlaceOfTheScenesUntilAnInputGivesNone) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "on Windows a camera works on the window's real device, which the viewer's tests drive";
+#endif
+    // Code 15 gives device coordinates: under an identity view and
+    // projection those are the point itself.
+    demo::Scene scene;
+    scene.hasCamera = true;
+    scene.channels.push_back(Vector("point", demo::Track::Constant({0.25f, 0.5f, 0.75f})));
+    scene.operators.push_back(Operator("device", vop::ProjectVector, {{"v0", "point"}}));
+    FrameInput posed;
+    posed.camera.set = true;
+    D3DXMATRIX identity = {};
+    identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
+    posed.camera.view = identity;
+    posed.camera.projection = identity;
+    const std::vector<D3DXVECTOR3> values = Values(scene, "device", {At(0), posed, At(0), posed});
+    EXPECT_FALSE(SameBits(values[0], D3DXVECTOR3{0.25f, 0.5f, 0.75f})) << Text(values[0]);
+    EXPECT_TRUE(SameBits(values[1], D3DXVECTOR3{0.25f, 0.5f, 0.75f})) << Text(values[1]);
+    EXPECT_TRUE(SameBits(values[2], values[0])) << "the scene's camera back: " << Text(values[2]);
+    EXPECT_TRUE(SameBits(values[3], values[1])) << Text(values[3]);
+}
+
 TEST(FrameStep, HoldPutsTheCursorAndTheClientAreaAndEvaluatesNothing) {
     demo::Scene scene = PickScene();
     scene.channels.push_back(Vector("step", demo::Track::Constant({1, 2, 3})));

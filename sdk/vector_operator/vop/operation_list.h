@@ -271,6 +271,11 @@ constexpr bool NeedsDevice(const OperationEntry& entry) { return (entry.operands
 constexpr bool NeedsCursor(const OperationEntry& entry) { return (entry.operands & kCursor) != 0; }
 // Whether its result builds on earlier evaluations.
 constexpr bool KeepsState(const OperationEntry& entry) { return entry.state == State::Kept; }
+// Whether its result is a place on the screen (device or screen
+// coordinates) rather than a point of the world.
+constexpr bool GivesScreenPlace(const OperationEntry& entry) {
+    return entry.space == ResultSpace::Device || entry.space == ResultSpace::Screen;
+}
 // Whether an operand it reads is one it does without.
 constexpr bool IsOptional(const OperationEntry& entry, Operands operand) {
     return (entry.optional & operand) != 0;
