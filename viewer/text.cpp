@@ -23,27 +23,46 @@ unsigned char Opacity(unsigned char coverage) {
     return static_cast<unsigned char>(std::lround(a * 255.0));
 }
 
+// A number with three decimals, rounded half away from zero. A float32's
+// value times 1000 is exact in a double, so the digits do not hang on how
+// a leg's C runtime rounds the ties of printf ("%.3f" of 51285.5625 reads
+// .562 on one and .563 on another).
+std::string Thousandths(double v) {
+    const long long scaled = std::llround(v * 1000.0);  // half away from zero
+    const unsigned long long units = static_cast<unsigned long long>(scaled < 0 ? -scaled : scaled);
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%llu.%03llu", scaled < 0 ? "-" : "", units / 1000, units % 1000);
+    return text;
+}
+
 }  // namespace
 
 std::string ReadableNumber(double v) {
     if (std::isnan(v)) return "nan";
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    char text[48];
     const double magnitude = std::fabs(v);
     if (magnitude < 0.0005) return "0.000";
-    if (magnitude < 99999.9995) {
-        std::snprintf(text, sizeof text, "%.3f", v);
-        return text;
-    }
+    if (magnitude < 99999.9995) return Thousandths(v);
+    // The power of ten by products, which are exact this far, and checked
+    // against the magnitude, so that no leg's log10 or pow decides it.
     int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
-    double mantissa = v / std::pow(10.0, exponent);
+    double power = 1.0;
+    for (int i = 0; i < exponent; ++i) power *= 10.0;
+    while (exponent > 0 && power > magnitude) {
+        power /= 10.0;
+        --exponent;
+    }
+    while (power * 10.0 <= magnitude) {
+        power *= 10.0;
+        ++exponent;
+    }
+    double mantissa = v / power;
     // Rounding may carry the mantissa to 10.000.
     if (std::fabs(mantissa) >= 9.9995) {
         mantissa /= 10.0;
         ++exponent;
     }
-    std::snprintf(text, sizeof text, "%.3fe%d", mantissa, exponent);
-    return text;
+    return Thousandths(mantissa) + "e" + std::to_string(exponent);
 }
 
 std::vector<unsigned> CodePoints(const std::string& text) {

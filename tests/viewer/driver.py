@@ -284,15 +284,17 @@ def readable(v):
         return "inf" if v > 0 else "-inf"
     if abs(v) < 0.0005:
         return "0.000"
+    def thousandths(x):
+        # The exact value rounded, ties away from zero, on every leg.
+        return str(decimal.Decimal(x).quantize(decimal.Decimal("0.001"), rounding=decimal.ROUND_HALF_UP))
     if abs(v) < 99999.9995:
-        # The C runtime rounds the exact value, ties away from zero.
-        return str(decimal.Decimal(v).quantize(decimal.Decimal("0.001"), rounding=decimal.ROUND_HALF_UP))
+        return thousandths(v)
     exponent = math.floor(math.log10(abs(v)))
     mantissa = v / 10.0 ** exponent
     if abs(mantissa) >= 9.9995:
         mantissa /= 10.0
         exponent += 1
-    return f"{mantissa:.3f}e{exponent}"
+    return f"{thousandths(mantissa)}e{exponent}"
 
 
 # ---- the viewer and its protocol -------------------------------------------
