@@ -106,6 +106,11 @@ bool Report(demo::Diagnostics* diagnostics, const demo::Source& input, const Com
     return true;
 }
 
+int InterruptedExit();
+
+// The host library's long steps stop at Ctrl-C or SIGTERM.
+bool StopAsked() { return demo::Interrupted(); }
+
 // Reads the source, builds its graph in the host, and reports every error
 // and warning. needModule: load the module even when a scene has no
 // operator.
@@ -137,7 +142,8 @@ int Load(const CommandLine& line, Host& host, bool needModule, Loaded* out) {
         }
     } else {
         out->scene = true;
-        const bool ok = demo::ParseScene(input.Text(), input.name, &out->parsed, &diagnostics);
+        const bool ok = demo::ParseScene(input.Text(), input.name, &out->parsed, &diagnostics, StopAsked);
+        if (demo::Interrupted()) return InterruptedExit();
         if (ok) demo::CheckOperands(demo::ViewOfScene(out->parsed), &diagnostics);
         if (!Report(&diagnostics, input, line, &out->warnings) || !ok) return kExitError;
         const demo::Scene& scene = out->parsed;
@@ -145,7 +151,9 @@ int Load(const CommandLine& line, Host& host, bool needModule, Loaded* out) {
             !demo::RegisterVectorOperator(host.framework, host.folder, &error)) {
             return Fail(error);
         }
-        if (!demo::BuildGraph(scene, host.framework, &error)) return Fail(input.name + ": " + error);
+        if (!demo::BuildGraph(scene, host.framework, &error, StopAsked)) {
+            return demo::Interrupted() ? InterruptedExit() : Fail(input.name + ": " + error);
+        }
         out->settings = scene.settings;
     }
     std::size_t depth = 0;
@@ -317,7 +325,10 @@ int Run(const CommandLine& line) {
         if (stopped()) return InterruptedExit();
     }
     if (!line.svg.empty()) {
-        demo::WriteSvg(svg.Stream(), result, source);
+        demo::WriteSvg(
+            svg.Stream(), result, source,
+            [&](std::int64_t done, std::int64_t total) { progress.Writing("the picture", svg.Descriptor(), done, total); },
+            StopAsked);
         if (stopped()) return InterruptedExit();
     }
     switch (demo::CommitOutputs({&save, &csv, &svg}, &error)) {

@@ -109,7 +109,13 @@ Diagnostic ProjectLoadError(const std::string& file, const std::string& message)
     return d;
 }
 
-bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error) {
+bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error, const StopRequest& stop) {
+    // Asked at the first of every few thousand channels or links made.
+    std::size_t made = 0;
+    auto stopping = [&] {
+        constexpr std::size_t kPerAsk = 4096;
+        return made++ % kPerAsk == 0 && StopAsked(stop);
+    };
     if (framework.FindType(vop::VectorOperatorGuid) == nullptr && !scene.operators.empty()) {
         return Fail(error, "the vector operator type is not registered (its module was not loaded)");
     }
@@ -141,6 +147,7 @@ bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error
         }
     }
     for (const ChannelDecl& c : scene.channels) {
+        if (stopping()) return Fail(error, "interrupted");
         switch (c.kind) {
             case ChannelKind::Vector: adopt(new DemoVectorChannel(c.value), AnimatedVectorGuid, c.name); break;
             case ChannelKind::Float: adopt(new DemoFloatChannel(c.value), AnimatedFloatGuid, c.name); break;
@@ -152,6 +159,7 @@ bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error
         }
     }
     for (const OperatorDecl& o : scene.operators) {
+        if (stopping()) return Fail(error, "interrupted");
         Kel_Channel* channel = framework.AddChannel(vop::VectorOperatorGuid);
         if (channel == nullptr) return Fail(error, "operator '" + o.name + "': the module's InitDLL created no channel");
         if (!ApplyOperatorSettings(channel, o.name, OperatorSettings{o.code, o.store}, &message)) {
@@ -168,6 +176,7 @@ bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error
         }
     }
     for (const OperatorDecl& o : scene.operators) {
+        if (stopping()) return Fail(error, "interrupted");
         for (const OperandDecl& operand : o.operands) {
             auto target = byName.find(operand.target);
             if (target == byName.end()) {

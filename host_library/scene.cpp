@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <istream>
 #include <map>
+#include <streambuf>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -99,8 +101,17 @@ std::string ChannelTypeHint(const std::string& typeName) {
 
 class Reader {
 public:
-    Reader(std::string file, Diagnostics* diagnostics)
-        : file_(std::move(file)), diagnostics_(diagnostics) {}
+    Reader(std::string file, Diagnostics* diagnostics, StopLatch& stop)
+        : file_(std::move(file)), diagnostics_(diagnostics), stop_(stop) {}
+
+    // Whether to stop reading: asked of the host at the first of every
+    // few thousand items of a list (each of which takes a microsecond or
+    // so), and kept once it says yes.
+    bool Stopping(std::size_t item) {
+        constexpr std::size_t kItemsPerAsk = 4096;
+        return item % kItemsPerAsk == 0 ? stop_() : stop_.Stopped();
+    }
+    bool Stopped() const { return stop_.Stopped(); }
 
     void Error(SourcePos pos, const std::string& message, std::int64_t length = 1, std::vector<Note> notes = {}) {
         Add(Diagnostic::Level::Error, pos, message, length, std::move(notes));
@@ -338,6 +349,7 @@ private:
         std::vector<float> all;
         bool ok = true;
         for (std::size_t i = 0; i < list->size(); ++i) {
+            if (Stopping(i)) return false;
             std::vector<float> v;
             ok = Value((*list)[i], n, what + ".values[" + std::to_string(i) + "]", &v, broadcast) && ok;
             if (ok && keyMode == Track::Mode::Steps && !AllIntegers(v, (*list)[i], what)) ok = false;
@@ -359,6 +371,7 @@ private:
         std::vector<float> all;
         bool ok = true;
         for (std::size_t i = 0; i < list->size(); ++i) {
+            if (Stopping(i)) return false;
             const std::string where = what + ".keys[" + std::to_string(i) + "]";
             std::int64_t f = 0;
             std::vector<float> v;
@@ -435,6 +448,7 @@ private:
 
     std::string file_;
     Diagnostics* diagnostics_;
+    StopLatch& stop_;
     int errors_ = 0;
 };
 
@@ -453,7 +467,8 @@ class SceneParser {
 public:
     SceneParser(const toml::table& root, Reader& reader, Scene* scene) : root_(root), r_(reader), scene_(scene) {}
 
-    void Run() {
+    // False when the reading was asked to stop.
+    bool Run() {
         r_.CheckKeys(root_, {"title", "frames", "time_step", "show", "camera", "cursor", "channel", "operator"},
                      "the scene");
         SceneSettings& s = scene_->settings;
@@ -474,8 +489,10 @@ public:
         if (const toml::node* n = root_.get("operator")) {
             ForEachTable(*n, "operator", [this](const toml::table& t, const toml::node& node) { Operator(t, node); });
         }
+        if (r_.Stopped()) return false;
         ResolveOperands();
         Show();
+        return !r_.Stopped();
     }
 
 private:
@@ -486,7 +503,7 @@ private:
             r_.Error(node, std::string(what) + " must be written as [[" + what + "]] tables");
             return;
         }
-        for (std::size_t i = 0; i < array->size(); ++i) each(*(*array)[i].as_table(), (*array)[i]);
+        for (std::size_t i = 0; i < array->size() && !r_.Stopping(i); ++i) each(*(*array)[i].as_table(), (*array)[i]);
     }
 
     // Claims a name for a channel; false (with an error) when it is taken
@@ -965,7 +982,7 @@ std::string HeaderPath(const std::string& header) {
 // Where a key or table that the parser found given twice at this line was
 // given first: the file before that line is read again (it read without
 // error), and the name looked up in the table that the line belongs to.
-bool FirstDefinition(const std::string& text, std::int64_t line, const std::string& name, SourcePos* out) {
+bool FirstDefinition(std::string_view text, std::int64_t line, const std::string& name, SourcePos* out) {
     std::size_t start = 0;
     for (std::int64_t l = 1; l < line; ++l) {
         start = text.find('\n', start);
@@ -974,11 +991,11 @@ bool FirstDefinition(const std::string& text, std::int64_t line, const std::stri
     }
     toml::table before;
     try {
-        before = toml::parse(std::string_view(text).substr(0, start));
+        before = toml::parse(text.substr(0, start));
     } catch (const toml::parse_error&) {
         return false;
     }
-    const std::string here = Trim(text.substr(start, text.find('\n', start) - start));
+    const std::string here = Trim(std::string(text.substr(start, text.find('\n', start) - start)));
     if (!here.empty() && here[0] == '[') {
         const toml::node_view<toml::node> first = before.at_path(HeaderPath(here));
         if (!first) return false;
@@ -990,7 +1007,7 @@ bool FirstDefinition(const std::string& text, std::int64_t line, const std::stri
     for (std::size_t end = start; end > 0;) {
         const std::size_t begin = text.rfind('\n', end - 1 > 0 ? end - 2 : 0);
         const std::size_t from = begin == std::string::npos || end < 2 ? 0 : begin + 1;
-        const std::string candidate = Trim(text.substr(from, end - from));
+        const std::string candidate = Trim(std::string(text.substr(from, end - from)));
         if (!candidate.empty() && candidate[0] == '[') {
             toml::node* node = before.at_path(HeaderPath(candidate)).node();
             if (node != nullptr && node->is_array() && !node->as_array()->empty()) node = &node->as_array()->back();
@@ -1011,16 +1028,66 @@ bool FirstDefinition(const std::string& text, std::int64_t line, const std::stri
     return false;
 }
 
+// The scene's text as the TOML parser reads it: a window of it at a time,
+// asking the stop request before each (the parser reads a few dozen bytes
+// at a time, and a large scene takes seconds). A stop ends the reading:
+// the parser takes the exception for a failed read and throws its own
+// parse error, which Stopped() then tells from a mistake in the text.
+class StoppableText : public std::streambuf {
+public:
+    StoppableText(std::string_view text, StopLatch& stop) : text_(text), stop_(stop) {}
+    bool Stopped() const { return stop_.Stopped(); }
+
+protected:
+    int_type underflow() override {
+        if (gptr() != nullptr && gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        const std::size_t at = gptr() == nullptr ? 0 : static_cast<std::size_t>(gptr() - Base());
+        if (at >= text_.size()) return traits_type::eof();
+        if (stop_()) throw StopError();
+        const std::size_t n = std::min(kWindow, text_.size() - at);
+        setg(Base(), Base() + at, Base() + at + n);
+        return traits_type::to_int_type(*gptr());
+    }
+    // Only the places the parser asks for: where it is, and back to the
+    // start after looking for a byte order mark.
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override {
+        const off_type here = gptr() == nullptr ? 0 : static_cast<off_type>(gptr() - Base());
+        const off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? here
+                                                                                         : static_cast<off_type>(text_.size());
+        return seekpos(pos_type(base + offset), which);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode) override {
+        const off_type at = static_cast<off_type>(position);
+        if (at < 0 || at > static_cast<off_type>(text_.size())) return pos_type(off_type(-1));
+        setg(Base(), Base() + at, Base() + at);
+        return position;
+    }
+
+private:
+    struct StopError : std::exception {
+        const char* what() const noexcept override { return "stopped"; }
+    };
+    static constexpr std::size_t kWindow = std::size_t{64} << 10;
+    char* Base() const { return const_cast<char*>(text_.data()); }
+    std::string_view text_;
+    StopLatch& stop_;
+};
+
 }  // namespace
 
-bool ParseScene(const std::string& text, const std::string& file, Scene* scene, Diagnostics* diagnostics) {
+bool ParseScene(std::string_view text, const std::string& file, Scene* scene, Diagnostics* diagnostics,
+                const StopRequest& stop) {
     *scene = Scene();
     scene->file = file;
-    Reader reader(file, diagnostics);
+    StopLatch stopping(stop);
+    Reader reader(file, diagnostics, stopping);
     toml::table root;
+    StoppableText source(text, stopping);
     try {
-        root = toml::parse(text, file);
+        std::istream stream(&source);
+        root = toml::parse(stream, file);
     } catch (const toml::parse_error& e) {
+        if (source.Stopped()) return false;
         const std::string description(e.description());
         std::vector<Note> notes;
         const std::size_t quote = description.rfind('\'');
@@ -1036,9 +1103,9 @@ bool ParseScene(const std::string& text, const std::string& file, Scene* scene, 
         reader.Error(PosOf(e.source()), ParserMessage(description), 1, std::move(notes));
         return false;
     }
+    if (stopping()) return false;
     SceneParser parser(root, reader, scene);
-    parser.Run();
-    return !reader.Failed();
+    return parser.Run() && !reader.Failed();
 }
 
 }  // namespace demo

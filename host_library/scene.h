@@ -11,10 +11,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "demo_channels.h"
 #include "diagnostics.h"
+#include "stop.h"
 #include "track.h"
 
 namespace demo {
@@ -76,8 +78,11 @@ inline constexpr std::int64_t kMaxFrames = 1000000;
 inline constexpr std::size_t kMaxSceneBytes = std::size_t{256} << 20;
 
 // Parses scene text; file names the source in diagnostics. True when there
-// is no error (warnings may have been added).
-bool ParseScene(const std::string& text, const std::string& file, Scene* scene, Diagnostics* diagnostics);
+// is no error (warnings may have been added). When stop asks for it, the
+// reading ends within a small fraction of a second, false, with what it
+// found until then: the host tells a stop by its own request.
+bool ParseScene(std::string_view text, const std::string& file, Scene* scene, Diagnostics* diagnostics,
+                const StopRequest& stop = {});
 
 }  // namespace demo
 
