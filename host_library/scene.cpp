@@ -801,6 +801,7 @@ private:
                     OperandDecl operand;
                     operand.key = std::string(key.str());
                     operand.pos = PosOf(value);
+                    operand.length = LengthOf(value.source());
                     operand.keyPos = PosOf(key.source());
                     const std::string& k = operand.key;
                     const bool shaped = k.size() >= 2 && k.size() <= 4 && std::string("vfmo").find(k[0]) != std::string::npos &&
@@ -832,7 +833,7 @@ private:
                 r_.Error(operand.pos,
                          "operator " + Quote(o.name) + ": operand " + operand.key + " links the unknown channel " +
                              Quote(operand.target) + Suggest(operand.target, {wanted}),
-                         static_cast<std::int64_t>(operand.target.size()) + 2);
+                         operand.length);
                     continue;
                 }
                 const ChannelKind wanted = WantedKind(operand.kind);
@@ -1028,6 +1029,42 @@ bool FirstDefinition(std::string_view text, std::int64_t line, const std::string
     return false;
 }
 
+// The place of the first byte that is not UTF-8 on this line or after it,
+// as the excerpt counts characters (a malformed byte one of its own). The
+// parser's own place for it is that of the character before.
+SourcePos FirstMalformedByte(std::string_view text, std::int64_t line) {
+    std::size_t at = 0;
+    for (std::int64_t l = 1; l < line && at < text.size(); ++l) {
+        const std::size_t next = text.find('\n', at);
+        at = next == std::string_view::npos ? text.size() : next + 1;
+    }
+    SourcePos pos{line, 1, -1};
+    while (at < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        std::size_t n = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                                                      : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                                                                     : 0;
+        auto byte = [&](std::size_t k) { return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0; };
+        for (std::size_t k = 1; k < n; ++k) {
+            if ((byte(k) & 0xC0u) != 0x80u) n = 0;
+        }
+        // Neither overlong nor a surrogate nor past U+10FFFF.
+        if ((n == 3 && ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) >= 0xA0))) ||
+            (n == 4 && ((lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) >= 0x90)))) {
+            n = 0;
+        }
+        if (n == 0) return pos;
+        if (lead == '\n') {
+            ++pos.line;
+            pos.column = 1;
+        } else {
+            ++pos.column;
+        }
+        at += n;
+    }
+    return pos;
+}
+
 // The scene's text as the TOML parser reads it: a window of it at a time,
 // asking the stop request before each (the parser reads a few dozen bytes
 // at a time, and a large scene takes seconds). A stop ends the reading:
@@ -1100,7 +1137,9 @@ bool ParseScene(std::string_view text, const std::string& file, Scene* scene, Di
                 notes.push_back(Note{first, Quote(name) + " is first given here"});
             }
         }
-        reader.Error(PosOf(e.source()), ParserMessage(description), 1, std::move(notes));
+        SourcePos where = PosOf(e.source());
+        if (description.find("invalid utf-8") != std::string::npos) where = FirstMalformedByte(text, where.line);
+        reader.Error(where, ParserMessage(description), 1, std::move(notes));
         return false;
     }
     if (stopping()) return false;

@@ -42,8 +42,9 @@ struct OperandDecl {
     char kind = 'v';
     int index = 0;
     std::string target;
-    SourcePos pos;     // of the target's name
-    SourcePos keyPos;  // of the key
+    SourcePos pos;            // of the target's name
+    std::int64_t length = 1;  // the characters of the target's name as written
+    SourcePos keyPos;         // of the key
 };
 
 struct OperatorDecl {

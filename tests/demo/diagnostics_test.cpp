@@ -250,7 +250,7 @@ TEST(Messages, TheParsersMessagesInTheProgramsWords) {
     } cases[] = {
         {"frames = = 2\n", "s.toml:1:10: error: syntax error in a value: this is no value: write a number"},
         {"frames = 2\nframes = 3\n", "s.toml:2:"},
-        {"title = \"\xFF\"\n", "s.toml:1:9: error: syntax error: the file is not valid UTF-8 here"},
+        {"title = \"\xFF\"\n", "s.toml:1:10: error: syntax error: the file is not valid UTF-8 here"},
         {"show = [\"a\"\n", "syntax error in an array: the file ends before it is complete"},
         {"frames = 1 2\n", "expected the end of the line (or a # comment), saw '2'"},
         {"title = \"abc\n", "a string holds a control character or a line break (is a closing quote missing?)"},
@@ -397,6 +397,45 @@ TEST(Messages, CaretsStandInTerminalColumns) {
         d.message = "here";
         const std::string shown = demo::RenderDiagnostics({d}, c.line + "\n", false);
         EXPECT_EQ(shown, c.where + " error: here\n 1 | " + c.shown + "\n   | " + c.caret + "\n");
+    }
+}
+
+// The places the reader finds, marked under what the excerpt prints: wide
+// characters two columns each, a malformed byte its four-column escape,
+// a line of a CRLF file without its carriage return.
+TEST(Messages, MarksFromTheReaderMatchWhatIsPrinted) {
+    const char* const kTail = "[[channel]]\nname = \"a\"\ntype = \"vector\"\nvalue = [1, 2, 3]\n";
+    const struct {
+        const char* what;
+        std::string scene;
+        std::string where, shown, caret;
+    } cases[] = {
+        {"wide characters in a link", std::string("[[operator]]\nname = \"o\"\noperationType = 1\n"
+                                                  "operands = { v0 = \"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\" }\n") + kTail,
+         "s.toml:4:19:", "operands = { v0 = \"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\" }", "                  ^~~~~~~~"},
+        {"wide characters at the end of a line", std::string("[[operator]]\nname = \"o\"\noperationType = 1\n"
+                                                             "operands.v0 = \"\xF0\x9F\x99\x82\xF0\x9F\x99\x82\"\n") + kTail,
+         "s.toml:4:15:", "operands.v0 = \"\xF0\x9F\x99\x82\xF0\x9F\x99\x82\"", "              ^~~~~~"},
+        {"two-column characters shown", std::string("show = [\"\xF0\x9F\x99\x82\xF0\x9F\x99\x82\", \"a\"]\n") + kTail,
+         "s.toml:1:9:", "show = [\"\xF0\x9F\x99\x82\xF0\x9F\x99\x82\", \"a\"]", "        ^~~~~~"},
+        {"a malformed byte after text", "title = \"ab\xFF\"\n", "s.toml:1:12:", "title = \"ab\\xFF\"",
+         "           ^~~~"},
+        {"a malformed byte after a wide character", "title = \"\xE6\x97\xA5\xFF\"\n", "s.toml:1:12:",
+         "title = \"\xE6\x97\xA5\\xFF\"", "           ^~~~"},
+        {"a malformed byte first on its line", "frames = 2\n\xC3x = 1\n", "s.toml:2:1:", "\\xC3x = 1", "^~~~"},
+        {"a truncated sequence", "# \xE6\x97!\n", "s.toml:1:3:", "# \\xE6\\x97!", "  ^~~~"},
+        {"a line of a CRLF file", "frames = 2\r\ntitle = 5\r\n", "s.toml:2:9:", "title = 5", "        ^"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const demo::Diagnostics diagnostics = Diagnose(c.scene);
+        ASSERT_EQ(diagnostics.size(), 1u);
+        const std::string shown = demo::RenderDiagnostics(diagnostics, c.scene, false);
+        const std::string head = shown.substr(0, shown.find('\n'));
+        EXPECT_EQ(head.substr(0, c.where.size()), c.where) << head;
+        const std::string number = c.where.substr(c.where.find(':') + 1, c.where.find(':', 7) - c.where.find(':') - 1);
+        EXPECT_EQ(shown.substr(head.size() + 1), " " + number + " | " + c.shown + "\n " + std::string(number.size(), ' ') +
+                                                    " | " + c.caret + "\n");
     }
 }
 
