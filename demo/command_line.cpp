@@ -237,7 +237,7 @@ bool ReadWords(const std::vector<std::string>& args, CommandLine* line, Words* w
         if (option == nullptr) {
             std::vector<std::string> names;
             for (const OptionInfo& o : kOptions) names.push_back(o.name);
-            return Fail(error, "unknown option '" + name + "'" + DidYouMean(name, names));
+            return Fail(error, "unknown option '" + name + "'" + DidYouMeanOrPart(name, names));
         }
         const bool takesValue = option->value[0] != '\0';
         if (!takesValue && hasValue) return Fail(error, "option '" + std::string(option->name) + "' takes no value");
@@ -319,7 +319,7 @@ bool ReadArguments(const std::vector<std::string>& rest, CommandLine* line, std:
             line->command = Command::None;
             if (!rest.empty()) {
                 line->command = CommandNamed(rest[0]);
-                if (line->command == Command::None || line->command == Command::Help) {
+                if (line->command == Command::None) {
                     const std::vector<std::string> names = CommandNames();
                     return Fail(error, "help: unknown command '" + rest[0] + "'" + DidYouMean(rest[0], names) +
                                            "; the commands are " + JoinChoices(names, " and "));
@@ -401,7 +401,8 @@ const char kExitCodes[] =
     "  1    an error in the scene, the project file, the plug-in or an output (or a warning,\n"
     "       with --werror), or not enough memory\n"
     "  2    the command line is wrong\n"
-    "  130  interrupted (Ctrl-C; 143 for SIGTERM): the outputs' old files are left as they were\n";
+    "  130  interrupted (Ctrl-C; 143 for SIGTERM): the outputs' old files are left as they were, or,\n"
+    "       when it comes as the outputs take their places, every output is new and said so\n";
 
 }  // namespace
 

@@ -162,7 +162,7 @@ int Load(const CommandLine& line, Host& host, bool needModule, Loaded* out) {
 }
 
 // Progress on standard error: on a terminal, a line that counts the frames
-// as the table numbers them, once a run has lasted long enough to want
+// done (the first frame done is 1 of N, all of them N of N), once a run has lasted long enough to want
 // one, and then a line for each output written that is not itself on the
 // terminal; elsewhere, for runs of many frames, a line every tenth of the
 // frames.
@@ -205,8 +205,8 @@ public:
 private:
     static std::string FrameText(std::int64_t done, std::int64_t total, int percent) {
         char text[96];
-        std::snprintf(text, sizeof text, "frame %lld of %lld (%d%%)", static_cast<long long>(done - 1),
-                      static_cast<long long>(total - 1), percent);
+        std::snprintf(text, sizeof text, "frame %lld of %lld (%d%%)", static_cast<long long>(done),
+                      static_cast<long long>(total), percent);
         return text;
     }
 

@@ -532,17 +532,26 @@ private:
     // one that can be claimed.
     void ClaimIfNamed(const toml::table& table) {
         const toml::node* n = table.get("name");
-        if (n != nullptr && n->is_string()) Claim(n->as_string()->get(), PosOf(*n));
+        if (n != nullptr && n->is_string()) {
+            Claim(n->as_string()->get(), PosOf(*n));
+        } else {
+            unnamed_ = true;
+        }
     }
 
     bool Name(const toml::table& table, const toml::node& node, const char* what, std::string* name, SourcePos* pos) {
         const toml::node* n = table.get("name");
         if (n == nullptr) {
             r_.Error(node, std::string("a ") + what + " needs a name");
+            unnamed_ = true;
             return false;
         }
-        if (!r_.String(*n, "name", name)) return false;
+        if (!r_.String(*n, "name", name)) {
+            unnamed_ = true;
+            return false;
+        }
         *pos = PosOf(*n);
+        if (!ValidName(*name)) unnamed_ = true;
         return Claim(*name, *pos);
     }
 
@@ -827,13 +836,15 @@ private:
             for (const OperandDecl& operand : o.operands) {
                 ChannelKind kind;
                 if (!KindOf(operand.target, &kind)) {
-                    // A channel that is named but failed to read has its own error.
-                    if (names_.count(operand.target) != 0) continue;
-                const ChannelKind wanted = WantedKind(operand.kind);
-                r_.Error(operand.pos,
-                         "operator " + Quote(o.name) + ": operand " + operand.key + " links the unknown channel " +
-                             Quote(operand.target) + Suggest(operand.target, {wanted}),
-                         operand.length);
+                    // A channel that is named but failed to read has its
+                    // own error, and so has one whose name cannot be read,
+                    // which may be the one meant.
+                    if (names_.count(operand.target) != 0 || unnamed_) continue;
+                    const ChannelKind wanted = WantedKind(operand.kind);
+                    r_.Error(operand.pos,
+                             "operator " + Quote(o.name) + ": operand " + operand.key + " links the unknown channel " +
+                                 Quote(operand.target) + Suggest(operand.target, {wanted}, o.name),
+                             operand.length);
                     continue;
                 }
                 const ChannelKind wanted = WantedKind(operand.kind);
@@ -867,7 +878,7 @@ private:
             if (!r_.String((*list)[i], "show[" + std::to_string(i) + "]", &name)) continue;
             ChannelKind kind;
             if (!KindOf(name, &kind)) {
-                if (names_.count(name) == 0) {
+                if (names_.count(name) == 0 && !unnamed_) {
                     r_.Error((*list)[i], "no channel named " + Quote(name) + " to show" +
                                              Suggest(name, {ChannelKind::Vector, ChannelKind::Float}));
                 }
@@ -891,17 +902,22 @@ private:
                                 : ChannelKind::Object;
     }
 
-    // " (did you mean 'x'?)" among the channels of these kinds. Each
+    // " (did you mean 'x'?)" among the channels of these kinds but the
+    // operator linking, if any. Each
     // suggestion looks at every name: a scene full of wrong names gets
     // suggestions for the first few only.
-    std::string Suggest(const std::string& name, std::initializer_list<ChannelKind> kinds) {
+    std::string Suggest(const std::string& name, std::initializer_list<ChannelKind> kinds,
+                        const std::string& linking = "") {
         constexpr int kMostSuggestions = 32;
         if (++suggestions_ > kMostSuggestions) return "";
         ChannelKind unused;
         KindOf(name, &unused);  // fills kinds_
         std::vector<std::string> choices;
         for (const auto& [candidate, kind] : kinds_) {
-            if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) choices.push_back(candidate);
+            // Never the operator that links: it would read itself.
+            if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end() && candidate != linking) {
+                choices.push_back(candidate);
+            }
         }
         std::sort(choices.begin(), choices.end());
         return DidYouMean(name, choices);
@@ -930,6 +946,9 @@ private:
     std::map<std::string, SourcePos> names_;
     std::unordered_map<std::string, ChannelKind> kinds_;
     int suggestions_ = 0;
+    // Whether a channel's name could not be read: a link or a show entry
+    // naming no channel may mean that one.
+    bool unnamed_ = false;
 };
 
 // The TOML parser's messages in this program's words: "Error while

@@ -229,8 +229,8 @@ operands = { v0 = "trail" }
         scene + ":8:17: error: unknown operation 'VectorSmoth' (did you mean 'VectorSmooth'?)\n"
                 " 8 | operationType = \"VectorSmoth\"\n"
                 "   |                 ^~~~~~~~~~~~~\n" +
-        scene + ":9:19: error: operator 'trail': operand v0 links the unknown channel 'trial' (did you mean "
-                "'trail'?)\n"
+        // Never the operator itself, which would then read itself.
+        scene + ":9:19: error: operator 'trail': operand v0 links the unknown channel 'trial'\n"
                 " 9 | operands = { v0 = \"trial\", f0 = \"rate\" }\n"
                 "   |                   ^~~~~~~\n" +
         scene + ":11:8: error: duplicate channel name 'rate': another channel has this name\n"

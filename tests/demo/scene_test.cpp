@@ -203,6 +203,18 @@ TEST(SceneReader, OneMistakeOneMessageWithWhatWasMeant) {
          "scene.toml:14:17: error: unknown operation 'Smooth' (did you mean 'VectorSmooth' or 'VectorTimeSmooth'?)"},
         {"an operation name in other case", Replace(kBase, "operationType = 5", "operationType = \"vectorsmooth\""),
          "scene.toml:14:17: error: unknown operation 'vectorsmooth' (did you mean 'VectorSmooth'?)"},
+        {"the words of an operation name", Replace(kBase, "operationType = 5", "operationType = \"CursorPick\""),
+         "scene.toml:14:17: error: unknown operation 'CursorPick' (did you mean 'CursorPlanePick'?)"},
+        {"a typo of a word of the name", Replace(kBase, "operationType = 5", "operationType = \"Smoth\""),
+         "scene.toml:14:17: error: unknown operation 'Smoth' (did you mean 'VectorSmooth' or 'VectorTimeSmooth'?)"},
+        {"a British spelling", Replace(kBase, "operationType = 5", "operationType = \"Normalise\""),
+         "scene.toml:14:17: error: unknown operation 'Normalise' (did you mean 'VectorNormalize' or "
+         "'VectorNormalizeValueMultiply'?)"},
+        {"a name that cannot be read, and a list that shows it",
+         Replace(Replace(kBase, "name = \"s\"", "name = 5"), "frames = 3", "frames = 3\nshow = [\"s\", \"scaled\"]"),
+         "scene.toml:9:8: error: name must be a string, not an integer"},
+        {"a channel without a name, which a link names", Replace(kBase, "name = \"s\"\n", ""),
+         "scene.toml:7:1: error: a channel needs a name"},
         {"a top-level key inside a table", Replace(kBase, "name = \"s\"\n", "name = \"s\"\nshow = [\"scaled\"]\n"),
          "scene.toml:9:1: error: unknown key 'show' in a float channel (the keys are name, type and value); 'show' is "
          "a key of the scene itself: write it above the first [table] or [[table]] header, since every key after a "

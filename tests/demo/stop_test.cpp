@@ -3,9 +3,6 @@
 // enough, and end at its first true answer.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -132,28 +129,36 @@ std::size_t Resident(pid_t process) {
 }
 
 // Ctrl-C while the host parses a large scene: it stops there, says so and
-// exits 130, leaving the old output and no temporary. Told by its peak
-// memory, not by a clock: the parser's tree of the whole scene would take
-// many times its size, and the host stops before it has built much of it.
+// exits 130, leaving the old output and no temporary. Told by memory, not
+// by a clock: the host may take 128 MiB, five times the scene, in which
+// it reads the scene but runs out of memory long before the parser's tree
+// of all of it is built (which the test then sees, exit 1). Not under the
+// address sanitizer, whose shadow memory no such limit leaves room for.
 TEST(Stopping, AnInterruptDuringTheParseEndsItThere) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STOP_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(STOP_TEST_ASAN)
+    GTEST_SKIP() << "a limit on the address space and the address sanitizer do not go together";
+#else
     TempDir dir("parse");
     const std::string text = LargeScene(std::size_t{24} << 20);
     const std::string scene = dir.Write("large.toml", text);
     dir.Write("v.csv", "old values\n");
-    const pid_t host = demo_test::Start({"run", scene, "--no-table", "--csv", dir / "v.csv"}, dir);
+    demo_test::StartOptions limited;
+    limited.memoryLimit = rlim_t{128} << 20;
+    const pid_t host = demo_test::Start({"run", scene, "--no-table", "--csv", dir / "v.csv"}, dir, limited);
     ASSERT_GT(host, 0);
     // Once the scene is read whole, the parse has begun.
     ASSERT_TRUE(demo_test::WaitFor([&] { return Resident(host) > text.size(); }));
     ::kill(host, SIGINT);
-    int status = 0;
-    struct rusage usage {};
-    ASSERT_EQ(::wait4(host, &status, 0, &usage), host);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(demo_test::Wait(host), 130);
     EXPECT_EQ(demo_test::ReadFile(dir / "host.err"), "vop-demo: interrupted\n");
-    EXPECT_LT(static_cast<std::size_t>(usage.ru_maxrss) * 1024, 4 * text.size());
     EXPECT_EQ(demo_test::ReadFile(dir / "v.csv"), "old values\n");
     EXPECT_EQ(demo_test::Files(dir), (std::vector<std::string>{"host.err", "host.out", "large.toml", "v.csv"}));
+#endif
 }
 
 }  // namespace
