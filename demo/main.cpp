@@ -146,6 +146,9 @@ int Load(const CommandLine& line, Host& host, bool needModule, Loaded* out) {
         if (demo::Interrupted()) return InterruptedExit();
         if (ok) demo::CheckOperands(demo::ViewOfScene(out->parsed), &diagnostics);
         if (!Report(&diagnostics, input, line, &out->warnings) || !ok) return kExitError;
+        // Every message about the text is told: it is let go before the
+        // graph is built beside the scene.
+        std::vector<unsigned char>().swap(out->input.bytes);
         const demo::Scene& scene = out->parsed;
         if ((needModule || !scene.operators.empty()) &&
             !demo::RegisterVectorOperator(host.framework, host.folder, &error)) {

@@ -302,6 +302,12 @@ std::size_t Diagnostics::Count(Diagnostic::Level level) const {
     return dropped_[static_cast<int>(level)] + static_cast<std::size_t>(kept);
 }
 
+void Diagnostics::Take(Diagnostics&& other) {
+    for (Diagnostic& d : other.kept_) Add(std::move(d));
+    for (int level = 0; level < 3; ++level) dropped_[level] += other.dropped_[level];
+    other.kept_.clear();
+}
+
 void Diagnostics::PromoteWarnings() {
     for (Diagnostic& d : kept_) {
         if (d.level != Diagnostic::Level::Warning) continue;

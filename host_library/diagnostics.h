@@ -65,6 +65,10 @@ public:
     bool HasErrors() const { return Count(Diagnostic::Level::Error) > 0; }
     // Warnings become errors (--werror), each saying so.
     void PromoteWarnings();
+    // The most kept (0: every one).
+    std::size_t KeepLimit() const { return keep_; }
+    // Adds every one of another's, kept or counted.
+    void Take(Diagnostics&& other);
 
     // The kept ones, as a list.
     std::size_t size() const { return Kept().size(); }

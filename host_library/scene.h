@@ -10,6 +10,7 @@
 #define DEMO_SCENE_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,10 +32,29 @@ struct ChannelDecl {
     std::string name;
     SourcePos pos;
     ChannelKind kind = ChannelKind::Vector;
-    Track value;          // vector (3) and float (1) channels
-    MatrixConfig matrix;  // matrix channels
-    Track first;          // object channels
-    Track second;
+    Track value;  // vector (3) and float (1) channels
+
+    // Matrix channels: the matrix; object channels: the two vectors. Held
+    // apart, as most channels of a large scene are vectors and floats.
+    const MatrixConfig& Matrix() const;
+    const Track& First() const;
+    const Track& Second() const;
+    MatrixConfig& Matrix();
+    Track& First();
+    Track& Second();
+
+    ChannelDecl();
+    ChannelDecl(const ChannelDecl& other);
+    ChannelDecl(ChannelDecl&& other) noexcept;
+    ChannelDecl& operator=(const ChannelDecl& other);
+    ChannelDecl& operator=(ChannelDecl&& other) noexcept;
+    ~ChannelDecl();
+
+private:
+    struct Parts;
+    static const Parts& NoParts();
+    Parts& Own();
+    std::unique_ptr<Parts> parts_;
 };
 
 struct OperandDecl {

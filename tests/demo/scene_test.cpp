@@ -323,10 +323,10 @@ TEST(SceneReader, MatrixFromScaleRotationAndTranslation) {
     ASSERT_TRUE(p.ok) << Lines(p.diagnostics);
     // Scale, then a quarter turn about z (x to y), then the move: rows are
     // the images of the axes.
-    const D3DXMATRIX m = demo::ComposeMatrix(p.scene.channels[1].matrix, 0);
+    const D3DXMATRIX m = demo::ComposeMatrix(p.scene.channels[1].Matrix(), 0);
     const float expected[16] = {0, 2, 0, 0, -3, 0, 0, 0, 0, 0, 4, 0, 5, 6, 7, 1};
     for (int i = 0; i < 16; ++i) EXPECT_EQ(m.m[i / 4][i % 4], expected[i]) << "element " << i;
-    const D3DXMATRIX e = demo::ComposeMatrix(p.scene.channels[2].matrix, 0);
+    const D3DXMATRIX e = demo::ComposeMatrix(p.scene.channels[2].Matrix(), 0);
     EXPECT_EQ(e._12, 2.0f);
     EXPECT_EQ(e._41, 13.0f);
     EXPECT_EQ(e._44, 16.0f);
