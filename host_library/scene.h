@@ -95,8 +95,11 @@ inline constexpr const char* kCameraName = "camera";
 inline constexpr const char* kCursorName = "cursor";
 // The most frames a run may have.
 inline constexpr std::int64_t kMaxFrames = 1000000;
-// The longest scene file read: as long as a project file may be.
-inline constexpr std::size_t kMaxSceneBytes = std::size_t{256} << 20;
+// The longest scene read: one whose reading fits in 2 GiB, at 30 bytes of
+// memory for every byte of it at most (the graph, the channels' and
+// operators' declarations, and, for a scene not written as [[channel]]
+// and [[operator]] tables, the TOML parser's tree of all of it).
+inline constexpr std::size_t kMaxSceneBytes = std::size_t{64} << 20;
 
 // Parses scene text; file names the source in diagnostics. True when there
 // is no error (warnings may have been added). When stop asks for it, the
