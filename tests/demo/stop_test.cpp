@@ -121,7 +121,7 @@ namespace {
 using demo_test::TempDir;
 
 // The resident size of a process in bytes, or 0 once it is gone.
-std::size_t Resident(pid_t process) {
+[[maybe_unused]] std::size_t Resident(pid_t process) {
     std::ifstream statm("/proc/" + std::to_string(process) + "/statm");
     std::size_t pages = 0, resident = 0;
     if (!(statm >> pages >> resident)) return 0;
