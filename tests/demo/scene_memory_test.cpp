@@ -35,9 +35,11 @@ TEST(SceneMemory, ALongListIsReadASliceAtATime) {
     GTEST_SKIP() << "a limit on the address space and the address sanitizer do not go together";
 #else
     TempDir dir("list");
-    // 16 MiB of values: read whole, some 250 MiB of tree.
-    std::string text = "show = [\"f\"]\n[[channel]]\nname = \"f\"\ntype = \"float\"\nvalue = { values = [";
-    for (int i = 0; text.size() < (std::size_t{16} << 20); ++i) text += std::to_string(i % 1000) + ".5, ";
+    // 16 MiB of vectors: read whole, some 250 MiB of tree.
+    std::string text = "show = [\"v\"]\n[[channel]]\nname = \"v\"\ntype = \"vector\"\nvalue = { values = [";
+    for (int i = 0; text.size() < (std::size_t{16} << 20); ++i) {
+        text += "[" + std::to_string(i % 1000) + ".5, 2, -" + std::to_string(i % 977) + "], ";
+    }
     const std::string scene = dir.Write("list.toml", text + "] }\n");
     EXPECT_EQ(CheckWithin(dir, scene, rlim_t{160} << 20), 0) << demo_test::ReadFile(dir / "host.err");
 #endif

@@ -477,6 +477,7 @@ TEST(SceneReader, TheSceneIsTheSameHoweverItIsLaidOut) {
         const Parsed p = Parse(layout.text);
         ASSERT_TRUE(p.ok) << Lines(p.diagnostics);
         EXPECT_EQ(p.scene.settings.title, "[[channel]]\nname = \"not a channel\" ] } [\n");
+        EXPECT_TRUE(p.scene.hasCamera && p.scene.hasCursor);
         ASSERT_EQ(p.scene.channels.size(), 3u);
         EXPECT_EQ(p.scene.channels[0].value.KeyCount(), 20000u);
         const std::vector<float> last = p.scene.channels[0].value.At(19999);

@@ -36,6 +36,27 @@ struct CountingStop {
     }
 };
 
+// One channel of a million values: its text parsed in a few windows, its
+// values read from the slices of the list.
+std::string ListScene() {
+    std::string text = "show = [\"list\"]\n[[channel]]\nname = \"list\"\ntype = \"float\"\nvalue = { values = [";
+    for (int i = 0; i < 1000000; ++i) text += "1, ";
+    return text + "] }\n";
+}
+
+TEST(Stopping, TheSceneReaderAsksAsItParsesAndAsItReadsValues) {
+    const std::string text = ListScene();
+    CountingStop never;
+    demo::Scene scene;
+    demo::Diagnostics diagnostics;
+    ASSERT_TRUE(demo::ParseScene(text, "list.toml", &scene, &diagnostics, never.Request()));
+    EXPECT_GE(static_cast<std::size_t>(never.asked), text.size() / (std::size_t{64} << 10) + 1000000 / 4096);
+    CountingStop stop{never.asked};
+    demo::Diagnostics none;
+    EXPECT_FALSE(demo::ParseScene(text, "list.toml", &scene, &none, stop.Request()));
+    EXPECT_EQ(stop.asked, never.asked);
+}
+
 TEST(Stopping, TheSceneReaderEndsAtTheFirstStopWhereverItComes) {
     const std::string text = LargeScene(std::size_t{2} << 20);
     CountingStop never;
