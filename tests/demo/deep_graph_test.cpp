@@ -208,8 +208,11 @@ void ConstantTrack(ProjectBytes& p, const std::vector<float>& value) {
 // A million operators, each adding the base (1, 0, 0) to the one before,
 // loaded and run by the built host, which must give the value of the plain
 // recursive evaluation: 1000001.
+// Where a level may take more than 1 KiB of stack (unoptimised and
+// sanitizer builds, in which a million take 3 to 7.7 GB with the graph),
+// a quarter of a million, so that the run stays well under 4 GiB.
 TEST(DeepGraphs, AMillionOperatorChainRunsInTheHost) {
-    constexpr std::uint32_t kLength = 1000000;
+    const std::uint32_t kLength = demo::StackBytesPerLevel() <= 1024 ? 1000000 : 250000;
     TempDir dir("deep");
     {
         ProjectBytes p(kLength + 2);
@@ -261,8 +264,8 @@ TEST(DeepGraphs, AMillionOperatorChainRunsInTheHost) {
     ASSERT_EQ(run.exit, 0) << run.err;
     const demo_test::Csv csv = demo_test::ParseCsv(demo_test::ReadFile(dir / "chain.csv"));
     ASSERT_EQ(csv.rows.size(), 2u);
-    EXPECT_EQ(csv.At(0, "last.x"), 1000001.0);
-    EXPECT_EQ(csv.At(1, "last.x"), 1000001.0);
+    EXPECT_EQ(csv.At(0, "last.x"), double(kLength) + 1);
+    EXPECT_EQ(csv.At(1, "last.x"), double(kLength) + 1);
     EXPECT_EQ(csv.At(1, "last.y"), 0.0);
 }
 

@@ -564,7 +564,9 @@ TEST(Messages, TheHostShowsAHundredAndCountsThemAll) {
         warned += "[[operator]]\nname = \"w" + std::to_string(i) + "\"\noperationType = 30\n";
     }
     mistaken = warned.substr(0, warned.find("[[operator]]\nname = \"w30\""));
-    for (int i = 0; i < 150; ++i) {
+    // More than twice the hundred kept: some are dropped as the scene is
+    // read, and still counted.
+    for (int i = 0; i < 250; ++i) {
         mistaken += "[[channel]]\nname = \"c" + std::to_string(i) +
                     "\"\ntype = \"vector\"\nvalue = [1, 2, 3]\nvalu = 1\n";
     }
@@ -576,8 +578,8 @@ TEST(Messages, TheHostShowsAHundredAndCountsThemAll) {
         std::string hidden;            // the line of those not shown, or ""
         std::string last;              // the last line of standard error, or of standard output
     } cases[] = {
-        {{"check", mistakes}, 1, 70, 30, "80 more errors", mistakes + ": 150 errors and 30 warnings"},
-        {{"check", mistakes, "--all-diagnostics"}, 1, 150, 30, "", mistakes + ": 150 errors and 30 warnings"},
+        {{"check", mistakes}, 1, 70, 30, "180 more errors", mistakes + ": 250 errors and 30 warnings"},
+        {{"check", mistakes, "--all-diagnostics"}, 1, 250, 30, "", mistakes + ": 250 errors and 30 warnings"},
         {{"check", warnings}, 0, 0, 100, "30 more warnings", "ok: no errors, 130 warnings"},
         {{"check", warnings, "--werror"}, 1, 100, 0, "30 more errors", warnings + ": 130 errors"},
         {{"run", warnings, "--werror", "--all-diagnostics"}, 1, 130, 0, "", warnings + ": 130 errors"},

@@ -24,7 +24,7 @@ namespace {
 using demo_test::TempDir;
 
 // Checks the scene with the host's address space limited; its exit code.
-int CheckWithin(const TempDir& dir, const std::string& scene, rlim_t bytes) {
+[[maybe_unused]] int CheckWithin(const TempDir& dir, const std::string& scene, rlim_t bytes) {
     demo_test::StartOptions limited;
     limited.memoryLimit = bytes;
     return demo_test::Wait(demo_test::Start({"check", scene}, dir, limited));
