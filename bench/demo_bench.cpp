@@ -21,30 +21,47 @@
 
 namespace {
 
-// A scene of about this many bytes: vector channels and operators that
-// add each to itself, as scenes of many channels are written.
+// Text of whole pieces up to this many bytes at most, so that the largest
+// scenes stay within what the host reads.
+void AppendWithin(std::string* text, const std::string& piece, std::size_t bytes, bool* full) {
+    if (text->size() + piece.size() > bytes) {
+        *full = true;
+        return;
+    }
+    *text += piece;
+}
+
+// A scene of about this many bytes (at most): vector channels and
+// operators that add each to itself, as scenes of many channels are
+// written.
 std::string SceneOf(std::size_t bytes) {
     std::string text = "title = \"memory\"\nframes = 2\n";
-    for (std::size_t i = 0; text.size() < bytes; ++i) {
+    bool full = false;
+    for (std::size_t i = 0; !full; ++i) {
         const std::string n = std::to_string(i);
-        text += "[[channel]]\nname = \"v" + n + "\"\ntype = \"vector\"\nvalue = [1, 2, 3]\n\n[[operator]]\nname = \"o" +
-                n + "\"\noperationType = 1\noperands = { v0 = \"v" + n + "\", v1 = \"v" + n + "\" }\n\n";
+        AppendWithin(&text,
+                     "[[channel]]\nname = \"v" + n + "\"\ntype = \"vector\"\nvalue = [1, 2, 3]\n\n[[operator]]\nname = \"o" +
+                         n + "\"\noperationType = 1\noperands = { v0 = \"v" + n + "\", v1 = \"v" + n + "\" }\n\n",
+                     bytes, &full);
     }
     return text;
 }
 
-// A scene of about this many bytes with a mistake in every few lines:
-// channels without a type, of a misspelled type, with a misspelled key (so
-// without their value), and operators that link channels that are not
-// there. Each is an error of its own.
+// A scene of about this many bytes (at most) with a mistake in every few
+// lines: channels without a type, of a misspelled type, with a misspelled
+// key (so without their value), and operators that link channels that are
+// not there. Each is an error of its own.
 std::string MistakesOf(std::size_t bytes) {
     std::string text = "title = \"mistakes\"\nframes = 2\n";
-    for (std::size_t i = 0; text.size() < bytes; ++i) {
+    bool full = false;
+    for (std::size_t i = 0; !full; ++i) {
         const std::string n = std::to_string(i);
-        text += "[[channel]]\n[[channel]]\nname = \"t" + n + "\"\ntype = \"vectr\"\nvalue = [1, 2, 3]\n\n";
-        text += "[[channel]]\nname = \"k" + n + "\"\ntype = \"vector\"\nvalu = [1, 2]\n\n";
-        text += "[[operator]]\nname = \"o" + n + "\"\noperationType = 1\noperands = { v0 = \"x" + n + "\", v1 = \"y" + n +
-                "\" }\n\n";
+        AppendWithin(&text,
+                     "[[channel]]\n[[channel]]\nname = \"t" + n + "\"\ntype = \"vectr\"\nvalue = [1, 2, 3]\n\n" +
+                         "[[channel]]\nname = \"k" + n + "\"\ntype = \"vector\"\nvalu = [1, 2]\n\n" +
+                         "[[operator]]\nname = \"o" + n + "\"\noperationType = 1\noperands = { v0 = \"x" + n +
+                         "\", v1 = \"y" + n + "\" }\n\n",
+                     bytes, &full);
     }
     return text;
 }

@@ -237,7 +237,7 @@ bool ReadWords(const std::vector<std::string>& args, CommandLine* line, Words* w
         if (option == nullptr) {
             std::vector<std::string> names;
             for (const OptionInfo& o : kOptions) names.push_back(o.name);
-            return Fail(error, "unknown option '" + name + "'" + DidYouMean(name, names));
+            return Fail(error, "unknown option '" + name + "'" + DidYouMeanOrPart(name, names));
         }
         const bool takesValue = option->value[0] != '\0';
         if (!takesValue && hasValue) return Fail(error, "option '" + std::string(option->name) + "' takes no value");
@@ -319,7 +319,7 @@ bool ReadArguments(const std::vector<std::string>& rest, CommandLine* line, std:
             line->command = Command::None;
             if (!rest.empty()) {
                 line->command = CommandNamed(rest[0]);
-                if (line->command == Command::None || line->command == Command::Help) {
+                if (line->command == Command::None) {
                     const std::vector<std::string> names = CommandNames();
                     return Fail(error, "help: unknown command '" + rest[0] + "'" + DidYouMean(rest[0], names) +
                                            "; the commands are " + JoinChoices(names, " and "));

@@ -106,6 +106,11 @@ bool Report(demo::Diagnostics* diagnostics, const demo::Source& input, const Com
     return true;
 }
 
+int InterruptedExit();
+
+// The host library's long steps stop at Ctrl-C or SIGTERM.
+bool StopAsked() { return demo::Interrupted(); }
+
 // Reads the source, builds its graph in the host, and reports every error
 // and warning. needModule: load the module even when a scene has no
 // operator.
@@ -137,15 +142,21 @@ int Load(const CommandLine& line, Host& host, bool needModule, Loaded* out) {
         }
     } else {
         out->scene = true;
-        const bool ok = demo::ParseScene(input.Text(), input.name, &out->parsed, &diagnostics);
+        const bool ok = demo::ParseScene(input.Text(), input.name, &out->parsed, &diagnostics, StopAsked);
+        if (demo::Interrupted()) return InterruptedExit();
         if (ok) demo::CheckOperands(demo::ViewOfScene(out->parsed), &diagnostics);
         if (!Report(&diagnostics, input, line, &out->warnings) || !ok) return kExitError;
+        // Every message about the text is told: it is let go before the
+        // graph is built beside the scene.
+        std::vector<unsigned char>().swap(out->input.bytes);
         const demo::Scene& scene = out->parsed;
         if ((needModule || !scene.operators.empty()) &&
             !demo::RegisterVectorOperator(host.framework, host.folder, &error)) {
             return Fail(error);
         }
-        if (!demo::BuildGraph(scene, host.framework, &error)) return Fail(input.name + ": " + error);
+        if (!demo::BuildGraph(scene, host.framework, &error, StopAsked)) {
+            return demo::Interrupted() ? InterruptedExit() : Fail(input.name + ": " + error);
+        }
         out->settings = scene.settings;
     }
     std::size_t depth = 0;
@@ -154,7 +165,7 @@ int Load(const CommandLine& line, Host& host, bool needModule, Loaded* out) {
 }
 
 // Progress on standard error: on a terminal, a line that counts the frames
-// as the table numbers them, once a run has lasted long enough to want
+// done (the first frame done is 1 of N, all of them N of N), once a run has lasted long enough to want
 // one, and then a line for each output written that is not itself on the
 // terminal; elsewhere, for runs of many frames, a line every tenth of the
 // frames.
@@ -197,8 +208,8 @@ public:
 private:
     static std::string FrameText(std::int64_t done, std::int64_t total, int percent) {
         char text[96];
-        std::snprintf(text, sizeof text, "frame %lld of %lld (%d%%)", static_cast<long long>(done - 1),
-                      static_cast<long long>(total - 1), percent);
+        std::snprintf(text, sizeof text, "frame %lld of %lld (%d%%)", static_cast<long long>(done),
+                      static_cast<long long>(total), percent);
         return text;
     }
 
@@ -318,7 +329,10 @@ int Run(const CommandLine& line) {
         if (stopped()) return InterruptedExit();
     }
     if (!line.svg.empty()) {
-        demo::WriteSvg(svg.Stream(), result, source);
+        demo::WriteSvg(
+            svg.Stream(), result, source,
+            [&](std::int64_t done, std::int64_t total) { progress.Writing("the picture", svg.Descriptor(), done, total); },
+            StopAsked);
         if (stopped()) return InterruptedExit();
     }
     switch (demo::CommitOutputs({&save, &csv, &svg}, &error)) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "run.h"
+#include "stop.h"
 
 namespace demo {
 
@@ -33,7 +34,10 @@ inline constexpr std::size_t kTableColumns = 100;
 using RowProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 void PrintTable(std::ostream& out, const RunResult& result, const RowProgress& progress = {});
 void WriteCsv(std::ostream& out, const RunResult& result, const RowProgress& progress = {});
-void WriteSvg(std::ostream& out, const RunResult& result, const std::string& source);
+// The picture is told in steps (each panel, then the writing), and stops
+// where stop asks it to, writing nothing.
+void WriteSvg(std::ostream& out, const RunResult& result, const std::string& source, const RowProgress& progress = {},
+              const StopRequest& stop = {});
 
 }  // namespace demo
 

@@ -258,8 +258,11 @@ struct Marks {
 };
 
 // One panel: a channel's components over the frames.
+// Asked every so many frames of a panel's values.
+constexpr std::size_t kFramesPerStopAsk = std::size_t{1} << 16;
+
 void Panel(std::ostringstream& svg, const Series& s, std::size_t frames, std::size_t stride, double x, double y,
-           double w, double h, Marks* marks) {
+           double w, double h, Marks* marks, StopLatch& stop) {
     const double left = 50, right = 8, top = 34, bottom = 26;
     svg << "<g class='panel' data-series='" << XmlText(s.name) << "' data-plot='" << Fixed(x + left) << " "
         << Fixed(y + top) << " " << Fixed(w - left - right) << " " << Fixed(h - top - bottom) << "'>\n";
@@ -286,7 +289,9 @@ void Panel(std::ostringstream& svg, const Series& s, std::size_t frames, std::si
     }
 
     std::vector<double> all;
+    all.reserve(frames * std::size_t(n));
     for (std::size_t f = 0; f < frames; ++f) {
+        if (f % kFramesPerStopAsk == 0 && stop()) return;
         for (int c = 0; c < n; ++c) all.push_back(s.values[f * std::size_t(n) + std::size_t(c)]);
     }
     const Range shown = ScaleRange(all);
@@ -345,13 +350,14 @@ void Panel(std::ostringstream& svg, const Series& s, std::size_t frames, std::si
 
 // The plane z = 0 from above, with the channels' (x, y) frame by frame.
 void PlaneView(std::ostringstream& svg, const RunResult& result, std::size_t stride, double x, double y, double w,
-               double h) {
+               double h, StopLatch& stop) {
     const std::size_t frames = static_cast<std::size_t>(result.frames);
     svg << "<g class='panel' data-series='plane z = 0' ";
     std::vector<double> xs, ys;
     for (const Series& s : result.series) {
         if (s.components != 3) continue;
         for (std::size_t f = 0; f < frames; ++f) {
+            if (f % kFramesPerStopAsk == 0 && stop()) return;
             xs.push_back(s.values[f * 3]);
             ys.push_back(s.values[f * 3 + 1]);
         }
@@ -420,7 +426,8 @@ void PlaneView(std::ostringstream& svg, const RunResult& result, std::size_t str
 
 }  // namespace
 
-void WriteSvg(std::ostream& out, const RunResult& result, const std::string& source) {
+void WriteSvg(std::ostream& out, const RunResult& result, const std::string& source, const RowProgress& progress,
+              const StopRequest& stop) {
     const std::size_t frames = static_cast<std::size_t>(result.frames);
     const std::size_t stride = std::max<std::size_t>(1, (frames + 1999) / 2000);
     std::ostringstream svg;
@@ -458,11 +465,25 @@ void WriteSvg(std::ostream& out, const RunResult& result, const std::string& sou
     const double bodyH = std::max(panelsH, planeH);
     const double height = headerEnd + bodyH + kMargin + 22;
     Marks marks;
-    if (plane) PlaneView(svg, result, stride, kMargin, headerEnd, planeW, planeH);
+    // Progress in panels drawn (the plane view one of them), then the
+    // picture written.
+    const std::int64_t steps = static_cast<std::int64_t>(n) + (plane ? 1 : 0) + 1;
+    std::int64_t done = 0;
+    StopLatch stopping(stop);
+    auto step = [&] {
+        if (stopping()) return false;
+        if (progress) progress(++done, steps);
+        return true;
+    };
+    if (plane) {
+        PlaneView(svg, result, stride, kMargin, headerEnd, planeW, planeH, stopping);
+        if (!step()) return;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const double px = areaX + double(i % columns) * (panelW + kGap);
         const double py = headerEnd + double(i / columns) * (panelH + kGap);
-        Panel(svg, result.series[i], frames, stride, px, py, panelW, panelH, &marks);
+        Panel(svg, result.series[i], frames, stride, px, py, panelW, panelH, &marks, stopping);
+        if (!step()) return;
     }
     double noteY = headerEnd + bodyH + 16;
     std::string note;
@@ -488,6 +509,7 @@ void WriteSvg(std::ostream& out, const RunResult& result, const std::string& sou
         << ".tick{font-size:9.5px;fill:#555}.note{font-size:11px;fill:#444}.mark{font-size:9.5px}</style>\n"
         << "<rect width='100%' height='100%' fill='white'/>\n"
         << svg.str() << "</svg>\n";
+    if (progress && out) progress(steps, steps);
 }
 
 }  // namespace demo

@@ -23,6 +23,12 @@ bool ReadSource(const std::string& path, Source* out, std::string* error) {
     source.project = (source.bytes.size() >= 4 && std::equal(source.bytes.begin(), source.bytes.begin() + 4,
                                                              kKelProjectMagic)) ||
                      (path.size() > 4 && path.compare(path.size() - 4, 4, ".vop") == 0);
+    if (!source.project && source.bytes.size() > kMaxSceneBytes) {
+        *error = source.name + ": a scene of " + std::to_string(source.bytes.size()) + " bytes, more than the " +
+                 std::to_string(kMaxSceneBytes) + " a scene may hold (a project file may hold up to " +
+                 std::to_string(kKelProjectMaxFileBytes) + ")";
+        return false;
+    }
     *out = std::move(source);
     return true;
 }

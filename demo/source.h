@@ -4,6 +4,7 @@
 #define DEMO_SOURCE_H
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace demo {
@@ -14,7 +15,10 @@ struct Source {
     // A project file: one that starts with the magic number "KELP", or
     // whose name ends in ".vop".
     bool project = false;
-    std::string Text() const { return std::string(bytes.begin(), bytes.end()); }
+    // The bytes as text, without a copy of them: valid while bytes is.
+    std::string_view Text() const {
+        return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
 };
 
 // Reads the whole source once, up to the size a project file or a scene

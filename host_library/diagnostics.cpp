@@ -154,7 +154,7 @@ private:
 // note's), so that many places on one long line lay it out once.
 class Lines {
 public:
-    explicit Lines(const std::string& text) : text_(text) {
+    explicit Lines(std::string_view text) : text_(text) {
         starts_.push_back(0);
         for (std::size_t i = 0; i < text.size(); ++i) {
             if (text[i] == '\n') starts_.push_back(i + 1);
@@ -173,7 +173,7 @@ public:
         Kept& slot = kept_[next_];
         next_ = 1 - next_;
         slot.line = n;
-        slot.layout.emplace(std::string_view(text_).substr(begin, end - begin));
+        slot.layout.emplace(text_.substr(begin, end - begin));
         return &*slot.layout;
     }
 
@@ -182,7 +182,7 @@ private:
         std::int64_t line = 0;
         std::optional<LineLayout> layout;
     };
-    const std::string& text_;
+    std::string_view text_;
     std::vector<std::size_t> starts_;
     Kept kept_[2];
     int next_ = 0;
@@ -231,7 +231,7 @@ void TextExcerpt(std::ostringstream& out, Lines& lines, const SourcePos& pos, st
         << std::string(to - from - 1, '~') << style.reset << "\n";
 }
 
-void BinaryExcerpt(std::ostringstream& out, const std::string& bytes, const SourcePos& pos, std::int64_t length) {
+void BinaryExcerpt(std::ostringstream& out, std::string_view bytes, const SourcePos& pos, std::int64_t length) {
     if (pos.offset < 0) return;
     const std::size_t offset = static_cast<std::size_t>(pos.offset);
     const std::size_t row = offset / 16 * 16;
@@ -302,6 +302,12 @@ std::size_t Diagnostics::Count(Diagnostic::Level level) const {
     return dropped_[static_cast<int>(level)] + static_cast<std::size_t>(kept);
 }
 
+void Diagnostics::Take(Diagnostics&& other) {
+    for (Diagnostic& d : other.kept_) Add(std::move(d));
+    for (int level = 0; level < 3; ++level) dropped_[level] += other.dropped_[level];
+    other.kept_.clear();
+}
+
 void Diagnostics::PromoteWarnings() {
     for (Diagnostic& d : kept_) {
         if (d.level != Diagnostic::Level::Warning) continue;
@@ -316,11 +322,10 @@ namespace {
 
 // Renders the diagnostics, with those of each level not given counted
 // among the ones not shown.
-std::string Render(const std::vector<Diagnostic>& diagnostics, const std::string& source, bool binary,
+std::string Render(const std::vector<Diagnostic>& diagnostics, std::string_view source, bool binary,
                    const RenderOptions& options, std::size_t hiddenErrors, std::size_t hiddenWarnings) {
     std::ostringstream out;
-    static const std::string kNoText;
-    Lines text(binary ? kNoText : source);
+    Lines text(binary ? std::string_view() : source);
     // Places in a text are shown in terminal columns, as the excerpt
     // marks them.
     auto where = [&](const std::string& file, SourcePos pos) {
@@ -362,12 +367,12 @@ std::string Render(const std::vector<Diagnostic>& diagnostics, const std::string
 
 }  // namespace
 
-std::string RenderDiagnostics(const std::vector<Diagnostic>& diagnostics, const std::string& source, bool binary,
+std::string RenderDiagnostics(const std::vector<Diagnostic>& diagnostics, std::string_view source, bool binary,
                               const RenderOptions& options) {
     return Render(diagnostics, source, binary, options, 0, 0);
 }
 
-std::string RenderDiagnostics(const Diagnostics& diagnostics, const std::string& source, bool binary,
+std::string RenderDiagnostics(const Diagnostics& diagnostics, std::string_view source, bool binary,
                               const RenderOptions& options) {
     const std::vector<Diagnostic>& kept = diagnostics.Kept();
     return Render(kept, source, binary, options, diagnostics.Dropped(Diagnostic::Level::Error),

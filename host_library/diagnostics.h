@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace demo {
@@ -64,6 +65,10 @@ public:
     bool HasErrors() const { return Count(Diagnostic::Level::Error) > 0; }
     // Warnings become errors (--werror), each saying so.
     void PromoteWarnings();
+    // The most kept (0: every one).
+    std::size_t KeepLimit() const { return keep_; }
+    // Adds every one of another's, kept or counted.
+    void Take(Diagnostics&& other);
 
     // The kept ones, as a list.
     std::size_t size() const { return Kept().size(); }
@@ -92,11 +97,11 @@ struct RenderOptions {
 // Asian wide characters take two, combining marks none, and tabs reach the
 // next multiple of eight, as the excerpt shows them; the caret's underline
 // is as wide as the marked characters.
-std::string RenderDiagnostics(const std::vector<Diagnostic>& diagnostics, const std::string& source, bool binary,
+std::string RenderDiagnostics(const std::vector<Diagnostic>& diagnostics, std::string_view source, bool binary,
                               const RenderOptions& options = {});
 // The same for those kept of an input, counting those not kept among the
 // ones not shown.
-std::string RenderDiagnostics(const Diagnostics& diagnostics, const std::string& source, bool binary,
+std::string RenderDiagnostics(const Diagnostics& diagnostics, std::string_view source, bool binary,
                               const RenderOptions& options = {});
 
 // "2 errors and 1 warning", "no errors, 3 warnings" (for the check's

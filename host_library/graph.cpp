@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <string_view>
 
 #include "codes.h"
 #include "counted.h"
@@ -109,16 +110,25 @@ Diagnostic ProjectLoadError(const std::string& file, const std::string& message)
     return d;
 }
 
-bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error) {
+bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error, const StopRequest& stop) {
+    // Asked at the first of every few thousand channels or links made.
+    std::size_t made = 0;
+    auto stopping = [&] {
+        constexpr std::size_t kPerAsk = 4096;
+        return made++ % kPerAsk == 0 && StopAsked(stop);
+    };
     if (framework.FindType(vop::VectorOperatorGuid) == nullptr && !scene.operators.empty()) {
         return Fail(error, "the vector operator type is not registered (its module was not loaded)");
     }
     framework.ClearGraph();
-    std::map<std::string, Kel_Channel*> byName;
+    // By the names the scene holds (not copies of them).
+    std::unordered_map<std::string_view, Kel_Channel*> byName;
+    byName.reserve(scene.channels.size() + scene.operators.size() + 2);
     Kel_HostScope scope(&framework);
-    auto adopt = [&](Kel_Channel* channel, const GUID& type, const std::string& name) {
+    // name outlives the build: the scene's, or a constant's.
+    auto adopt = [&](Kel_Channel* channel, const GUID& type, std::string_view name) {
         framework.AdoptChannel(channel, type);
-        channel->SetChannelName(name.c_str());
+        channel->SetChannelName(std::string(name).c_str());
         byName[name] = channel;
         return channel;
     };
@@ -141,23 +151,25 @@ bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error
         }
     }
     for (const ChannelDecl& c : scene.channels) {
+        if (stopping()) return Fail(error, "interrupted");
         switch (c.kind) {
             case ChannelKind::Vector: adopt(new DemoVectorChannel(c.value), AnimatedVectorGuid, c.name); break;
             case ChannelKind::Float: adopt(new DemoFloatChannel(c.value), AnimatedFloatGuid, c.name); break;
-            case ChannelKind::Matrix: adopt(new DemoMatrixChannel(c.matrix), AnimatedMatrixGuid, c.name); break;
+            case ChannelKind::Matrix: adopt(new DemoMatrixChannel(c.Matrix()), AnimatedMatrixGuid, c.name); break;
             case ChannelKind::Object:
-                adopt(new DemoObjectChannel(c.first, c.second), AnimatedObjectGuid, c.name);
+                adopt(new DemoObjectChannel(c.First(), c.Second()), AnimatedObjectGuid, c.name);
                 break;
             default: return Fail(error, "channel '" + c.name + "' is of a kind the host cannot create");
         }
     }
     for (const OperatorDecl& o : scene.operators) {
+        if (stopping()) return Fail(error, "interrupted");
         Kel_Channel* channel = framework.AddChannel(vop::VectorOperatorGuid);
         if (channel == nullptr) return Fail(error, "operator '" + o.name + "': the module's InitDLL created no channel");
         if (!ApplyOperatorSettings(channel, o.name, OperatorSettings{o.code, o.store}, &message)) {
             return Fail(error, "operator '" + o.name + "' does not take its settings: " + message);
         }
-        byName[o.name] = channel;
+        byName[std::string_view(o.name)] = channel;
         if (o.hasInitial) {
             if (o.store) {
                 // Saved with the operator's own value.
@@ -168,13 +180,15 @@ bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error
         }
     }
     for (const OperatorDecl& o : scene.operators) {
+        if (stopping()) return Fail(error, "interrupted");
         for (const OperandDecl& operand : o.operands) {
             auto target = byName.find(operand.target);
             if (target == byName.end()) {
                 return Fail(error, "operator '" + o.name + "': operand " + operand.key + " links the unknown channel '" +
                                        operand.target + "'");
             }
-            if (!framework.Link(byName[o.name], LinkGuidOf(operand.kind), operand.index, target->second, &message)) {
+            if (!framework.Link(byName[std::string_view(o.name)], LinkGuidOf(operand.kind), operand.index, target->second,
+                                &message)) {
                 return Fail(error, "operator '" + o.name + "': operand " + operand.key + ": " + message);
             }
         }

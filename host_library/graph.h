@@ -11,6 +11,7 @@
 #include "framework/kel_framework.h"
 #include "operator_settings.h"
 #include "scene.h"
+#include "stop.h"
 
 namespace demo {
 
@@ -18,8 +19,10 @@ namespace demo {
 // run's settings, the camera and the cursor (made the framework's shared
 // device and cursor channels, so that every operator obtains them), the
 // value channels, the operators (created by the vector operator module,
-// which must be registered), then the operand links.
-bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error);
+// which must be registered), then the operand links. Fails with the
+// message "interrupted" when stop asks for it (asked every few thousand
+// channels and links).
+bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error, const StopRequest& stop = {});
 
 // The run's settings kept in the graph, or null when it holds none.
 DemoSceneChannel* FindSettings(const Kel_Framework& framework);

@@ -98,9 +98,13 @@ GraphView ViewOfScene(const Scene& scene) {
     view.hasCamera = scene.hasCamera;
     view.hasCursor = scene.hasCursor;
     std::unordered_map<std::string, std::size_t> operators;
+    operators.reserve(scene.operators.size());
     for (std::size_t i = 0; i < scene.operators.size(); ++i) operators.emplace(scene.operators[i].name, i);
+    // As many as there are, so that a large graph's view takes no more.
+    view.operators.reserve(scene.operators.size());
     for (const OperatorDecl& o : scene.operators) {
         OperatorView op;
+        op.links.reserve(o.operands.size());
         op.name = o.name;
         op.pos = o.pos;
         op.codePos = o.codePos;
@@ -144,6 +148,7 @@ GraphView ViewOfGraph(const Kel_Framework& framework, const std::string& file, c
         }
     }
     std::unordered_map<const Kel_Channel*, std::size_t> operators;
+    operators.reserve(framework.Channels().size());
     std::vector<const Kel_Channel*> channels;
     for (const Kel_Channel* channel : framework.Channels()) {
         if (IsOperator(channel)) {
@@ -152,6 +157,7 @@ GraphView ViewOfGraph(const Kel_Framework& framework, const std::string& file, c
         }
     }
     const OperatorSettingsReader settings(framework);
+    view.operators.reserve(channels.size());
     for (const Kel_Channel* channel : channels) {
         OperatorView view1;
         view1.name = channel->GetChannelName();

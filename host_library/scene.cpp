@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <istream>
 #include <map>
+#include <streambuf>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -14,6 +16,7 @@
 #include "codes.h"
 #include "counted.h"
 #include "suggest.h"
+#include "toml_pieces.h"
 
 namespace demo {
 
@@ -28,6 +31,40 @@ const char* KindName(ChannelKind kind) {
     }
     return "unknown";
 }
+
+struct ChannelDecl::Parts {
+    MatrixConfig matrix;
+    Track first;
+    Track second;
+};
+
+ChannelDecl::ChannelDecl() = default;
+ChannelDecl::ChannelDecl(const ChannelDecl& other)
+    : name(other.name), pos(other.pos), kind(other.kind), value(other.value),
+      parts_(other.parts_ ? std::make_unique<Parts>(*other.parts_) : nullptr) {}
+ChannelDecl::ChannelDecl(ChannelDecl&& other) noexcept = default;
+ChannelDecl& ChannelDecl::operator=(const ChannelDecl& other) {
+    if (this != &other) *this = ChannelDecl(other);
+    return *this;
+}
+ChannelDecl& ChannelDecl::operator=(ChannelDecl&& other) noexcept = default;
+ChannelDecl::~ChannelDecl() = default;
+
+const ChannelDecl::Parts& ChannelDecl::NoParts() {
+    static const Parts* const none = new Parts();
+    return *none;
+}
+
+ChannelDecl::Parts& ChannelDecl::Own() {
+    if (!parts_) parts_ = std::make_unique<Parts>();
+    return *parts_;
+}
+const MatrixConfig& ChannelDecl::Matrix() const { return parts_ ? parts_->matrix : NoParts().matrix; }
+const Track& ChannelDecl::First() const { return parts_ ? parts_->first : NoParts().first; }
+const Track& ChannelDecl::Second() const { return parts_ ? parts_->second : NoParts().second; }
+MatrixConfig& ChannelDecl::Matrix() { return Own().matrix; }
+Track& ChannelDecl::First() { return Own().first; }
+Track& ChannelDecl::Second() { return Own().second; }
 
 const OperandDecl* OperatorDecl::FindOperand(char kind, int index) const {
     for (const OperandDecl& o : operands) {
@@ -44,8 +81,27 @@ constexpr std::int64_t kMaxPixels = 100000;
 // The largest whole number from which float32 holds every one exactly: 2^24.
 constexpr std::int64_t kMaxWholeStep = std::int64_t{1} << 24;
 
+// Where the parser's places are in the scene: a piece of it parsed alone
+// counts its lines from its own first, a slice of a list its columns on
+// its first line from its own first too. Each parse has a source path of
+// its own, by which its nodes are told apart.
+struct Origin {
+    const std::string* path = nullptr;
+    std::int64_t lines = 0;    // added to every line
+    std::int64_t columns = 0;  // added to the columns of the first line
+};
+thread_local std::vector<Origin>* t_origins = nullptr;
+
 SourcePos PosOf(const toml::source_region& region) {
-    return SourcePos{static_cast<std::int64_t>(region.begin.line), static_cast<std::int64_t>(region.begin.column)};
+    SourcePos pos{static_cast<std::int64_t>(region.begin.line), static_cast<std::int64_t>(region.begin.column)};
+    if (t_origins == nullptr || region.path == nullptr) return pos;
+    for (const Origin& o : *t_origins) {
+        if (o.path != region.path.get()) continue;
+        if (pos.line == 1) pos.column += o.columns;
+        pos.line += o.lines;
+        break;
+    }
+    return pos;
 }
 
 SourcePos PosOf(const toml::node& node) { return PosOf(node.source()); }
@@ -99,8 +155,26 @@ std::string ChannelTypeHint(const std::string& typeName) {
 
 class Reader {
 public:
-    Reader(std::string file, Diagnostics* diagnostics)
-        : file_(std::move(file)), diagnostics_(diagnostics) {}
+    Reader(std::string file, Diagnostics* diagnostics, StopLatch& stop)
+        : file_(std::move(file)), diagnostics_(diagnostics), stop_(stop) {}
+
+    // Whether to stop reading: asked of the host at the first of every
+    // few thousand items of a list (each of which takes a microsecond or
+    // so), and kept once it says yes.
+    bool Stopping(std::size_t item) {
+        constexpr std::size_t kItemsPerAsk = 4096;
+        return item % kItemsPerAsk == 0 ? stop_() : stop_.Stopped();
+    }
+    bool Stopped() const { return stop_.Stopped(); }
+
+    // The scene's text and the long lists of the piece being read, which
+    // its parse saw empty; set when a slice of one does not parse, and the
+    // scene must be read whole.
+    void ReadsPieces(std::string_view text, const std::vector<TomlList>* lists) {
+        text_ = text;
+        lists_ = lists;
+    }
+    bool NeedsWhole() const { return needsWhole_; }
 
     void Error(SourcePos pos, const std::string& message, std::int64_t length = 1, std::vector<Note> notes = {}) {
         Add(Diagnostic::Level::Error, pos, message, length, std::move(notes));
@@ -318,12 +392,13 @@ private:
     // kMaxKeys long. Null, with an error, otherwise.
     const toml::array* KeyList(const toml::node& node, const std::string& what, const char* items, const char* noun) {
         const toml::array* list = node.as_array();
-        if (list == nullptr || list->empty()) {
+        const std::size_t size = list == nullptr ? 0 : SizeOf(node, *list);
+        if (list == nullptr || size == 0) {
             Error(node, what + " must be a non-empty array of " + items);
             return nullptr;
         }
-        if (list->size() > kMaxKeys) {
-            Error(node, what + " holds " + Counted(list->size(), noun) + ", more than " + std::to_string(kMaxKeys));
+        if (size > kMaxKeys) {
+            Error(node, what + " holds " + Counted(size, noun) + ", more than " + std::to_string(kMaxKeys));
             return nullptr;
         }
         return list;
@@ -337,14 +412,15 @@ private:
         std::vector<std::int32_t> frames;
         std::vector<float> all;
         bool ok = true;
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            std::vector<float> v;
-            ok = Value((*list)[i], n, what + ".values[" + std::to_string(i) + "]", &v, broadcast) && ok;
-            if (ok && keyMode == Track::Mode::Steps && !AllIntegers(v, (*list)[i], what)) ok = false;
+        std::vector<float> v;
+        const bool read = ForEachElement(values, *list, [&](const toml::node& element, std::size_t i) {
+            ok = Value(element, n, what + ".values[" + std::to_string(i) + "]", &v, broadcast) && ok;
+            if (ok && keyMode == Track::Mode::Steps && !AllIntegers(v, element, what)) ok = false;
             frames.push_back(static_cast<std::int32_t>(i));
             all.insert(all.end(), v.begin(), v.end());
-        }
-        if (!ok) return false;
+            return true;
+        });
+        if (!read || !ok) return false;
         *out = Track::FromKeys(keyMode, n, std::move(frames), std::move(all));
         return true;
     }
@@ -358,25 +434,26 @@ private:
         std::vector<std::int32_t> frames;
         std::vector<float> all;
         bool ok = true;
-        for (std::size_t i = 0; i < list->size(); ++i) {
+        const bool read = ForEachElement(keys, *list, [&](const toml::node& element, std::size_t i) {
             const std::string where = what + ".keys[" + std::to_string(i) + "]";
             std::int64_t f = 0;
             std::vector<float> v;
-            if (!Key((*list)[i], n, keyMode, where, broadcast, &f, &v)) {
+            if (!Key(element, n, keyMode, where, broadcast, &f, &v)) {
                 ok = false;
-                continue;
+                return true;
             }
             if (!frames.empty() && f <= frames.back()) {
-                const toml::node& frame = *(*list)[i].as_table()->get("frame");
+                const toml::node& frame = *element.as_table()->get("frame");
                 Error(frame, where + ": frame " + std::to_string(f) + " does not come after frame " +
                                  std::to_string(frames.back()) + "; keys go in increasing frame order");
                 ok = false;
-                continue;
+                return true;
             }
             frames.push_back(static_cast<std::int32_t>(f));
             all.insert(all.end(), v.begin(), v.end());
-        }
-        if (!ok) return false;
+            return true;
+        });
+        if (!read || !ok) return false;
         *out = Track::FromKeys(keyMode, n, std::move(frames), std::move(all));
         return true;
     }
@@ -433,9 +510,73 @@ private:
         if (level == Diagnostic::Level::Error) ++errors_;
     }
 
+    // The long list that a (blank) array of the piece stands for, or null.
+    const TomlList* LongList(const toml::node& node) const {
+        if (lists_ == nullptr || !node.is_array()) return nullptr;
+        const SourcePos pos = PosOf(node);
+        for (const TomlList& l : *lists_) {
+            if (l.open.line == pos.line && l.open.column == pos.column) return &l;
+        }
+        return nullptr;
+    }
+
+    // A list's elements, given to each(element, index) until it returns
+    // false; a long one parsed a slice at a time. False when it stopped
+    // (each said so, a slice did not parse, or the reading was stopped).
+    template <class F>
+    bool ForEachElement(const toml::node& node, const toml::array& array, F each) {
+        const TomlList* list = LongList(node);
+        if (list == nullptr) {
+            for (std::size_t i = 0; i < array.size(); ++i) {
+                if (Stopping(i) || !each(array[i], i)) return false;
+            }
+            return true;
+        }
+        constexpr std::size_t kSliceBytes = std::size_t{64} << 10;
+        TomlListSlices slices(text_, *list, kSliceBytes);
+        TomlSlice slice;
+        std::size_t i = 0;
+        while (slices.Next(&slice)) {
+            std::string mini = "x=[";
+            mini.append(text_.substr(slice.begin.offset, slice.end - slice.begin.offset));
+            mini += "\n]";
+            toml::table part;
+            try {
+                part = toml::parse(std::string_view(mini), std::string_view("slice"));
+            } catch (const toml::parse_error&) {
+                needsWhole_ = true;
+                return false;
+            }
+            const toml::array* elements = part.get("x") != nullptr ? part.get("x")->as_array() : nullptr;
+            if (elements == nullptr || elements->size() != slice.count) {
+                needsWhole_ = true;
+                return false;
+            }
+            // "x=[" before the slice's first character.
+            t_origins->push_back(Origin{part.source().path.get(), slice.begin.line - 1, slice.begin.column - 4});
+            bool more = true;
+            for (std::size_t k = 0; k < elements->size() && more; ++k, ++i) {
+                more = !Stopping(i) && each((*elements)[k], i);
+            }
+            t_origins->pop_back();
+            if (!more) return false;
+        }
+        return true;
+    }
+
+    // The elements of a list, long or not.
+    std::size_t SizeOf(const toml::node& node, const toml::array& array) const {
+        const TomlList* list = LongList(node);
+        return list == nullptr ? array.size() : TomlListSlices::Count(text_, *list);
+    }
+
     std::string file_;
     Diagnostics* diagnostics_;
+    StopLatch& stop_;
     int errors_ = 0;
+    std::string_view text_;
+    const std::vector<TomlList>* lists_ = nullptr;
+    bool needsWhole_ = false;
 };
 
 bool ValidName(const std::string& name) {
@@ -453,7 +594,15 @@ class SceneParser {
 public:
     SceneParser(const toml::table& root, Reader& reader, Scene* scene) : root_(root), r_(reader), scene_(scene) {}
 
-    void Run() {
+    // False when the reading was asked to stop.
+    bool Run() {
+        Root();
+        return Finish();
+    }
+
+    // The top of the scene, and the channels and operators it holds, in
+    // the order they are written.
+    void Root() {
         r_.CheckKeys(root_, {"title", "frames", "time_step", "show", "camera", "cursor", "channel", "operator"},
                      "the scene");
         SceneSettings& s = scene_->settings;
@@ -468,26 +617,44 @@ public:
         }
         if (const toml::node* n = root_.get("camera")) Camera(*n);
         if (const toml::node* n = root_.get("cursor")) Cursor(*n);
-        if (const toml::node* n = root_.get("channel")) {
-            ForEachTable(*n, "channel", [this](const toml::table& t, const toml::node& node) { Channel(t, node); });
+        std::vector<std::pair<const char*, const toml::node*>> elements;
+        for (const char* what : {"channel", "operator"}) {
+            const toml::node* n = root_.get(what);
+            if (n == nullptr) continue;
+            const toml::array* array = n->as_array();
+            if (array == nullptr || !array->is_array_of_tables()) {
+                r_.Error(*n, std::string(what) + " must be written as [[" + what + "]] tables");
+                continue;
+            }
+            for (const toml::node& element : *array) elements.emplace_back(what, &element);
         }
-        if (const toml::node* n = root_.get("operator")) {
-            ForEachTable(*n, "operator", [this](const toml::table& t, const toml::node& node) { Operator(t, node); });
+        std::stable_sort(elements.begin(), elements.end(), [](const auto& a, const auto& b) {
+            return Before(PosOf(*a.second), PosOf(*b.second));
+        });
+        for (std::size_t i = 0; i < elements.size() && !r_.Stopping(i); ++i) {
+            Element(elements[i].first, *elements[i].second);
         }
+    }
+
+    // A [[channel]] or [[operator]] table.
+    void Element(const std::string& what, const toml::node& element) {
+        if (what == "channel") {
+            Channel(*element.as_table(), element);
+        } else {
+            Operator(*element.as_table(), element);
+        }
+    }
+
+    // What is checked once every channel is known. False when the reading
+    // was asked to stop.
+    bool Finish() {
+        if (r_.Stopped()) return false;
         ResolveOperands();
         Show();
+        return !r_.Stopped();
     }
 
 private:
-    template <class F>
-    void ForEachTable(const toml::node& node, const char* what, F each) {
-        const toml::array* array = node.as_array();
-        if (array == nullptr || !array->is_array_of_tables()) {
-            r_.Error(node, std::string(what) + " must be written as [[" + what + "]] tables");
-            return;
-        }
-        for (std::size_t i = 0; i < array->size(); ++i) each(*(*array)[i].as_table(), (*array)[i]);
-    }
 
     // Claims a name for a channel; false (with an error) when it is taken
     // or malformed.
@@ -515,17 +682,26 @@ private:
     // one that can be claimed.
     void ClaimIfNamed(const toml::table& table) {
         const toml::node* n = table.get("name");
-        if (n != nullptr && n->is_string()) Claim(n->as_string()->get(), PosOf(*n));
+        if (n != nullptr && n->is_string()) {
+            Claim(n->as_string()->get(), PosOf(*n));
+        } else {
+            unnamed_ = true;
+        }
     }
 
     bool Name(const toml::table& table, const toml::node& node, const char* what, std::string* name, SourcePos* pos) {
         const toml::node* n = table.get("name");
         if (n == nullptr) {
             r_.Error(node, std::string("a ") + what + " needs a name");
+            unnamed_ = true;
             return false;
         }
-        if (!r_.String(*n, "name", name)) return false;
+        if (!r_.String(*n, "name", name)) {
+            unnamed_ = true;
+            return false;
+        }
         *pos = PosOf(*n);
+        if (!ValidName(*name)) unnamed_ = true;
         return Claim(*name, *pos);
     }
 
@@ -705,28 +881,28 @@ private:
                                                 ": give either elements or translation, rotation and scale");
                         ok = false;
                     }
-                    c.matrix.useElements = true;
-                    ok = r_.Animated(*elements, 16, Track::Mode::Keys, what + ".elements", &c.matrix.elements) && ok;
+                    c.Matrix().useElements = true;
+                    ok = r_.Animated(*elements, 16, Track::Mode::Keys, what + ".elements", &c.Matrix().elements) && ok;
                 }
                 if (const toml::node* n = t.get("translation")) {
-                    ok = r_.Animated(*n, 3, Track::Mode::Keys, what + ".translation", &c.matrix.translation) && ok;
+                    ok = r_.Animated(*n, 3, Track::Mode::Keys, what + ".translation", &c.Matrix().translation) && ok;
                 }
                 if (const toml::node* n = t.get("rotation")) {
-                    ok = r_.Animated(*n, 3, Track::Mode::Keys, what + ".rotation", &c.matrix.rotation) && ok;
+                    ok = r_.Animated(*n, 3, Track::Mode::Keys, what + ".rotation", &c.Matrix().rotation) && ok;
                 }
                 if (const toml::node* n = t.get("scale")) {
-                    ok = r_.Animated(*n, 3, Track::Mode::Keys, what + ".scale", &c.matrix.scale, true) && ok;
+                    ok = r_.Animated(*n, 3, Track::Mode::Keys, what + ".scale", &c.Matrix().scale, true) && ok;
                 }
                 break;
             }
             case ChannelKind::Object: {
-                c.first = Track::Constant({0, 0, 0});
-                c.second = Track::Constant({0, 0, 0});
+                c.First() = Track::Constant({0, 0, 0});
+                c.Second() = Track::Constant({0, 0, 0});
                 if (const toml::node* n = t.get("first")) {
-                    ok = r_.Animated(*n, 3, Track::Mode::Keys, what + ".first", &c.first) && ok;
+                    ok = r_.Animated(*n, 3, Track::Mode::Keys, what + ".first", &c.First()) && ok;
                 }
                 if (const toml::node* n = t.get("second")) {
-                    ok = r_.Animated(*n, 3, Track::Mode::Keys, what + ".second", &c.second) && ok;
+                    ok = r_.Animated(*n, 3, Track::Mode::Keys, what + ".second", &c.Second()) && ok;
                 }
                 break;
             }
@@ -784,6 +960,7 @@ private:
                     OperandDecl operand;
                     operand.key = std::string(key.str());
                     operand.pos = PosOf(value);
+                    operand.length = LengthOf(value.source());
                     operand.keyPos = PosOf(key.source());
                     const std::string& k = operand.key;
                     const bool shaped = k.size() >= 2 && k.size() <= 4 && std::string("vfmo").find(k[0]) != std::string::npos &&
@@ -809,13 +986,15 @@ private:
             for (const OperandDecl& operand : o.operands) {
                 ChannelKind kind;
                 if (!KindOf(operand.target, &kind)) {
-                    // A channel that is named but failed to read has its own error.
-                    if (names_.count(operand.target) != 0) continue;
-                const ChannelKind wanted = WantedKind(operand.kind);
-                r_.Error(operand.pos,
-                         "operator " + Quote(o.name) + ": operand " + operand.key + " links the unknown channel " +
-                             Quote(operand.target) + Suggest(operand.target, {wanted}),
-                         static_cast<std::int64_t>(operand.target.size()) + 2);
+                    // A channel that is named but failed to read has its
+                    // own error, and so has one whose name cannot be read,
+                    // which may be the one meant.
+                    if (names_.count(operand.target) != 0 || unnamed_) continue;
+                    const ChannelKind wanted = WantedKind(operand.kind);
+                    r_.Error(operand.pos,
+                             "operator " + Quote(o.name) + ": operand " + operand.key + " links the unknown channel " +
+                                 Quote(operand.target) + Suggest(operand.target, {wanted}, o.name),
+                             operand.length);
                     continue;
                 }
                 const ChannelKind wanted = WantedKind(operand.kind);
@@ -849,7 +1028,7 @@ private:
             if (!r_.String((*list)[i], "show[" + std::to_string(i) + "]", &name)) continue;
             ChannelKind kind;
             if (!KindOf(name, &kind)) {
-                if (names_.count(name) == 0) {
+                if (names_.count(name) == 0 && !unnamed_) {
                     r_.Error((*list)[i], "no channel named " + Quote(name) + " to show" +
                                              Suggest(name, {ChannelKind::Vector, ChannelKind::Float}));
                 }
@@ -873,17 +1052,22 @@ private:
                                 : ChannelKind::Object;
     }
 
-    // " (did you mean 'x'?)" among the channels of these kinds. Each
+    // " (did you mean 'x'?)" among the channels of these kinds but the
+    // operator linking, if any. Each
     // suggestion looks at every name: a scene full of wrong names gets
     // suggestions for the first few only.
-    std::string Suggest(const std::string& name, std::initializer_list<ChannelKind> kinds) {
+    std::string Suggest(const std::string& name, std::initializer_list<ChannelKind> kinds,
+                        const std::string& linking = "") {
         constexpr int kMostSuggestions = 32;
         if (++suggestions_ > kMostSuggestions) return "";
         ChannelKind unused;
         KindOf(name, &unused);  // fills kinds_
         std::vector<std::string> choices;
         for (const auto& [candidate, kind] : kinds_) {
-            if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) choices.push_back(candidate);
+            // Never the operator that links: it would read itself.
+            if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end() && candidate != linking) {
+                choices.push_back(candidate);
+            }
         }
         std::sort(choices.begin(), choices.end());
         return DidYouMean(name, choices);
@@ -912,6 +1096,9 @@ private:
     std::map<std::string, SourcePos> names_;
     std::unordered_map<std::string, ChannelKind> kinds_;
     int suggestions_ = 0;
+    // Whether a channel's name could not be read: a link or a show entry
+    // naming no channel may mean that one.
+    bool unnamed_ = false;
 };
 
 // The TOML parser's messages in this program's words: "Error while
@@ -965,7 +1152,7 @@ std::string HeaderPath(const std::string& header) {
 // Where a key or table that the parser found given twice at this line was
 // given first: the file before that line is read again (it read without
 // error), and the name looked up in the table that the line belongs to.
-bool FirstDefinition(const std::string& text, std::int64_t line, const std::string& name, SourcePos* out) {
+bool FirstDefinition(std::string_view text, std::int64_t line, const std::string& name, SourcePos* out) {
     std::size_t start = 0;
     for (std::int64_t l = 1; l < line; ++l) {
         start = text.find('\n', start);
@@ -974,11 +1161,11 @@ bool FirstDefinition(const std::string& text, std::int64_t line, const std::stri
     }
     toml::table before;
     try {
-        before = toml::parse(std::string_view(text).substr(0, start));
+        before = toml::parse(text.substr(0, start));
     } catch (const toml::parse_error&) {
         return false;
     }
-    const std::string here = Trim(text.substr(start, text.find('\n', start) - start));
+    const std::string here = Trim(std::string(text.substr(start, text.find('\n', start) - start)));
     if (!here.empty() && here[0] == '[') {
         const toml::node_view<toml::node> first = before.at_path(HeaderPath(here));
         if (!first) return false;
@@ -990,7 +1177,7 @@ bool FirstDefinition(const std::string& text, std::int64_t line, const std::stri
     for (std::size_t end = start; end > 0;) {
         const std::size_t begin = text.rfind('\n', end - 1 > 0 ? end - 2 : 0);
         const std::size_t from = begin == std::string::npos || end < 2 ? 0 : begin + 1;
-        const std::string candidate = Trim(text.substr(from, end - from));
+        const std::string candidate = Trim(std::string(text.substr(from, end - from)));
         if (!candidate.empty() && candidate[0] == '[') {
             toml::node* node = before.at_path(HeaderPath(candidate)).node();
             if (node != nullptr && node->is_array() && !node->as_array()->empty()) node = &node->as_array()->back();
@@ -1011,16 +1198,196 @@ bool FirstDefinition(const std::string& text, std::int64_t line, const std::stri
     return false;
 }
 
+// The place of the first byte that is not UTF-8 on this line or after it,
+// as the excerpt counts characters (a malformed byte one of its own). The
+// parser's own place for it is that of the character before.
+SourcePos FirstMalformedByte(std::string_view text, std::int64_t line) {
+    std::size_t at = 0;
+    for (std::int64_t l = 1; l < line && at < text.size(); ++l) {
+        const std::size_t next = text.find('\n', at);
+        at = next == std::string_view::npos ? text.size() : next + 1;
+    }
+    SourcePos pos{line, 1, -1};
+    while (at < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        std::size_t n = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                                                      : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                                                                     : 0;
+        auto byte = [&](std::size_t k) { return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0; };
+        for (std::size_t k = 1; k < n; ++k) {
+            if ((byte(k) & 0xC0u) != 0x80u) n = 0;
+        }
+        // Neither overlong nor a surrogate nor past U+10FFFF.
+        if ((n == 3 && ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) >= 0xA0))) ||
+            (n == 4 && ((lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) >= 0x90)))) {
+            n = 0;
+        }
+        if (n == 0) return pos;
+        if (lead == '\n') {
+            ++pos.line;
+            pos.column = 1;
+        } else {
+            ++pos.column;
+        }
+        at += n;
+    }
+    return pos;
+}
+
+// The scene's text as the TOML parser reads it: a window of it at a time,
+// asking the stop request before each (the parser reads a few dozen bytes
+// at a time, and a large scene takes seconds). A stop ends the reading:
+// the parser takes the exception for a failed read and throws its own
+// parse error, which Stopped() then tells from a mistake in the text.
+// The insides of long lists (places in the text) read as blanks, their
+// line breaks kept.
+class StoppableText : public std::streambuf {
+public:
+    StoppableText(std::string_view text, StopLatch& stop, std::size_t base = 0,
+                  const std::vector<TomlList>* blanks = nullptr)
+        : text_(text), stop_(stop), base_(base), blanks_(blanks) {}
+    bool Stopped() const { return stop_.Stopped(); }
+
+protected:
+    int_type underflow() override {
+        if (gptr() != nullptr && gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        if (at_ >= text_.size()) return traits_type::eof();
+        if (stop_()) throw StopError();
+        const std::size_t n = std::min(kWindow, text_.size() - at_);
+        window_.assign(text_.data() + at_, n);
+        if (blanks_ != nullptr) {
+            for (const TomlList& list : *blanks_) {
+                const std::size_t from = std::max(list.open.offset + 1 - base_, at_);
+                const std::size_t to = std::min(list.close.offset - base_, at_ + n);
+                for (std::size_t i = from; i < to; ++i) {
+                    if (window_[i - at_] != '\n') window_[i - at_] = ' ';
+                }
+            }
+        }
+        at_ += n;
+        setg(window_.data(), window_.data(), window_.data() + n);
+        return traits_type::to_int_type(*gptr());
+    }
+    // Only the places the parser asks for: where it is, and back to the
+    // start after looking for a byte order mark.
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override {
+        const off_type here = static_cast<off_type>(at_) - static_cast<off_type>(egptr() - gptr());
+        const off_type from = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? here
+                                                                                         : static_cast<off_type>(text_.size());
+        return seekpos(pos_type(from + offset), which);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode) override {
+        const off_type at = static_cast<off_type>(position);
+        if (at < 0 || at > static_cast<off_type>(text_.size())) return pos_type(off_type(-1));
+        at_ = static_cast<std::size_t>(at);
+        setg(window_.data(), window_.data(), window_.data());
+        return position;
+    }
+
+private:
+    struct StopError : std::exception {
+        const char* what() const noexcept override { return "stopped"; }
+    };
+    static constexpr std::size_t kWindow = std::size_t{64} << 10;
+    std::string_view text_;
+    StopLatch& stop_;
+    std::size_t base_;  // the offset of text_ in the scene, for the blanks' places
+    const std::vector<TomlList>* blanks_;
+    std::string window_;
+    std::size_t at_ = 0;  // the offset after the window
+};
+
+// Reading a scene a piece at a time (toml_pieces.h): each piece parsed
+// alone, its tables read and its tree let go before the next. Whole when a
+// piece or a slice of a long list does not parse, or when the pieces do
+// not fit together as pieces of one scene: the scene is then read whole,
+// which finds and tells its mistakes as the parser tells them.
+enum class Piecewise { Read, Stopped, Whole };
+
+Piecewise ReadInPieces(std::string_view text, const std::string& file, Scene* scene, Diagnostics* diagnostics,
+                       StopLatch& stopping, bool* ok) {
+    constexpr std::size_t kLongList = std::size_t{256} << 10;
+    TomlSplitter splitter(text, kLongList);
+    TomlPiece first;
+    splitter.Next(&first);
+    Reader reader(file, diagnostics, stopping);
+    // Parses a piece; Read, Stopped or Whole (it does not parse).
+    auto parse = [&](const TomlPiece& piece, toml::table* out) {
+        StoppableText source(text.substr(piece.begin.offset, piece.end - piece.begin.offset), stopping,
+                             piece.begin.offset, &piece.lists);
+        std::istream stream(&source);
+        try {
+            *out = toml::parse(stream, std::string_view("piece"));
+        } catch (const toml::parse_error&) {
+            return source.Stopped() ? Piecewise::Stopped : Piecewise::Whole;
+        }
+        return Piecewise::Read;
+    };
+    toml::table root;
+    if (const Piecewise parsed = parse(first, &root); parsed != Piecewise::Read) return parsed;
+    if (root.contains("channel") || root.contains("operator")) {
+        // Written another way than as [[channel]] and [[operator]] tables.
+        TomlPiece next;
+        if (splitter.Next(&next)) return Piecewise::Whole;
+    }
+    SceneParser parser(root, reader, scene);
+    reader.ReadsPieces(text, &first.lists);
+    parser.Root();
+    TomlPiece piece;
+    while (!reader.NeedsWhole() && !stopping.Stopped() && splitter.Next(&piece)) {
+        if (piece.arrayName != "channel" && piece.arrayName != "operator") return Piecewise::Whole;
+        toml::table table;
+        if (const Piecewise parsed = parse(piece, &table); parsed != Piecewise::Read) return parsed;
+        const toml::node* array = table.get(piece.arrayName);
+        if (table.size() != 1 || array == nullptr || !array->is_array_of_tables() || array->as_array()->size() != 1) {
+            return Piecewise::Whole;
+        }
+        const toml::node& element = *array->as_array()->get(0);
+        t_origins->push_back(Origin{element.source().path.get(), piece.begin.line - 1, 0});
+        reader.ReadsPieces(text, &piece.lists);
+        parser.Element(piece.arrayName, element);
+        t_origins->pop_back();
+    }
+    if (reader.NeedsWhole()) return Piecewise::Whole;
+    if (stopping.Stopped()) return Piecewise::Stopped;
+    reader.ReadsPieces(text, &first.lists);
+    *ok = parser.Finish() && !reader.Failed();
+    return stopping.Stopped() ? Piecewise::Stopped : Piecewise::Read;
+}
+
 }  // namespace
 
-bool ParseScene(const std::string& text, const std::string& file, Scene* scene, Diagnostics* diagnostics) {
+bool ParseScene(std::string_view text, const std::string& file, Scene* scene, Diagnostics* diagnostics,
+                const StopRequest& stop) {
     *scene = Scene();
     scene->file = file;
-    Reader reader(file, diagnostics);
+    StopLatch stopping(stop);
+    std::vector<Origin> origins;
+    t_origins = &origins;
+    struct Reset {
+        ~Reset() { t_origins = nullptr; }
+    } reset;
+    {
+        // What the pieces find is told only when they are read to the end.
+        Diagnostics found(diagnostics->KeepLimit());
+        bool ok = false;
+        switch (ReadInPieces(text, file, scene, &found, stopping, &ok)) {
+            case Piecewise::Read: diagnostics->Take(std::move(found)); return ok;
+            case Piecewise::Stopped: diagnostics->Take(std::move(found)); return false;
+            case Piecewise::Whole: break;
+        }
+        origins.clear();
+        *scene = Scene();
+        scene->file = file;
+    }
+    Reader reader(file, diagnostics, stopping);
     toml::table root;
+    StoppableText source(text, stopping);
     try {
-        root = toml::parse(text, file);
+        std::istream stream(&source);
+        root = toml::parse(stream, file);
     } catch (const toml::parse_error& e) {
+        if (source.Stopped()) return false;
         const std::string description(e.description());
         std::vector<Note> notes;
         const std::size_t quote = description.rfind('\'');
@@ -1033,12 +1400,14 @@ bool ParseScene(const std::string& text, const std::string& file, Scene* scene, 
                 notes.push_back(Note{first, Quote(name) + " is first given here"});
             }
         }
-        reader.Error(PosOf(e.source()), ParserMessage(description), 1, std::move(notes));
+        SourcePos where = PosOf(e.source());
+        if (description.find("invalid utf-8") != std::string::npos) where = FirstMalformedByte(text, where.line);
+        reader.Error(where, ParserMessage(description), 1, std::move(notes));
         return false;
     }
+    if (stopping()) return false;
     SceneParser parser(root, reader, scene);
-    parser.Run();
-    return !reader.Failed();
+    return parser.Run() && !reader.Failed();
 }
 
 }  // namespace demo

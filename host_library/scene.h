@@ -10,11 +10,14 @@
 #define DEMO_SCENE_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "demo_channels.h"
 #include "diagnostics.h"
+#include "stop.h"
 #include "track.h"
 
 namespace demo {
@@ -29,10 +32,29 @@ struct ChannelDecl {
     std::string name;
     SourcePos pos;
     ChannelKind kind = ChannelKind::Vector;
-    Track value;          // vector (3) and float (1) channels
-    MatrixConfig matrix;  // matrix channels
-    Track first;          // object channels
-    Track second;
+    Track value;  // vector (3) and float (1) channels
+
+    // Matrix channels: the matrix; object channels: the two vectors. Held
+    // apart, as most channels of a large scene are vectors and floats.
+    const MatrixConfig& Matrix() const;
+    const Track& First() const;
+    const Track& Second() const;
+    MatrixConfig& Matrix();
+    Track& First();
+    Track& Second();
+
+    ChannelDecl();
+    ChannelDecl(const ChannelDecl& other);
+    ChannelDecl(ChannelDecl&& other) noexcept;
+    ChannelDecl& operator=(const ChannelDecl& other);
+    ChannelDecl& operator=(ChannelDecl&& other) noexcept;
+    ~ChannelDecl();
+
+private:
+    struct Parts;
+    static const Parts& NoParts();
+    Parts& Own();
+    std::unique_ptr<Parts> parts_;
 };
 
 struct OperandDecl {
@@ -40,8 +62,9 @@ struct OperandDecl {
     char kind = 'v';
     int index = 0;
     std::string target;
-    SourcePos pos;     // of the target's name
-    SourcePos keyPos;  // of the key
+    SourcePos pos;            // of the target's name
+    std::int64_t length = 1;  // the characters of the target's name as written
+    SourcePos keyPos;         // of the key
 };
 
 struct OperatorDecl {
@@ -72,12 +95,18 @@ inline constexpr const char* kCameraName = "camera";
 inline constexpr const char* kCursorName = "cursor";
 // The most frames a run may have.
 inline constexpr std::int64_t kMaxFrames = 1000000;
-// The longest scene file read: as long as a project file may be.
-inline constexpr std::size_t kMaxSceneBytes = std::size_t{256} << 20;
+// The longest scene read: one whose reading fits in 2 GiB, at 30 bytes of
+// memory for every byte of it at most (the graph, the channels' and
+// operators' declarations, and, for a scene not written as [[channel]]
+// and [[operator]] tables, the TOML parser's tree of all of it).
+inline constexpr std::size_t kMaxSceneBytes = std::size_t{64} << 20;
 
 // Parses scene text; file names the source in diagnostics. True when there
-// is no error (warnings may have been added).
-bool ParseScene(const std::string& text, const std::string& file, Scene* scene, Diagnostics* diagnostics);
+// is no error (warnings may have been added). When stop asks for it, the
+// reading ends within a small fraction of a second, false, with what it
+// found until then: the host tells a stop by its own request.
+bool ParseScene(std::string_view text, const std::string& file, Scene* scene, Diagnostics* diagnostics,
+                const StopRequest& stop = {});
 
 }  // namespace demo
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace demo {
 namespace {
@@ -11,6 +12,58 @@ char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned 
 std::string LowerText(std::string text) {
     for (char& c : text) c = Lower(c);
     return text;
+}
+
+// The words of a name, lower case: "CursorPlanePick" is cursor, plane,
+// pick; "--all-diagnostics" all, diagnostics.
+std::vector<std::string> WordsOf(const std::string& name) {
+    std::vector<std::string> words;
+    std::string word;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        const bool upper = std::isupper(c) != 0;
+        const bool previousLower = i > 0 && std::islower(static_cast<unsigned char>(name[i - 1])) != 0;
+        if (!std::isalnum(c) || (upper && previousLower)) {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+            if (!std::isalnum(c)) continue;
+        }
+        word += Lower(name[i]);
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+// British spellings as the names spell them: normalise, colour, centre.
+std::string AsNamesSpellIt(std::string word) {
+    static const std::pair<const char*, const char*> kSpellings[] = {
+        {"isation", "ization"}, {"ise", "ize"}, {"yse", "yze"}, {"our", "or"}, {"tre", "ter"}};
+    for (const auto& [from, to] : kSpellings) {
+        const std::string f = from;
+        for (std::size_t at = word.find(f); at != std::string::npos; at = word.find(f, at + 1)) {
+            word.replace(at, f.size(), to);
+        }
+    }
+    return word;
+}
+
+// Whether every word of the name begins a word of the choice, or is a
+// typo of one, in order: "CursorPick" of CursorPlanePick, "Smoth" of
+// VectorSmooth.
+bool WordsMatch(const std::vector<std::string>& words, const std::vector<std::string>& choice) {
+    constexpr std::size_t kShortestWord = 2;
+    std::size_t at = 0;
+    for (const std::string& w : words) {
+        if (w.size() < kShortestWord) return false;
+        bool found = false;
+        for (; at < choice.size() && !found; ++at) {
+            const std::string& c = choice[at];
+            const std::size_t allowed = w.size() >= 4 ? std::max<std::size_t>(1, w.size() / 3) : 0;
+            found = c.compare(0, w.size(), w) == 0 || (allowed > 0 && EditDistance(w, c) <= allowed);
+        }
+        if (!found) return false;
+    }
+    return !words.empty();
 }
 
 }  // namespace
@@ -69,16 +122,27 @@ std::string DidYouMeanOrPart(const std::string& word, const std::vector<std::str
     const std::string close = DidYouMean(word, choices);
     constexpr std::size_t kShortestPart = 3;
     constexpr std::size_t kMostParts = 3;
-    if (!close.empty() || word.size() < kShortestPart) return close;
-    const std::string part = LowerText(word);
-    std::vector<std::string> holding;
+    constexpr std::size_t kLongest = 256;
+    if (!close.empty() || word.size() < kShortestPart || word.size() > kLongest) return close;
+    const std::string part = LowerText(word), spelled = AsNamesSpellIt(part);
+    const std::vector<std::string> words = WordsOf(word), spelledWords = WordsOf(spelled);
+    // The choices that hold the word first; those whose words it matches
+    // only when none does.
+    std::vector<std::string> holding, matching;
     for (const std::string& choice : choices) {
-        if (LowerText(choice).find(part) == std::string::npos) continue;
-        if (holding.size() == kMostParts) return "";
-        holding.push_back("'" + choice + "'");
+        const std::string folded = LowerText(choice);
+        if (folded.find(part) != std::string::npos || folded.find(spelled) != std::string::npos) {
+            holding.push_back("'" + choice + "'");
+        } else if (holding.empty()) {
+            const std::vector<std::string> choiceWords = WordsOf(choice);
+            if (WordsMatch(words, choiceWords) || WordsMatch(spelledWords, choiceWords)) {
+                matching.push_back("'" + choice + "'");
+            }
+        }
     }
-    if (holding.empty()) return "";
-    return " (did you mean " + JoinChoices(holding, " or ") + "?)";
+    const std::vector<std::string>& shown = holding.empty() ? matching : holding;
+    if (shown.empty() || shown.size() > kMostParts) return "";
+    return " (did you mean " + JoinChoices(shown, " or ") + "?)";
 }
 
 std::string JoinChoices(const std::vector<std::string>& choices, const char* last) {

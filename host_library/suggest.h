@@ -22,8 +22,11 @@ std::string Closest(const std::string& word, const std::vector<std::string>& cho
 std::string DidYouMean(const std::string& word, const std::vector<std::string>& choices);
 
 // The same, and when no choice is close, the choices that hold the word
-// (as a part of at least three letters, in any case), when they are at most
-// three: " (did you mean 'VectorSmooth' or 'VectorTimeSmooth'?)".
+// (as a part of at least three letters, in any case), or whose words each
+// word of it begins or is a typo of, in order ("CursorPick" of
+// CursorPlanePick, "--fr" of --frames, "Smoth" of VectorSmooth), the word
+// also read as the names spell it ("Normalise" as normalize), when they are
+// at most three: " (did you mean 'VectorSmooth' or 'VectorTimeSmooth'?)".
 std::string DidYouMeanOrPart(const std::string& word, const std::vector<std::string>& choices);
 
 // "a, b and c"

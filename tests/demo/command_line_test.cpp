@@ -68,6 +68,8 @@ TEST(CommandLine, EachMistakeIsNamedWithTheClosestChoice) {
         {{"run", "x.toml", "--color=sometimes"}, "option '--color' takes auto, always or never, not 'sometimes'"},
         {{"--color", "alwyas", "codes"}, "not 'alwyas' (did you mean 'always'?)"},
         {{"run", "x.toml", "--fram", "3"}, "unknown option '--fram' (did you mean '--frames'?)"},
+        {{"run", "x.toml", "--fr", "3"}, "unknown option '--fr' (did you mean '--frames'?)"},
+        {{"run", "x.toml", "--all", "3"}, "unknown option '--all' (did you mean '--all-diagnostics'?)"},
         {{"run", "x.toml", "--CSV", "a.csv"}, "unknown option '--CSV' (did you mean '--csv'?)"},
         {{"run", "x.toml", "-f", "3"}, "unknown option '-f'"},
         {{"check", "x.toml", "--frames", "3"},
@@ -162,6 +164,10 @@ TEST(CommandLine, TheProgramAnswersAsUsersExpect) {
     }
     EXPECT_EQ(help.out.find("--markdown"), std::string::npos) << help.out;
     EXPECT_EQ(RunHost({"help", "run"}).out, help.out);
+    // help tells of itself too.
+    const HostRun helpOfHelp = RunHost({"help", "help"});
+    EXPECT_EQ(helpOfHelp.exit, 0) << helpOfHelp.err;
+    EXPECT_EQ(helpOfHelp.out.rfind("Usage: vop-demo help [COMMAND] [OPTIONS]\n", 0), 0u) << helpOfHelp.out;
     const HostRun codesHelp = RunHost({"codes", "-h"});
     EXPECT_NE(codesHelp.out.find("--markdown"), std::string::npos) << codesHelp.out;
     EXPECT_EQ(codesHelp.out.find("--frames"), std::string::npos) << codesHelp.out;

@@ -208,8 +208,11 @@ void ConstantTrack(ProjectBytes& p, const std::vector<float>& value) {
 // A million operators, each adding the base (1, 0, 0) to the one before,
 // loaded and run by the built host, which must give the value of the plain
 // recursive evaluation: 1000001.
+// Where a level may take more than 1 KiB of stack (unoptimised and
+// sanitizer builds, in which a million take 3 to 7.7 GB with the graph),
+// a quarter of a million, so that the run stays well under 4 GiB.
 TEST(DeepGraphs, AMillionOperatorChainRunsInTheHost) {
-    constexpr std::uint32_t kLength = 1000000;
+    const std::uint32_t kLength = demo::StackBytesPerLevel() <= 1024 ? 1000000 : 250000;
     TempDir dir("deep");
     {
         ProjectBytes p(kLength + 2);
@@ -261,8 +264,8 @@ TEST(DeepGraphs, AMillionOperatorChainRunsInTheHost) {
     ASSERT_EQ(run.exit, 0) << run.err;
     const demo_test::Csv csv = demo_test::ParseCsv(demo_test::ReadFile(dir / "chain.csv"));
     ASSERT_EQ(csv.rows.size(), 2u);
-    EXPECT_EQ(csv.At(0, "last.x"), 1000001.0);
-    EXPECT_EQ(csv.At(1, "last.x"), 1000001.0);
+    EXPECT_EQ(csv.At(0, "last.x"), double(kLength) + 1);
+    EXPECT_EQ(csv.At(1, "last.x"), double(kLength) + 1);
     EXPECT_EQ(csv.At(1, "last.y"), 0.0);
 }
 
@@ -306,7 +309,12 @@ std::string NormalizeChainProject(const TempDir& dir, std::uint32_t length) {
 }
 
 // The limit counts levels as its message names them: a chain of exactly
-// kMaxLinkDepth operators runs, one more is refused.
+// kMaxLinkDepth operators runs, one more is refused. Where a level may
+// take more than 1 KiB of stack (unoptimised and sanitizer builds, whose
+// frames are several times larger), the deepest chain is loaded and
+// checked against the limit but not run: its two million levels would
+// take more than 4 GiB of stack, and the million-operator chain above runs
+// there.
 TEST(DeepGraphs, TheDeepestChainRunsAndOneLevelMoreIsRefused) {
     TempDir dir("edge");
     const char* options = std::getenv("ASAN_OPTIONS");
@@ -314,9 +322,15 @@ TEST(DeepGraphs, TheDeepestChainRunsAndOneLevelMoreIsRefused) {
                                                                      ":detect_stack_use_after_return=0");
     const auto length = static_cast<std::uint32_t>(demo::kMaxLinkDepth);
     const std::string deepest = NormalizeChainProject(dir, length);
-    const HostRun run = RunHost({"run", deepest, "--csv", "-"}, {asan});
-    ASSERT_EQ(run.exit, 0) << run.err;
-    EXPECT_EQ(run.out, "frame,top.x,top.y,top.z\n0,1,0,0\n");
+    if (demo::StackBytesPerLevel() <= 1024) {
+        const HostRun run = RunHost({"run", deepest, "--csv", "-"}, {asan});
+        ASSERT_EQ(run.exit, 0) << run.err;
+        EXPECT_EQ(run.out, "frame,top.x,top.y,top.z\n0,1,0,0\n");
+    } else {
+        const HostRun check = RunHost({"check", deepest}, {asan});
+        ASSERT_EQ(check.exit, 0) << check.err;
+        EXPECT_NE(check.out.find("ok: the project file loads"), std::string::npos) << check.out;
+    }
     std::filesystem::remove(deepest);
 
     const std::string deeper = NormalizeChainProject(dir, length + 1);

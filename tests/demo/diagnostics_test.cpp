@@ -229,8 +229,8 @@ operands = { v0 = "trail" }
         scene + ":8:17: error: unknown operation 'VectorSmoth' (did you mean 'VectorSmooth'?)\n"
                 " 8 | operationType = \"VectorSmoth\"\n"
                 "   |                 ^~~~~~~~~~~~~\n" +
-        scene + ":9:19: error: operator 'trail': operand v0 links the unknown channel 'trial' (did you mean "
-                "'trail'?)\n"
+        // Never the operator itself, which would then read itself.
+        scene + ":9:19: error: operator 'trail': operand v0 links the unknown channel 'trial'\n"
                 " 9 | operands = { v0 = \"trial\", f0 = \"rate\" }\n"
                 "   |                   ^~~~~~~\n" +
         scene + ":11:8: error: duplicate channel name 'rate': another channel has this name\n"
@@ -250,7 +250,7 @@ TEST(Messages, TheParsersMessagesInTheProgramsWords) {
     } cases[] = {
         {"frames = = 2\n", "s.toml:1:10: error: syntax error in a value: this is no value: write a number"},
         {"frames = 2\nframes = 3\n", "s.toml:2:"},
-        {"title = \"\xFF\"\n", "s.toml:1:9: error: syntax error: the file is not valid UTF-8 here"},
+        {"title = \"\xFF\"\n", "s.toml:1:10: error: syntax error: the file is not valid UTF-8 here"},
         {"show = [\"a\"\n", "syntax error in an array: the file ends before it is complete"},
         {"frames = 1 2\n", "expected the end of the line (or a # comment), saw '2'"},
         {"title = \"abc\n", "a string holds a control character or a line break (is a closing quote missing?)"},
@@ -400,6 +400,45 @@ TEST(Messages, CaretsStandInTerminalColumns) {
     }
 }
 
+// The places the reader finds, marked under what the excerpt prints: wide
+// characters two columns each, a malformed byte its four-column escape,
+// a line of a CRLF file without its carriage return.
+TEST(Messages, MarksFromTheReaderMatchWhatIsPrinted) {
+    const char* const kTail = "[[channel]]\nname = \"a\"\ntype = \"vector\"\nvalue = [1, 2, 3]\n";
+    const struct {
+        const char* what;
+        std::string scene;
+        std::string where, shown, caret;
+    } cases[] = {
+        {"wide characters in a link", std::string("[[operator]]\nname = \"o\"\noperationType = 1\n"
+                                                  "operands = { v0 = \"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\" }\n") + kTail,
+         "s.toml:4:19:", "operands = { v0 = \"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\" }", "                  ^~~~~~~~"},
+        {"wide characters at the end of a line", std::string("[[operator]]\nname = \"o\"\noperationType = 1\n"
+                                                             "operands.v0 = \"\xF0\x9F\x99\x82\xF0\x9F\x99\x82\"\n") + kTail,
+         "s.toml:4:15:", "operands.v0 = \"\xF0\x9F\x99\x82\xF0\x9F\x99\x82\"", "              ^~~~~~"},
+        {"two-column characters shown", std::string("show = [\"\xF0\x9F\x99\x82\xF0\x9F\x99\x82\", \"a\"]\n") + kTail,
+         "s.toml:1:9:", "show = [\"\xF0\x9F\x99\x82\xF0\x9F\x99\x82\", \"a\"]", "        ^~~~~~"},
+        {"a malformed byte after text", "title = \"ab\xFF\"\n", "s.toml:1:12:", "title = \"ab\\xFF\"",
+         "           ^~~~"},
+        {"a malformed byte after a wide character", "title = \"\xE6\x97\xA5\xFF\"\n", "s.toml:1:12:",
+         "title = \"\xE6\x97\xA5\\xFF\"", "           ^~~~"},
+        {"a malformed byte first on its line", "frames = 2\n\xC3x = 1\n", "s.toml:2:1:", "\\xC3x = 1", "^~~~"},
+        {"a truncated sequence", "# \xE6\x97!\n", "s.toml:1:3:", "# \\xE6\\x97!", "  ^~~~"},
+        {"a line of a CRLF file", "frames = 2\r\ntitle = 5\r\n", "s.toml:2:9:", "title = 5", "        ^"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const demo::Diagnostics diagnostics = Diagnose(c.scene);
+        ASSERT_EQ(diagnostics.size(), 1u);
+        const std::string shown = demo::RenderDiagnostics(diagnostics, c.scene, false);
+        const std::string head = shown.substr(0, shown.find('\n'));
+        EXPECT_EQ(head.substr(0, c.where.size()), c.where) << head;
+        const std::string number = c.where.substr(c.where.find(':') + 1, c.where.find(':', 7) - c.where.find(':') - 1);
+        EXPECT_EQ(shown.substr(head.size() + 1), " " + number + " | " + c.shown + "\n " + std::string(number.size(), ' ') +
+                                                    " | " + c.caret + "\n");
+    }
+}
+
 // Colour: the place bold, the level in its colour, the caret green; none
 // at all unless asked for.
 TEST(Messages, ColourMarksThePartsOfAMessage) {
@@ -525,7 +564,9 @@ TEST(Messages, TheHostShowsAHundredAndCountsThemAll) {
         warned += "[[operator]]\nname = \"w" + std::to_string(i) + "\"\noperationType = 30\n";
     }
     mistaken = warned.substr(0, warned.find("[[operator]]\nname = \"w30\""));
-    for (int i = 0; i < 150; ++i) {
+    // More than twice the hundred kept: some are dropped as the scene is
+    // read, and still counted.
+    for (int i = 0; i < 250; ++i) {
         mistaken += "[[channel]]\nname = \"c" + std::to_string(i) +
                     "\"\ntype = \"vector\"\nvalue = [1, 2, 3]\nvalu = 1\n";
     }
@@ -537,8 +578,8 @@ TEST(Messages, TheHostShowsAHundredAndCountsThemAll) {
         std::string hidden;            // the line of those not shown, or ""
         std::string last;              // the last line of standard error, or of standard output
     } cases[] = {
-        {{"check", mistakes}, 1, 70, 30, "80 more errors", mistakes + ": 150 errors and 30 warnings"},
-        {{"check", mistakes, "--all-diagnostics"}, 1, 150, 30, "", mistakes + ": 150 errors and 30 warnings"},
+        {{"check", mistakes}, 1, 70, 30, "180 more errors", mistakes + ": 250 errors and 30 warnings"},
+        {{"check", mistakes, "--all-diagnostics"}, 1, 250, 30, "", mistakes + ": 250 errors and 30 warnings"},
         {{"check", warnings}, 0, 0, 100, "30 more warnings", "ok: no errors, 130 warnings"},
         {{"check", warnings, "--werror"}, 1, 100, 0, "30 more errors", warnings + ": 130 errors"},
         {{"run", warnings, "--werror", "--all-diagnostics"}, 1, 130, 0, "", warnings + ": 130 errors"},

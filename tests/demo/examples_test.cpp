@@ -3,8 +3,11 @@
 // formulas of each operation, in double precision).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -359,9 +362,24 @@ operands = { v0 = "one" }
     const HostRun run = RunHost({"run", scene, "--frames", "200000", "--no-table", "--csv", dir / "v.csv"});
     ASSERT_EQ(run.exit, 0) << run.err;
     EXPECT_TRUE(run.out.empty());
-    // Counted as the table numbers the frames, from 0.
-    EXPECT_NE(run.err.find("frame 199999 of 199999 (100%)"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("frame 200000"), std::string::npos) << run.err;
+    // The frames done of all of them: a line every tenth, its share of
+    // the frames done, all of them only at the last.
+    std::istringstream lines(run.err);
+    std::vector<long long> done;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("frame ", 0) != 0) continue;
+        long long n = 0, total = 0;
+        int percent = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "frame %lld of %lld (%d%%)", &n, &total, &percent), 3) << line;
+        EXPECT_EQ(total, 200000) << line;
+        EXPECT_EQ(percent, n * 100 / total) << line;
+        done.push_back(n);
+    }
+    ASSERT_EQ(done.size(), 10u) << run.err;
+    EXPECT_GE(done.front(), 1);
+    EXPECT_EQ(done.back(), 200000);
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_LT(done[done.size() - 2], 200000);
     const Csv csv = demo_test::ParseCsv(demo_test::ReadFile(dir / "v.csv"));
     ASSERT_EQ(csv.rows.size(), 200000u);
     EXPECT_EQ(csv.At(199999, "total.x"), 200000.0);
@@ -379,7 +397,7 @@ operands = { v0 = "one" }
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         const std::string shown = demo_test::ReadFile(dir / "tty.txt");
         EXPECT_NE(shown.find("total.x"), std::string::npos) << shown;
-        EXPECT_EQ(shown.find("frame 2 of 2"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("frame 3 of 3"), std::string::npos) << shown;
         EXPECT_EQ(shown.find("(100%)"), std::string::npos) << shown;
     }
 }

@@ -21,6 +21,7 @@
 #include "framework/project_file.h"
 #include "kel/guids.h"
 #include "platform/software_device.h"
+#include "scene.h"
 #include "support.h"
 
 namespace {
@@ -129,6 +130,14 @@ const BadInput kBadInputs[] = {
          return std::vector<std::string>{"run", d / "huge.vop"};
      },
      1, "vop-demo: {dir}/huge.vop: more than 268435456 bytes, more than this input may hold"},
+    {"a scene longer than a scene may be",
+     [](const TempDir& d, std::string*) {
+         { std::ofstream(d / "huge.toml", std::ios::binary) << "# "; }
+         std::filesystem::resize_file(d / "huge.toml", demo::kMaxSceneBytes + 1);
+         return std::vector<std::string>{"check", d / "huge.toml"};
+     },
+     1, "vop-demo: {dir}/huge.toml: a scene of 67108865 bytes, more than the 67108864 a scene may hold (a project "
+        "file may hold up to 268435456)"},
     {"standard input longer than any project",
      [](const TempDir&, std::string* input) {
          *input = "head -c 268435460 /dev/zero";

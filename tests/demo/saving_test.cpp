@@ -404,7 +404,8 @@ TEST(Saving, RunningOutOfMemoryIsAMessage) {
         text += "[[channel]]\nname = \"v" + std::to_string(i) + "\"\ntype = \"vector\"\nvalue = [1, 2, 3]\n";
     }
     const std::string scene = dir.Write("big.toml", text);
-    const pid_t host = Start({"check", scene}, dir, Limited(rlim_t{256} << 20));
+    // Its 340,000 channels take more than 128 MiB.
+    const pid_t host = Start({"check", scene}, dir, Limited(rlim_t{128} << 20));
     EXPECT_EQ(Wait(host), 1);
     EXPECT_EQ(ReadFile(dir / "host.err"),
               "vop-demo: out of memory: the input needs more memory than this process may have\n");

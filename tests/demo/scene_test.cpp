@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "report.h"
 #include "scene.h"
 #include "support.h"
 
@@ -203,6 +205,18 @@ TEST(SceneReader, OneMistakeOneMessageWithWhatWasMeant) {
          "scene.toml:14:17: error: unknown operation 'Smooth' (did you mean 'VectorSmooth' or 'VectorTimeSmooth'?)"},
         {"an operation name in other case", Replace(kBase, "operationType = 5", "operationType = \"vectorsmooth\""),
          "scene.toml:14:17: error: unknown operation 'vectorsmooth' (did you mean 'VectorSmooth'?)"},
+        {"the words of an operation name", Replace(kBase, "operationType = 5", "operationType = \"CursorPick\""),
+         "scene.toml:14:17: error: unknown operation 'CursorPick' (did you mean 'CursorPlanePick'?)"},
+        {"a typo of a word of the name", Replace(kBase, "operationType = 5", "operationType = \"Smoth\""),
+         "scene.toml:14:17: error: unknown operation 'Smoth' (did you mean 'VectorSmooth' or 'VectorTimeSmooth'?)"},
+        {"a British spelling", Replace(kBase, "operationType = 5", "operationType = \"Normalise\""),
+         "scene.toml:14:17: error: unknown operation 'Normalise' (did you mean 'VectorNormalize' or "
+         "'VectorNormalizeValueMultiply'?)"},
+        {"a name that cannot be read, and a list that shows it",
+         Replace(Replace(kBase, "name = \"s\"", "name = 5"), "frames = 3", "frames = 3\nshow = [\"s\", \"scaled\"]"),
+         "scene.toml:9:8: error: name must be a string, not an integer"},
+        {"a channel without a name, which a link names", Replace(kBase, "name = \"s\"\n", ""),
+         "scene.toml:7:1: error: a channel needs a name"},
         {"a top-level key inside a table", Replace(kBase, "name = \"s\"\n", "name = \"s\"\nshow = [\"scaled\"]\n"),
          "scene.toml:9:1: error: unknown key 'show' in a float channel (the keys are name, type and value); 'show' is "
          "a key of the scene itself: write it above the first [table] or [[table]] header, since every key after a "
@@ -311,10 +325,10 @@ TEST(SceneReader, MatrixFromScaleRotationAndTranslation) {
     ASSERT_TRUE(p.ok) << Lines(p.diagnostics);
     // Scale, then a quarter turn about z (x to y), then the move: rows are
     // the images of the axes.
-    const D3DXMATRIX m = demo::ComposeMatrix(p.scene.channels[1].matrix, 0);
+    const D3DXMATRIX m = demo::ComposeMatrix(p.scene.channels[1].Matrix(), 0);
     const float expected[16] = {0, 2, 0, 0, -3, 0, 0, 0, 0, 0, 4, 0, 5, 6, 7, 1};
     for (int i = 0; i < 16; ++i) EXPECT_EQ(m.m[i / 4][i % 4], expected[i]) << "element " << i;
-    const D3DXMATRIX e = demo::ComposeMatrix(p.scene.channels[2].matrix, 0);
+    const D3DXMATRIX e = demo::ComposeMatrix(p.scene.channels[2].Matrix(), 0);
     EXPECT_EQ(e._12, 2.0f);
     EXPECT_EQ(e._41, 13.0f);
     EXPECT_EQ(e._44, 16.0f);
@@ -402,6 +416,113 @@ TEST(SceneReader, EveryValidSceneHereSavesAndReloadsToTheSameOutput) {
     int i = 0;
     for (const char* text : {kBase, kAnimatedForms, kMatrices}) {
         demo_test::ExpectSavesAndReloads(dir.Write("scene" + std::to_string(++i) + ".toml", text));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Long lists of values and keys (each of more than 256 KiB), on lines of
+// their own or all on one.
+std::string LongValues(bool oneLine) {
+    std::string text = "[";
+    for (int i = 0; i < 20000; ++i) {
+        text += (oneLine ? " " : "\n  ") + std::string("[") + std::to_string(i % 13) + ".5, 2, -" +
+                std::to_string(i % 7) + "],";
+    }
+    return text + (oneLine ? " ]" : "\n]");
+}
+
+std::string LongKeys() {
+    std::string text = "[";
+    for (int i = 0; i < 20000; ++i) text += " { frame = " + std::to_string(2 * i) + ", value = 1.5 }, # key\n";
+    return text + "]";
+}
+
+// The same scene, written in several ways: read in pieces, or whole where
+// its pieces do not fit together, it is the same scene.
+TEST(SceneReader, TheSceneIsTheSameHoweverItIsLaidOut) {
+    const std::string title = "title = \"\"\"\n[[channel]]\nname = \"not a channel\" ] } [\n\"\"\"\n";
+    const std::string top = title + "frames = 4\nshow = ['sum', \"b\"]\n";
+    const std::string camera = "[camera]\neye = [0, 0, -10]\nat = [0, 0, 0]\n[cursor]\npath = [400, 300]\n";
+    const std::string a = "name = \"a\"\ntype = \"vector\"\nvalue = { values = " + LongValues(false) + " }\n";
+    const std::string b = "name = \"b\" # [[operator]]\ntype = \"float\"\nvalue = { keys = " + LongKeys() + " }\n";
+    const std::string m = "name = 'm'\ntype = \"matrix\"\nrotation = [0, 90, 0]\n";
+    const std::string sum = "name = \"sum\"\noperationType = \"AddVectors\"\noperands = { v0 = \"a\", v1 = \"a\" }\n";
+    const std::string moved = "name = \"moved\"\noperationType = 0\noperands = { v0 = \"sum\", m0 = \"m\" }\n";
+    const struct {
+        const char* what;
+        std::string text;
+    } layouts[] = {
+        {"as tables", top + camera + "[[channel]]\n" + a + "\n[[channel]]\n" + b + "[[ channel ]]\n" + m +
+                          "[[operator]]\n" + sum + "[[operator]]\n" + moved},
+        {"operators between channels", top + camera + "[[channel]]\n" + a + "[[operator]]\n" + sum + "[[channel]]\n" +
+                                           b + "[[operator]]\n" + moved + "[[channel]]\n" + m},
+        {"the camera last", top + "[[channel]]\n" + a + "[[channel]]\n" + b + "[[channel]]\n" + m + "[[operator]]\n" +
+                                sum + "[[operator]]\n" + moved + camera},
+        {"a value as a table of its own", top + camera + "[[channel]]\nname = \"a\"\ntype = \"vector\"\n"
+                                                         "[channel.value]\nvalues = " + LongValues(true) +
+                                              "\n[[channel]]\n" + b + "[[channel]]\n" + m + "[[operator]]\n" + sum +
+                                              "[[operator]]\n" + moved},
+        {"channels in one array", top + "channel = [\n  { name = \"a\", type = \"vector\", value = { values = " +
+                                      LongValues(true) + " } },\n  { name = \"b\", type = \"float\", value = 0 },\n"
+                                      "  { name = 'm', type = \"matrix\", rotation = [0, 90, 0] },\n]\n" + camera +
+                                      "[[operator]]\n" + sum + "[[operator]]\n" + moved},
+    };
+    std::string firstReport;
+    std::vector<demo::Track> firstValues;
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        const Parsed p = Parse(layout.text);
+        ASSERT_TRUE(p.ok) << Lines(p.diagnostics);
+        EXPECT_EQ(p.scene.settings.title, "[[channel]]\nname = \"not a channel\" ] } [\n");
+        EXPECT_TRUE(p.scene.hasCamera && p.scene.hasCursor);
+        ASSERT_EQ(p.scene.channels.size(), 3u);
+        EXPECT_EQ(p.scene.channels[0].value.KeyCount(), 20000u);
+        const std::vector<float> last = p.scene.channels[0].value.At(19999);
+        EXPECT_EQ(last, (std::vector<float>{5.5f, 2.0f, 0.0f}));
+        std::ostringstream report;
+        demo::PrintSceneReport(report, p.scene);
+        if (firstReport.empty()) {
+            firstReport = report.str();
+            for (const demo::ChannelDecl& c : p.scene.channels) firstValues.push_back(c.value);
+            EXPECT_EQ(p.scene.channels[1].value.KeyCount(), 20000u);
+            EXPECT_EQ(p.scene.channels[1].value.Frames().back(), 39998);
+            continue;
+        }
+        // Channels keep their order as written, operators theirs.
+        EXPECT_EQ(report.str().substr(report.str().find("  channel")), firstReport.substr(firstReport.find("  channel")));
+        EXPECT_EQ(p.scene.channels[0].value, firstValues[0]);
+        if (std::string(layout.what) != "channels in one array") {
+            EXPECT_EQ(p.scene.channels[1].value, firstValues[1]);
+        }
+        EXPECT_EQ(p.scene.channels[2].Matrix().rotation, demo::Track::Constant({0, 90, 0}));
+    }
+}
+
+// A mistake deep in a long list is told at its own line and column, on a
+// line of its own or far along one line.
+TEST(SceneReader, AMistakeInALongListIsToldWhereItIs) {
+    for (const bool oneLine : {false, true}) {
+        SCOPED_TRACE(oneLine ? "one line" : "a line each");
+        std::string list = LongValues(oneLine);
+        const std::size_t bad = list.find("[8.5, 2, -6]", list.size() * 3 / 4);
+        ASSERT_NE(bad, std::string::npos);
+        list.replace(bad + 1, 3, "\"x\"");
+        const std::string head = "show = [\"a\"]\n[[channel]]\nname = \"a\"\ntype = \"vector\"\nvalue = { values = ";
+        const std::string text = head + list + " }\n";
+        const std::size_t at = head.size() + bad + 1;
+        const std::size_t lineStart = text.rfind('\n', at) + 1;
+        const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+        const std::size_t column = at - lineStart + 1;
+        const Parsed p = Parse(text);
+        EXPECT_FALSE(p.ok);
+        ASSERT_EQ(p.diagnostics.size(), 1u) << Lines(p.diagnostics);
+        EXPECT_EQ(p.diagnostics[0].pos.line, line);
+        EXPECT_EQ(p.diagnostics[0].pos.column, static_cast<std::int64_t>(column));
+        EXPECT_NE(p.diagnostics[0].message.find("must be a number, not a string"), std::string::npos)
+            << p.diagnostics[0].message;
     }
 }
 
