@@ -38,8 +38,10 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         switch (message) {
             case WM_KEYDOWN:
                 if (wParam == VK_ESCAPE) events->quit = true;
-                if (wParam == VK_SPACE) events->pause = !events->pause;
-                if (wParam == 'R') events->restart = true;
+                // A held key repeats: space and R act once a press.
+                if (wParam == VK_SPACE && !IsRepeat(lParam)) events->pause = !events->pause;
+                if (wParam == 'R' && !IsRepeat(lParam)) events->restart = true;
+                TakeTimeKey(wParam, &events->time);
                 return 0;
             case WM_SIZE:
                 events->resized = true;
@@ -255,10 +257,14 @@ bool Display::Open(int x, int y, int width, int height, std::string* error) {
     }
     format_ = mode.Format;
     const D3DPRESENT_PARAMETERS parameters = PresentParameters();
+    // The device leaves the x87 unit's precision as it is: by default it
+    // sets single precision, under which the C runtime's printing and its
+    // x87 maths (sin, cos of the tracks' rotations) go wrong in the last
+    // digits, and a frame's values would no longer be the other hosts'.
+    const DWORD behaviour = D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE;
     for (D3DDEVTYPE type : {D3DDEVTYPE_HAL, D3DDEVTYPE_REF}) {
         D3DPRESENT_PARAMETERS attempt = parameters;
-        if (SUCCEEDED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, type, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                         &attempt, &device_))) {
+        if (SUCCEEDED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, type, window_, behaviour, &attempt, &device_))) {
             return true;
         }
         device_ = nullptr;
@@ -283,6 +289,7 @@ WindowEvents Display::Pump() {
     WindowEvents taken = events_;
     events_.restart = false;
     events_.resized = false;
+    events_.time = TimeKeys();
     return taken;
 }
 

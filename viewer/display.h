@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_clock.h"
 #include "projection.h"
 #include "scene_host.h"
 
@@ -56,6 +57,7 @@ struct WindowEvents {
     bool pause = false;
     bool restart = false;
     bool resized = false;
+    TimeKeys time;
 };
 
 class Display {
