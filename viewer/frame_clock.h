@@ -7,8 +7,6 @@
 
 #include <windows.h>
 
-#include <string>
-
 namespace viewer {
 
 // Seconds since the clock was made, from QueryPerformanceCounter.
@@ -43,10 +41,6 @@ inline constexpr double kScrubFrames = 0.1;
 bool TakeTimeKey(WPARAM key, TimeKeys* keys);
 // Whether a WM_KEYDOWN is the key's auto-repeat (its previous state down).
 inline bool IsRepeat(LPARAM flags) { return (flags & (LPARAM{1} << 30)) != 0; }
-
-// The system's text of an error code (FormatMessage), without the line
-// break at its end, and the code after it: "Access is denied. (error 5)".
-std::string SystemText(DWORD code);
 
 }  // namespace viewer
 

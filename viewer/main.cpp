@@ -105,7 +105,7 @@ struct SceneFile {
         HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
-            *error = path + ": cannot be opened: " + viewer::SystemText(GetLastError());
+            *error = path + ": cannot be opened: " + demo::WindowsErrorText(GetLastError());
             return false;
         }
         LARGE_INTEGER length{};
