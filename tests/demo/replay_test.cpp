@@ -64,6 +64,29 @@ TEST(Replay, ASessionsFramesRunInPlaceOfTheScenesOwn) {
     EXPECT_EQ(demo_test::ParseCsv(two.out).rows.size(), 2u);
 }
 
+// A scene without a camera or a cursor of its own runs on the viewer's:
+// the camera from (0, 0, -10) and the recorded cursor, moved from its
+// window's place to the camera's client area.
+TEST(Replay, AGraphWithoutACameraOrACursorRunsOnTheHostsOwn) {
+    TempDir dir("replay-defaults");
+    const std::string scene = dir.Write("pick.toml",
+                                        "show = [\"back\"]\n"
+                                        "[[operator]]\nname = \"pick\"\noperationType = \"CursorPlanePick\"\n"
+                                        "[[operator]]\nname = \"back\"\noperationType = \"ProjectVectorToScreen\"\n"
+                                        "operands = { v0 = \"pick\" }\n");
+    demo::SessionFrame f = At(0, 0.0, 1.0f / 60.0f);
+    f.input.cursor.point = CursorPoint{500, 350};
+    f.origin = CursorPoint{100, 50};
+    f.input.clientWidth = 640;
+    f.input.clientHeight = 480;
+    const HostRun run = RunHost({"run", scene, "--replay", SessionFile(dir, {f}), "--csv", "-"});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const demo_test::Csv csv = demo_test::ParseCsv(run.out);
+    ASSERT_EQ(csv.rows.size(), 1u) << run.out;
+    EXPECT_NEAR(csv.At(0, "back.x"), 400.0, 1e-3) << run.out;
+    EXPECT_NEAR(csv.At(0, "back.y"), 300.0, 1e-3) << run.out;
+}
+
 TEST(Replay, ASessionThatCannotBeReadEndsTheRunSayingWhy) {
     TempDir dir("replay-bad");
     const std::string session = SessionFile(dir, {At(0, 0.0, 0.5f)});

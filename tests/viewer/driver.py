@@ -880,7 +880,9 @@ def command_replay(args):
     held = sum(1 for a, b in zip(live, live[1:]) if b["values"] == a["values"])
     checks.check(len(live) > 40 and held > 0, f"the live run: {len(live)} frames, {held} of them held")
 
-    replayed = frame_lines(run_viewer_lines(args, scene, ["--replay", session, "--report-every", "1", "--fps", "0"]))
+    # Replayed in a window elsewhere on the screen: the cursor moves with it.
+    replayed = frame_lines(run_viewer_lines(args, scene, ["--replay", session, "--report-every", "1", "--fps", "0",
+                                                          "--position", "150,90"]))
     checks.check(len(replayed) == len(live), f"the viewer replays every frame: {len(replayed)} of {len(live)}")
     differ = [a["frame"] for a, b in zip(live, replayed)
               if not same_values(a["values"], b["values"]) or a["step"] != b["step"] or a["track"] != b["track"]]
