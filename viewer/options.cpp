@@ -146,8 +146,9 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
             return false;
         }
     }
-    if (!options->record.empty() && options->record == options->replay) {
-        *error = "--record and --replay name the same file, " + options->record + ", which the record would overwrite";
+    if (!options->record.empty() && (options->record == options->replay || options->record == options->scene)) {
+        *error = "--record names " + options->record + ", the " +
+                 (options->record == options->scene ? "scene" : "session to replay") + ", which it would overwrite";
         return false;
     }
     if (!options->help && options->scene.empty()) {

@@ -943,6 +943,12 @@ def command_edges(args):
         checks.check(status == 1 and err.count(wrong) == 1 and (wrong + ":") in err,
                      f"a TOML scene's mistake names the file once, with its place: exit {status}: {err}")
 
+    status, err = viewer_fails(args, ["--record", good], good)
+    with open(good, "rb") as f:
+        kept = f.read() == data
+    checks.check(status == 2 and "which it would overwrite" in err and kept,
+                 f"a record over the scene is refused and the scene kept: exit {status}: {err}")
+
     small = subprocess.run([args.wine_run, args.viewer, "--frames", "3", "--size", "16x16", good], capture_output=True,
                            text=True, stdin=subprocess.DEVNULL, timeout=60)
     ready = [l for l in small.stdout.splitlines() if l.startswith("ready ")]
