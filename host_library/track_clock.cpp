@@ -28,10 +28,16 @@ TrackClock::TrackClock(const SceneSettings& settings) {
 
 void TrackClock::Advance(double seconds) {
     if (!(std::isfinite(seconds) && seconds > 0.0)) return;
-    at_ += seconds;
     const double loop = LoopSeconds();
+    // Whole loops first, so that no sum can overflow.
+    if (seconds >= loop) {
+        const double rounds = std::floor(seconds / loop);
+        wraps_ += rounds < 1e18 ? static_cast<std::uint64_t>(rounds) : std::uint64_t{1000000000000000000};
+        seconds = std::fmod(seconds, loop);
+    }
+    at_ += seconds;
     if (at_ >= loop) {
-        wraps_ += static_cast<std::uint64_t>(std::floor(at_ / loop));
+        ++wraps_;
         at_ = std::fmod(at_, loop);
     }
     Place();

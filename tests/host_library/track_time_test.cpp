@@ -101,6 +101,13 @@ TEST(TrackTime, TheClockPlaysEachFrameForItsTimeStepAndLoopsTheFrames) {
     clock.Restart();
     EXPECT_EQ(clock.Frame(), 0);
     EXPECT_EQ(clock.Fraction(), 0.0);
+    // The longest step there is, and a scrub as long: still a place in the loop.
+    clock.Advance(std::numeric_limits<double>::max());
+    clock.Scrub(std::numeric_limits<double>::max());
+    EXPECT_GE(clock.Frame(), 0);
+    EXPECT_LT(clock.Frame(), 4);
+    EXPECT_GE(clock.Fraction(), 0.0);
+    EXPECT_LT(clock.Fraction(), 1.0);
 }
 
 TEST(TrackTime, AFrameWithoutAPositiveTimeStepLastsOneSecond) {
