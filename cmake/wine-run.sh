@@ -89,6 +89,15 @@ start_session() {
     wineserver -w
     touch "$ready"
   fi
+  # Direct3D's commands run on the calling thread: with a thread of their
+  # own (Wine's default) it spins for a while after every frame, a core's
+  # worth for a viewer drawing 60 frames a second.
+  if [ ! -e "$prefix/.wine-run-d3d" ]; then
+    wine reg add 'HKCU\Software\Wine\Direct3D' /v csmt /t REG_DWORD /d 0 /f \
+      </dev/null >/dev/null 2>&1 9>&-
+    wineserver -w
+    touch "$prefix/.wine-run-d3d"
+  fi
   if ! start_session; then
     if [ "$(cat "$stamp" 2>/dev/null || true)" != "$session" ]; then
       wineserver -w

@@ -30,7 +30,8 @@ constexpr unsigned kAny = Bit(Command::None) | Bit(Command::Run) | Bit(Command::
                           Bit(Command::Plugins) | Bit(Command::Help);
 
 enum class Id {
-    Help, Version, Plugins, Frames, Show, Csv, Svg, Save, NoTable, NoProgress, Werror, Markdown, Color, AllDiagnostics
+    Help, Version, Plugins, Frames, Replay, Show, Csv, Svg, Save, NoTable, NoProgress, Werror, Markdown, Color,
+    AllDiagnostics
 };
 
 struct OptionInfo {
@@ -44,6 +45,8 @@ struct OptionInfo {
 
 const OptionInfo kOptions[] = {
     {Id::Frames, "--frames", "", "N", Bit(Command::Run), "run N frames (1 to 1000000) instead of the scene's number"},
+    {Id::Replay, "--replay", "", "FILE", Bit(Command::Run),
+     "run the frames of a session vop-view recorded (--record)"},
     {Id::Show, "--show", "", "A,B,...", Bit(Command::Run),
      "show these channels instead of the scene's list (may be repeated)"},
     {Id::Csv, "--csv", "", "FILE", Bit(Command::Run), "write the values to FILE as CSV"},
@@ -170,6 +173,7 @@ bool ApplyOption(const OptionInfo& option, std::string value, CommandLine* line,
         case Id::Version: line->version = true; break;
         case Id::Plugins: line->plugins = value; break;
         case Id::Csv: line->csv = value; break;
+        case Id::Replay: line->replay = value; break;
         case Id::Svg: line->svg = value; break;
         case Id::Save: line->save = value; break;
         case Id::NoTable: line->noTable = true; break;
@@ -378,6 +382,7 @@ const Example kExamples[] = {
     {Command::Run, "  vop-demo run scene.toml --frames 10 --show pick --csv -   ten frames of one channel as CSV\n"},
     {Command::Check, "  vop-demo check --werror scene.toml                        errors and warnings, no run\n"},
     {Command::Run, "  vop-demo run scene.toml --save scene.vop                  save the graph as a project file\n"},
+    {Command::Run, "  vop-demo run scene.toml --replay s.session --csv -        a viewer's session, its values\n"},
     {Command::Run, "  cat scene.toml | vop-demo run -                           a scene from standard input\n"},
     {Command::Codes, "  vop-demo codes 19                                         what code 19 does and reads\n"},
     {Command::Plugins, "  vop-demo plugins --plugins build/bin                      the modules of another folder\n"},

@@ -26,6 +26,7 @@ struct CommandLine {
     std::string codeQuery;  // codes: a code or an operation name, or ""
     std::string plugins;
     std::string csv;
+    std::string replay;  // run: a session file whose frames are run
     std::string svg;
     std::string save;
     std::vector<std::string> show;

@@ -35,6 +35,7 @@
 #include "report.h"
 #include "run.h"
 #include "scene.h"
+#include "session.h"
 #include "source.h"
 
 #ifndef VOP_DEMO_VERSION
@@ -263,12 +264,23 @@ void WriteBytes(demo::OutputFile& file, const std::vector<unsigned char>& bytes,
 }
 
 int Run(const CommandLine& line) {
+    // A replayed session runs with the camera and cursor the viewer shares
+    // with a graph that brings none (they outlive the host's channels).
+    demo::HostDefaults defaults;
+    std::vector<demo::SessionFrame> session;
+    std::string error;
+    if (!line.replay.empty()) {
+        if (!demo::ReadSessionFile(line.replay, &session, &error)) return Fail(error);
+        if (line.frames > 0 && static_cast<std::size_t>(line.frames) < session.size()) {
+            session.resize(static_cast<std::size_t>(line.frames));
+        }
+    }
     Host host(line.plugins);
+    if (!line.replay.empty()) defaults.ShareWith(host.framework);
     Loaded loaded;
     if (const int code = Load(line, host, false, &loaded); code != kExitOk) return code;
     if (demo::Interrupted()) return InterruptedExit();
     const std::string& source = loaded.input.name;
-    std::string error;
     demo::SceneSettings settings = loaded.settings;
     if (line.frames > 0) settings.frames = line.frames;
     if (!line.show.empty()) {
@@ -282,6 +294,7 @@ int Run(const CommandLine& line) {
     const std::vector<std::pair<std::string, std::string>> outputs = {
         {"the CSV", line.csv}, {"the picture", line.svg}, {"the project file", line.save}};
     if (!demo::CheckDistinct(line.source, outputs, &error)) return Fail(error);
+    if (!line.replay.empty() && !demo::CheckDistinct(line.replay, outputs, &error)) return Fail(error);
     demo::OutputFile csv, svg, save;
     // Opening a named pipe waits for its reader, and an interrupt ends it.
     for (auto [file, path, what] : {std::tuple<demo::OutputFile*, const std::string*, const char*>{&csv, &line.csv, "the CSV"},
@@ -297,7 +310,8 @@ int Run(const CommandLine& line) {
     // Each file is written whole before any takes the place of its old one,
     // and all take their places together: a failed or interrupted run
     // leaves every old file as it was, or every output new.
-    ProgressLine progress(settings.frames, !line.noProgress);
+    ProgressLine progress(session.empty() ? settings.frames : static_cast<std::int64_t>(session.size()),
+                          !line.noProgress);
     auto stopped = [&] { return demo::Interrupted(); };
     if (!line.save.empty()) {
         std::vector<unsigned char> bytes;
@@ -311,7 +325,19 @@ int Run(const CommandLine& line) {
         progress.Frames(done, total);
         return !stopped();
     };
-    if (!demo::RunGraph(host.framework, settings, frames, &result, &error)) {
+    // A session's graph built anew (after R or a reload in the viewer):
+    // from the same source, with the defaults shared again.
+    const auto rebuild = [&](std::string* message) {
+        host.framework.ClearGraph();
+        defaults.ShareWith(host.framework);
+        if (loaded.scene) return demo::BuildGraph(loaded.parsed, host.framework, message);
+        return Kel_LoadProject(host.framework, loaded.input.bytes.data(), loaded.input.bytes.size(), message);
+    };
+    const bool ran = session.empty()
+                         ? demo::RunGraph(host.framework, settings, frames, &result, &error)
+                         : demo::RunSession(host.framework, settings, session, defaults, rebuild, frames, &result,
+                                            &error);
+    if (!ran) {
         if (stopped()) return InterruptedExit();
         return Fail(source + ": " + error);
     }

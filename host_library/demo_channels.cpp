@@ -133,9 +133,9 @@ void Multiply3(const Mat3& a, const Mat3& b, Mat3& out) {
 
 }  // namespace
 
-D3DXVECTOR3 VectorAt(const Track& track, std::int64_t frame) {
+D3DXVECTOR3 VectorAt(const Track& track, std::int64_t frame, double fraction) {
     float v[3] = {0.0f, 0.0f, 0.0f};
-    if (track.Components() == 3) track.Evaluate(frame, v);
+    if (track.Components() == 3) track.Evaluate(frame, fraction, v);
     return D3DXVECTOR3{v[0], v[1], v[2]};
 }
 
@@ -154,19 +154,19 @@ void RegisterDemoTypes(Kel_Framework& framework) {
                            [] { return new DemoCursorChannel(); });
 }
 
-void AdvanceChannel(Kel_Channel* channel, std::int64_t frame) {
+void AdvanceChannel(Kel_Channel* channel, std::int64_t frame, double fraction) {
     if (channel == nullptr) return;
     const GUID& type = channel->channelTypeGuid;
     if (type == AnimatedVectorGuid) {
-        static_cast<DemoVectorChannel*>(channel)->Advance(frame);
+        static_cast<DemoVectorChannel*>(channel)->Advance(frame, fraction);
     } else if (type == AnimatedFloatGuid) {
-        static_cast<DemoFloatChannel*>(channel)->Advance(frame);
+        static_cast<DemoFloatChannel*>(channel)->Advance(frame, fraction);
     } else if (type == AnimatedMatrixGuid) {
-        static_cast<DemoMatrixChannel*>(channel)->Advance(frame);
+        static_cast<DemoMatrixChannel*>(channel)->Advance(frame, fraction);
     } else if (type == AnimatedObjectGuid) {
-        static_cast<DemoObjectChannel*>(channel)->Advance(frame);
+        static_cast<DemoObjectChannel*>(channel)->Advance(frame, fraction);
     } else if (type == CameraGuid) {
-        static_cast<DemoCameraChannel*>(channel)->Advance(frame);
+        static_cast<DemoCameraChannel*>(channel)->Advance(frame, fraction);
     } else if (type == CursorPathGuid) {
         static_cast<DemoCursorChannel*>(channel)->Advance(frame);
     }
@@ -176,7 +176,7 @@ void AdvanceChannel(Kel_Channel* channel, std::int64_t frame) {
 
 DemoVectorChannel::DemoVectorChannel(Track value) : value_(std::move(value)) { Advance(0); }
 
-void DemoVectorChannel::Advance(std::int64_t frame) { SetVector(VectorAt(value_, frame)); }
+void DemoVectorChannel::Advance(std::int64_t frame, double fraction) { SetVector(VectorAt(value_, frame, fraction)); }
 
 bool DemoVectorChannel::SaveChannel(KelFileSaver& saver) {
     std::vector<unsigned char> bytes;
@@ -202,9 +202,9 @@ bool DemoVectorChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* gro
 
 DemoFloatChannel::DemoFloatChannel(Track value) : track_(std::move(value)) { Advance(0); }
 
-void DemoFloatChannel::Advance(std::int64_t frame) {
+void DemoFloatChannel::Advance(std::int64_t frame, double fraction) {
     float v = 0.0f;
-    if (track_.Components() == 1) track_.Evaluate(frame, &v);
+    if (track_.Components() == 1) track_.Evaluate(frame, fraction, &v);
     SetValue(v);
 }
 
@@ -236,17 +236,17 @@ MatrixConfig::MatrixConfig()
       rotation(Track::Constant({0, 0, 0})),
       scale(Track::Constant({1, 1, 1})) {}
 
-D3DXMATRIX ComposeMatrix(const MatrixConfig& config, std::int64_t frame) {
+D3DXMATRIX ComposeMatrix(const MatrixConfig& config, std::int64_t frame, double fraction) {
     D3DXMATRIX m;
     if (config.useElements) {
         float e[16];
-        config.elements.Evaluate(frame, e);
+        config.elements.Evaluate(frame, fraction, e);
         std::memcpy(m.m, e, sizeof e);
         return m;
     }
-    const std::vector<float> t = config.translation.At(frame);
-    const std::vector<float> r = config.rotation.At(frame);
-    const std::vector<float> s = config.scale.At(frame);
+    const std::vector<float> t = config.translation.At(frame, fraction);
+    const std::vector<float> r = config.rotation.At(frame, fraction);
+    const std::vector<float> s = config.scale.At(frame, fraction);
     double sx, cx, sy, cy, sz, cz;
     SinCosDegrees(r[0], &sx, &cx);
     SinCosDegrees(r[1], &sy, &cy);
@@ -271,7 +271,9 @@ D3DXMATRIX ComposeMatrix(const MatrixConfig& config, std::int64_t frame) {
 
 DemoMatrixChannel::DemoMatrixChannel(MatrixConfig config) : config_(std::move(config)) { Advance(0); }
 
-void DemoMatrixChannel::Advance(std::int64_t frame) { SetValue(ComposeMatrix(config_, frame)); }
+void DemoMatrixChannel::Advance(std::int64_t frame, double fraction) {
+    SetValue(ComposeMatrix(config_, frame, fraction));
+}
 
 bool DemoMatrixChannel::SaveChannel(KelFileSaver& saver) {
     std::vector<unsigned char> bytes;
@@ -317,8 +319,8 @@ DemoObjectChannel::DemoObjectChannel(Track first, Track second)
     Advance(0);
 }
 
-void DemoObjectChannel::Advance(std::int64_t frame) {
-    SetVectors(VectorAt(first_track_, frame), VectorAt(second_track_, frame));
+void DemoObjectChannel::Advance(std::int64_t frame, double fraction) {
+    SetVectors(VectorAt(first_track_, frame, fraction), VectorAt(second_track_, frame, fraction));
 }
 
 bool DemoObjectChannel::SaveChannel(KelFileSaver& saver) {
@@ -396,9 +398,10 @@ void DemoCameraChannel::Configure(const CameraConfig& config) {
     Advance(0);
 }
 
-void DemoCameraChannel::Advance(std::int64_t frame) {
-    PutTransform(D3DTS_VIEW, camera::LookAtLeftHanded(VectorAt(config_.eye, frame), VectorAt(config_.at, frame),
-                                                      VectorAt(config_.up, frame)));
+void DemoCameraChannel::Advance(std::int64_t frame, double fraction) {
+    PutTransform(D3DTS_VIEW, camera::LookAtLeftHanded(VectorAt(config_.eye, frame, fraction),
+                                                      VectorAt(config_.at, frame, fraction),
+                                                      VectorAt(config_.up, frame, fraction)));
 }
 
 void DemoCameraChannel::Pose(const D3DXMATRIX& view, const D3DXMATRIX& projection) {
@@ -406,9 +409,9 @@ void DemoCameraChannel::Pose(const D3DXMATRIX& view, const D3DXMATRIX& projectio
     PutTransform(D3DTS_PROJECTION, projection);
 }
 
-void DemoCameraChannel::Unpose(std::int64_t frame) {
+void DemoCameraChannel::Unpose(std::int64_t frame, double fraction) {
     PutTransform(D3DTS_PROJECTION, CameraProjection(config_));
-    Advance(frame);
+    Advance(frame, fraction);
 }
 
 bool DemoCameraChannel::SaveChannel(KelFileSaver& saver) {

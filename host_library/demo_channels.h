@@ -39,17 +39,18 @@ inline constexpr GUID CursorPathGuid = {0xFF2867F8, 0x3AE5, 0x4DDF, {0xAC, 0x7F,
 
 // Registers the types above with the framework.
 void RegisterDemoTypes(Kel_Framework& framework);
-// Brings a channel of one of the animated types to a frame; other
-// channels are left alone.
-void AdvanceChannel(Kel_Channel* channel, std::int64_t frame);
+// Brings a channel of one of the animated types to a frame, or to a time
+// between it and the next (fraction, from 0, less than 1; track.h); other
+// channels are left alone. A cursor's path is played at whole frames.
+void AdvanceChannel(Kel_Channel* channel, std::int64_t frame, double fraction = 0.0);
 
 // A 3-component track, as a vector.
-D3DXVECTOR3 VectorAt(const Track& track, std::int64_t frame);
+D3DXVECTOR3 VectorAt(const Track& track, std::int64_t frame, double fraction = 0.0);
 
 class DemoVectorChannel : public Vop_VectorChannel {
 public:
     explicit DemoVectorChannel(Track value = Track::Constant({0.0f, 0.0f, 0.0f}));
-    void Advance(std::int64_t frame);
+    void Advance(std::int64_t frame, double fraction = 0.0);
     const Track& Value() const { return value_; }
     bool SaveChannel(KelFileSaver& saver) override;
     bool LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) override;
@@ -61,7 +62,7 @@ private:
 class DemoFloatChannel : public Kel_FloatChannel {
 public:
     explicit DemoFloatChannel(Track value = Track::Constant({0.0f}));
-    void Advance(std::int64_t frame);
+    void Advance(std::int64_t frame, double fraction = 0.0);
     const Track& Value() const { return track_; }
     bool SaveChannel(KelFileSaver& saver) override;
     bool LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) override;
@@ -81,12 +82,12 @@ struct MatrixConfig {
     Track scale;        // 3
     MatrixConfig();
 };
-D3DXMATRIX ComposeMatrix(const MatrixConfig& config, std::int64_t frame);
+D3DXMATRIX ComposeMatrix(const MatrixConfig& config, std::int64_t frame, double fraction = 0.0);
 
 class DemoMatrixChannel : public Kel_MatrixChannel {
 public:
     explicit DemoMatrixChannel(MatrixConfig config = MatrixConfig());
-    void Advance(std::int64_t frame);
+    void Advance(std::int64_t frame, double fraction = 0.0);
     const MatrixConfig& Config() const { return config_; }
     bool SaveChannel(KelFileSaver& saver) override;
     bool LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) override;
@@ -99,7 +100,7 @@ class DemoObjectChannel : public Kel_ObjectChannel {
 public:
     DemoObjectChannel();
     DemoObjectChannel(Track first, Track second);
-    void Advance(std::int64_t frame);
+    void Advance(std::int64_t frame, double fraction = 0.0);
     bool SaveChannel(KelFileSaver& saver) override;
     bool LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) override;
 
@@ -139,12 +140,12 @@ public:
     DemoCameraChannel& operator=(const DemoCameraChannel&) = delete;
 
     void Configure(const CameraConfig& config);
-    void Advance(std::int64_t frame);
+    void Advance(std::int64_t frame, double fraction = 0.0);
     // The view and projection put on the device in place of the
     // configured camera's (until the next Configure, Advance or Unpose);
-    // Unpose puts the configured ones back, the view at a frame.
+    // Unpose puts the configured ones back, the view at a time.
     void Pose(const D3DXMATRIX& view, const D3DXMATRIX& projection);
-    void Unpose(std::int64_t frame);
+    void Unpose(std::int64_t frame, double fraction = 0.0);
     const CameraConfig& Config() const { return config_; }
     bool SaveChannel(KelFileSaver& saver) override;
     bool LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) override;

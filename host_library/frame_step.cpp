@@ -91,7 +91,7 @@ void FrameStep::Advance(const FrameInput& input) {
     Hold(input);
     framework_.SetTimeStep(input.timeStep);
     framework_.BeginFrame();
-    for (Kel_Channel* channel : animated_) AdvanceChannel(channel, input.frame);
+    for (Kel_Channel* channel : animated_) AdvanceChannel(channel, input.frame, input.fraction);
     // After the tracks, which put the scene's own camera on the device.
     PutCamera(input);
 }
@@ -101,7 +101,7 @@ void FrameStep::PutCamera(const FrameInput& input) {
     if (input.camera.set) {
         camera_->Pose(input.camera.view, input.camera.projection);
     } else if (posed_) {
-        camera_->Unpose(input.frame);
+        camera_->Unpose(input.frame, input.fraction);
     }
     posed_ = input.camera.set;
 }

@@ -2,7 +2,7 @@
 //
 // What a frame takes from outside the graph comes in as a value, a
 // FrameInput: the cursor's sample and button state, the time step, the
-// frame the tracks are played at and the window's client area. A host
+// time the tracks are played at and the window's client area. A host
 // makes it from whatever drives it (a scene's own script, the real mouse
 // and clock, a recording read back), and the same inputs give the same
 // values, bit for bit.
@@ -15,7 +15,7 @@
 //      channels read;
 //   3. the framework's next frame (BeginFrame): every operator evaluates
 //      anew, once, at its next read;
-//   4. every animated channel brought to the frame (a cursor's path
+//   4. every animated channel brought to the frame's time (a cursor's path
 //      excepted: the cursor comes from the input), then the camera in the
 //      user's hand put in place of the scene's (when the input gives one);
 //   5. each channel shown read once, through the interface it offers.
@@ -43,6 +43,10 @@ struct CameraPose {
 
 struct FrameInput {
     std::int64_t frame = 0;  // the frame the tracks are played at
+    // How far the tracks are on their way from frame to frame + 1 (from 0,
+    // less than 1): a host that plays them by elapsed time is mostly
+    // between two frames.
+    double fraction = 0.0;
     float timeStep = 1.0f;   // the frame's time step, in seconds
     CursorSample cursor;
     // The window's client area the camera follows; 0 keeps the camera's

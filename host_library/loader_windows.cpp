@@ -12,7 +12,7 @@
 namespace demo {
 namespace {
 
-std::string ErrorText(const char* call) { return std::string(call) + " failed, error " + std::to_string(GetLastError()); }
+std::string ErrorText(const char* call) { return std::string(call) + " failed: " + WindowsErrorText(GetLastError()); }
 
 class WindowsLibrary : public SharedLibrary {
 public:
@@ -56,6 +56,20 @@ public:
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
+
+std::string WindowsErrorText(unsigned long code) {
+    char* text = nullptr;
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = length > 0 && text != nullptr ? std::string(text, length) : std::string();
+    if (text != nullptr) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    if (message.empty()) message = "an error the system has no text for";
+    return message + " (error " + std::to_string(code) + ")";
+}
 
 std::unique_ptr<LibraryLoader> MakePlatformLoader() { return std::unique_ptr<LibraryLoader>(new WindowsLoader()); }
 

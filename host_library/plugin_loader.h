@@ -42,6 +42,12 @@ std::unique_ptr<LibraryLoader> MakePlatformLoader();
 // The folder of the running program.
 std::string ExecutableFolder();
 
+#if defined(_WIN32)
+// The system's text of a Win32 error code (FormatMessage), and the code:
+// "The system cannot find the file specified. (error 2)".
+std::string WindowsErrorText(unsigned long code);
+#endif
+
 // A file of the plug-in folder named after a GUID.
 struct ModuleFile {
     GUID guid;

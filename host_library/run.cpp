@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include <memory>
 #include <new>
 
 #include "codes.h"
@@ -126,6 +127,91 @@ bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Pro
     if (!RunWithStack(StackBytesFor(depth), guarded, error)) return false;
     if (outOfMemory) throw std::bad_alloc();
     if (stopped) return Fail(error, "interrupted");
+    *result = std::move(r);
+    return true;
+}
+
+void HostDefaults::ShareWith(Kel_Framework& framework) {
+    framework.SetSharedChannel(vop::DeviceChannelGuid, &camera_);
+    framework.SetSharedChannel(vop::CursorChannelGuid, &cursor_);
+}
+
+DemoCameraChannel* HostDefaults::Camera(const Kel_Framework& framework) {
+    DemoCameraChannel* own = HostCamera(framework);
+    return own != nullptr ? own : &camera_;
+}
+
+DemoCursorChannel* HostDefaults::Cursor(const Kel_Framework& framework) {
+    DemoCursorChannel* own = HostCursor(framework);
+    return own != nullptr ? own : &cursor_;
+}
+
+bool RunSession(Kel_Framework& framework, const SceneSettings& settings, const std::vector<SessionFrame>& session,
+                HostDefaults& defaults, const Rebuild& rebuild, const Progress& progress, RunResult* result,
+                std::string* error) {
+    RunResult r;
+    r.title = settings.title;
+    r.frames = static_cast<std::int64_t>(session.size());
+    if (session.empty() || session.size() > kMaxSessionFrames) {
+        return Fail(error, "a session has 1 to " + std::to_string(kMaxSessionFrames) + " frames, not " +
+                               std::to_string(session.size()));
+    }
+    std::size_t depth = 0;
+    if (!CheckLinkDepth(framework, &depth, error)) return false;
+    std::vector<std::pair<std::string, Kel_Channel*>> shown;
+    if (!ChannelsShown(framework, settings, r.frames, &shown, error)) return false;
+    // The graph's own cursor and camera, or the host's; and the frame step
+    // over them, made again for each graph built anew.
+    DemoCameraChannel* camera = nullptr;
+    std::unique_ptr<FrameStep> step;
+    auto follow = [&] {
+        camera = defaults.Camera(framework);
+        step.reset(new FrameStep(framework, defaults.Cursor(framework), camera, shown));
+    };
+    follow();
+    PrepareSeries(framework, *step, &r);
+    r.hasCursor = true;
+
+    bool stopped = false;
+    std::string failure;
+    auto frames = [&] {
+        for (std::size_t i = 0; i < session.size(); ++i) {
+            const SessionFrame& recorded = session[i];
+            if (recorded.rebuilt && i > 0) {
+                step.reset();
+                shown.clear();
+                if (!rebuild(&failure) || !ChannelsShown(framework, settings, r.frames, &shown, &failure)) {
+                    failure = "frame " + std::to_string(i) + ", the graph built anew: " + failure;
+                    return;
+                }
+                follow();
+            }
+            FrameInput input = recorded.input;
+            input.cursor = MovedCursor(recorded, CursorPoint{camera->Config().windowX, camera->Config().windowY});
+            if (recorded.evaluated) {
+                step->Step(input);
+            } else {
+                step->Hold(input);
+            }
+            Record(*step, input, &r);
+            if (progress && !progress(static_cast<std::int64_t>(i) + 1, r.frames)) {
+                stopped = true;
+                return;
+            }
+        }
+    };
+    bool outOfMemory = false;
+    const auto guarded = [&] {
+        try {
+            frames();
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
+    };
+    if (!RunWithStack(StackBytesFor(depth), guarded, error)) return false;
+    if (outOfMemory) throw std::bad_alloc();
+    if (stopped) return Fail(error, "interrupted");
+    if (!failure.empty()) return Fail(error, failure);
     *result = std::move(r);
     return true;
 }

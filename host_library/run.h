@@ -10,6 +10,7 @@
 
 #include "demo_channels.h"
 #include "framework/kel_framework.h"
+#include "session.h"
 
 namespace demo {
 
@@ -50,6 +51,39 @@ using Progress = std::function<bool(std::int64_t done, std::int64_t total)>;
 // shown, or a run whose values would not fit.
 bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Progress& progress, RunResult* result,
               std::string* error);
+
+// The camera and the cursor a host shares with every graph that brings
+// none of its own, as the viewer does (its window's camera from (0, 0, -10)
+// and the mouse): shared with the framework before a graph is built or
+// loaded in it.
+class HostDefaults {
+public:
+    HostDefaults() = default;
+    HostDefaults(const HostDefaults&) = delete;
+    HostDefaults& operator=(const HostDefaults&) = delete;
+    void ShareWith(Kel_Framework& framework);
+    // The graph's own camera and cursor, or these.
+    DemoCameraChannel* Camera(const Kel_Framework& framework);
+    DemoCursorChannel* Cursor(const Kel_Framework& framework);
+
+private:
+    DemoCameraChannel camera_;
+    DemoCursorChannel cursor_;
+};
+
+// Builds the graph anew in the framework (its defaults shared again
+// first); false with a message when it cannot.
+using Rebuild = std::function<bool(std::string* error)>;
+
+// Runs the frames of a session (session.h) in place of the scene's own, as
+// the host that recorded it did: each frame's recorded input, its cursor
+// moved with the camera's window; a held frame evaluates nothing (its
+// values are the last ones); before a frame the session built the graph
+// anew for, rebuild. One row of values per frame. Fails as RunGraph does,
+// and with rebuild's message.
+bool RunSession(Kel_Framework& framework, const SceneSettings& settings, const std::vector<SessionFrame>& session,
+                HostDefaults& defaults, const Rebuild& rebuild, const Progress& progress, RunResult* result,
+                std::string* error);
 
 }  // namespace demo
 

@@ -1,7 +1,8 @@
 // A scene's text as the project file its graph saves to: how a host that
 // runs project files opens a scene. The scene reader is built where toml++
 // and the compiled part of the C++ library are, which the leg in the
-// Microsoft C++ ABI lacks; there every scene is refused, saying so.
+// Microsoft C++ ABI lacks; there the reader's library beside the program
+// (vop-scene-reader.dll, scene_reader_api.h) reads them.
 #ifndef HOST_LIBRARY_SCENE_PROJECT_H
 #define HOST_LIBRARY_SCENE_PROJECT_H
 

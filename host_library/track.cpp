@@ -37,12 +37,15 @@ Track Track::FromKeys(Mode mode, int components, std::vector<std::int32_t> frame
     return t;
 }
 
-void Track::Evaluate(std::int64_t frame, float* out) const {
+void Track::Evaluate(std::int64_t frame, float* out) const { Evaluate(frame, 0.0, out); }
+
+void Track::Evaluate(std::int64_t frame, double fraction, float* out) const {
     const std::size_t n = static_cast<std::size_t>(components_);
     if (n == 0) return;
     if (mode_ == Mode::Ramp) {
+        const double at = double(frame) + fraction;
         for (std::size_t c = 0; c < n; ++c) {
-            out[c] = static_cast<float>(double(values_[c]) + double(values_[n + c]) * double(frame));
+            out[c] = static_cast<float>(double(values_[c]) + double(values_[n + c]) * at);
         }
         return;
     }
@@ -50,7 +53,8 @@ void Track::Evaluate(std::int64_t frame, float* out) const {
         std::fill(out, out + n, 0.0f);
         return;
     }
-    // The last key at or before the frame.
+    // The last key at or before the frame: keys are whole frames, so a time
+    // between this frame and the next lies between the same two keys.
     const auto after = std::upper_bound(frames_.begin(), frames_.end(), frame,
                                         [](std::int64_t f, std::int32_t key) { return f < key; });
     if (after == frames_.begin()) {
@@ -59,21 +63,21 @@ void Track::Evaluate(std::int64_t frame, float* out) const {
     }
     const std::size_t i = static_cast<std::size_t>(after - frames_.begin()) - 1;
     const float* a = &values_[i * n];
-    if (mode_ == Mode::Steps || after == frames_.end() || frames_[i] == frame) {
+    if (mode_ == Mode::Steps || after == frames_.end() || (frames_[i] == frame && fraction == 0.0)) {
         std::copy(a, a + n, out);
         return;
     }
     const float* b = &values_[(i + 1) * n];
     // Keys may lie anywhere in the int32 range: their distance is taken in
     // 64 bits.
-    const double t = double(frame - std::int64_t{frames_[i]}) /
+    const double t = (double(frame - std::int64_t{frames_[i]}) + fraction) /
                      double(std::int64_t{frames_[i + 1]} - std::int64_t{frames_[i]});
     for (std::size_t c = 0; c < n; ++c) out[c] = static_cast<float>(double(a[c]) + (double(b[c]) - double(a[c])) * t);
 }
 
-std::vector<float> Track::At(std::int64_t frame) const {
+std::vector<float> Track::At(std::int64_t frame, double fraction) const {
     std::vector<float> out(static_cast<std::size_t>(components_));
-    Evaluate(frame, out.data());
+    Evaluate(frame, fraction, out.data());
     return out;
 }
 

@@ -8,6 +8,9 @@
 // - Ramp: start + step * frame, without end.
 // Interpolation is computed in double from the float32 keys and rounded
 // once to float32, so a value depends only on the keys and the frame.
+// A host that plays tracks by elapsed time evaluates them between two
+// frames as well (a fraction of the way from one to the next): key tracks
+// and ramps are interpolated there as between keys, step tracks hold.
 #ifndef DEMO_TRACK_H
 #define DEMO_TRACK_H
 
@@ -53,7 +56,10 @@ public:
 
     // Writes Components() values for the frame.
     void Evaluate(std::int64_t frame, float* out) const;
-    std::vector<float> At(std::int64_t frame) const;
+    // The same at a time between frames: fraction (from 0, less than 1) of
+    // the way from frame to frame + 1. A fraction of 0 is the frame itself.
+    void Evaluate(std::int64_t frame, double fraction, float* out) const;
+    std::vector<float> At(std::int64_t frame, double fraction = 0.0) const;
 
     // Binary form, for project files: mode, components, key count (uint32
     // each, little-endian), then the frames (int32) and the values (float32).

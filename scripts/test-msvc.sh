@@ -8,7 +8,8 @@
 #   scripts/test-msvc.sh [CTEST_ARGS...]
 #
 # Needs clang-14, lld-14, llvm-14, libwine-dev:i386 and libc++-14-dev
-# (scripts/deps.sh --msvc) besides Wine, xvfb and xauth (scripts/deps.sh
+# (scripts/deps.sh --msvc) besides Wine, xvfb, xauth and the mingw-w64
+# toolchain, which builds the viewer's scene reader (scripts/deps.sh
 # --windows).
 #
 # Environment:
@@ -24,8 +25,9 @@ native_dir=${VOP_NATIVE_BUILD_DIR:-build/ci}
 
 leg_name=test-msvc.sh
 source scripts/lib/windows-leg.sh
+# The viewer's scene reader (vop-scene-reader.dll) is built with mingw-w64.
 leg_need_commands /usr/lib/llvm-14/bin/clang++ /usr/lib/llvm-14/bin/lld-link /usr/lib/llvm-14/bin/llvm-readobj \
-                  xdotool import convert \
+                  i686-w64-mingw32-g++-posix xdotool import convert \
                   wine wineserver xvfb-run xauth
 leg_need_files /usr/include/wine/wine/windows/windows.h /usr/lib/i386-linux-gnu/wine/i386-windows/libd3d8.a \
                /usr/lib/llvm-14/include/c++/v1/string

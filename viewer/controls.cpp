@@ -25,17 +25,21 @@ std::string Matrix(const D3DMATRIX& m) {
 
 }  // namespace
 
-void Controls::Take(const WindowEvents& events, SceneHost& host, int width, int height) {
+void Controls::Take(const WindowEvents& events, SceneHost& host, int width, int height, bool camera) {
     const SceneCamera scene = SceneCameraOf(host.Device());
-    for (const PointerEvent& e : events.pointer) camera_.Handle(e, scene, width, height);
+    if (camera) {
+        for (const PointerEvent& e : events.pointer) camera_.Handle(e, scene, width, height);
+    }
     for (const KeyPress& k : events.keys) {
         if (k.repeat) continue;
         switch (k.key) {
             case 'F':
-                if (!camera_.FrameAll(host.Shown(), scene, width, height)) Say("no value in the world to frame");
+                if (camera && !camera_.FrameAll(host.Shown(), scene, width, height)) {
+                    Say("no value in the world to frame");
+                }
                 break;
             case 'C':
-                camera_.BackToScene();
+                if (camera) camera_.BackToScene();
                 break;
             case 'H':
             case VK_F1:
@@ -55,19 +59,19 @@ void Controls::Say(const std::string& message) {
     messageUntil_ = GetTickCount64() + kMessageMilliseconds;
 }
 
-Status Controls::MakeStatus(const std::string& title, const std::string& error, bool paused) {
+Status Controls::MakeStatus(const std::string& title, const std::string& error, bool paused, bool userCamera) {
     Status status;
     status.title = title;
     status.error = error;
     status.paused = paused;
-    status.userCamera = camera_.InHand();
+    status.userCamera = userCamera;
     status.help = help_;
     if (!message_.empty() && GetTickCount64() >= messageUntil_) message_.clear();
     status.message = message_;
     return status;
 }
 
-std::vector<std::string> Controls::AfterDraw(SceneHost& host) {
+std::vector<std::string> Controls::AfterDraw(SceneHost& host, bool userCamera) {
     std::vector<std::string> lines;
     Kel_DeviceChannel& device = host.Device();
     IDirect3DDevice8* d3d = device.GetDevice();
@@ -86,7 +90,7 @@ std::vector<std::string> Controls::AfterDraw(SceneHost& host) {
         D3DMATRIX view{}, projection{};
         d3d->GetTransform(D3DTS_VIEW, &view);
         d3d->GetTransform(D3DTS_PROJECTION, &projection);
-        const std::string line = std::string("camera ") + (camera_.InHand() ? "user" : "scene") + " view" +
+        const std::string line = std::string("camera ") + (userCamera ? "user" : "scene") + " view" +
                                  Matrix(view) + " projection" + Matrix(projection);
         if (line != lastCamera_) {
             lines.push_back(line);

@@ -81,10 +81,14 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                 return 0;
             }
             case WM_KEYDOWN:
-                events->keys.push_back(KeyPress{wParam, (lParam & (LPARAM{1} << 30)) != 0});
+                // Every key for the controls (which act once a press), with
+                // its auto-repeat bit. A held key repeats: space and R act
+                // once a press too, the step and the scrubs at every repeat.
+                events->keys.push_back(KeyPress{wParam, IsRepeat(lParam)});
                 if (wParam == VK_ESCAPE) events->quit = true;
-                if (wParam == VK_SPACE) events->pause = !events->pause;
-                if (wParam == 'R') events->restart = true;
+                if (wParam == VK_SPACE && !IsRepeat(lParam)) events->pause = !events->pause;
+                if (wParam == 'R' && !IsRepeat(lParam)) events->restart = true;
+                TakeTimeKey(wParam, &events->time);
                 return 0;
             case WM_SIZE:
                 events->resized = true;
@@ -350,15 +354,16 @@ bool Display::Open(int x, int y, int width, int height, std::string* error) {
     }
     format_ = mode.Format;
     const D3DPRESENT_PARAMETERS parameters = PresentParameters();
-    // FPU_PRESERVE: the device would otherwise set the x87 unit to single
-    // precision for the whole program, and the C runtime's printf, which
-    // works on it, would then print 0.99999946 as "0.0000000" ("%.9g") and
-    // "10.000" ("%.3f").
+    // FPU_PRESERVE: the device leaves the x87 unit's precision as it is. By
+    // default it sets single precision for the whole program, under which the
+    // C runtime's printing and its x87 maths (sin, cos of the tracks'
+    // rotations) go wrong in the last digits: printf would print 0.99999946
+    // as "0.0000000" ("%.9g") and "10.000" ("%.3f"), and a frame's values
+    // would no longer be the other hosts'.
+    const DWORD behaviour = D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE;
     for (D3DDEVTYPE type : {D3DDEVTYPE_HAL, D3DDEVTYPE_REF}) {
         D3DPRESENT_PARAMETERS attempt = parameters;
-        if (SUCCEEDED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, type, window_,
-                                         D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &attempt,
-                                         &device_))) {
+        if (SUCCEEDED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, type, window_, behaviour, &attempt, &device_))) {
             return font_.Create(device_, error);
         }
         device_ = nullptr;
@@ -385,6 +390,7 @@ WindowEvents Display::Pump() {
     events_.resized = false;
     events_.pointer.clear();
     events_.keys.clear();
+    events_.time = TimeKeys();
     return taken;
 }
 

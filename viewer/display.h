@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_clock.h"
 #include "input_events.h"
 #include "overlay.h"
 #include "projection.h"
@@ -69,6 +70,7 @@ struct WindowEvents {
     bool resized = false;
     std::vector<PointerEvent> pointer;  // the mouse's buttons, moves and wheel
     std::vector<KeyPress> keys;         // every key pressed
+    TimeKeys time;                      // the keys of the track time
 };
 
 class Display {

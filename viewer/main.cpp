@@ -5,6 +5,7 @@
 // standard output for drivers (options.cpp has the lines).
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "controls.h"
 #include "display.h"
 #include "escape.h"
+#include "frame_clock.h"
 #include "framework/project_file.h"
 #include "options.h"
 #include "plugin_loader.h"
@@ -22,16 +24,19 @@
 #include "protocol_word.h"
 #include "scene_host.h"
 #include "self_check.h"
+#include "session.h"
+#include "track_clock.h"
 #include "vop/guids.h"
 
 namespace {
 
 using viewer::Options;
 
-// Scenes' tracks are key frames; they play at this many a second.
-constexpr double kTrackFramesPerSecond = 60.0;
-// How often the scene file is looked at, and the title rewritten.
+// How often the scene file is looked at (and, while nothing moves, the
+// cursor), and the title rewritten.
 constexpr double kWatchSeconds = 0.25;
+// The frame rate of a step, when frames come as fast as they can.
+constexpr double kStepFramesPerSecond = 60.0;
 constexpr double kTitleSeconds = 0.5;
 
 void Line(const std::string& text) {
@@ -59,10 +64,18 @@ struct SceneFile {
     FILETIME written{};
     ULONGLONG size = 0;
 
-    // Whether the file's time or size differ from the last look.
-    bool Changed() {
+    // Whether the file's time or size differ from the last look; gone
+    // when there is no file at the path (deleted, or renamed away).
+    bool Changed(bool* gone) {
+        *gone = false;
         WIN32_FILE_ATTRIBUTE_DATA data{};
-        if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+        if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+            const DWORD error = GetLastError();
+            *gone = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+            // A file that comes back is a change, whatever it holds.
+            if (*gone) Forget();
+            return false;
+        }
         const ULONGLONG s = (ULONGLONG{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
         const bool changed = CompareFileTime(&data.ftLastWriteTime, &written) != 0 || s != size;
         written = data.ftLastWriteTime;
@@ -80,7 +93,7 @@ struct SceneFile {
         HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
-            *error = path + ": cannot be opened, error " + std::to_string(GetLastError());
+            *error = path + ": cannot be opened: " + demo::WindowsErrorText(GetLastError());
             return false;
         }
         LARGE_INTEGER length{};
@@ -106,23 +119,6 @@ struct SceneFile {
     }
 };
 
-class Clock {
-public:
-    Clock() {
-        QueryPerformanceFrequency(&frequency_);
-        QueryPerformanceCounter(&start_);
-    }
-    double Now() const {
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        return double(now.QuadPart - start_.QuadPart) / double(frequency_.QuadPart);
-    }
-
-private:
-    LARGE_INTEGER frequency_;
-    LARGE_INTEGER start_;
-};
-
 std::string Hex(DWORD rgb) {
     char text[8];
     std::snprintf(text, sizeof text, "%06lx", static_cast<unsigned long>(rgb));
@@ -140,12 +136,16 @@ std::string ColoursLine(const viewer::SceneHost& host) {
     return line;
 }
 
-std::string FrameLine(long frame, const demo::CursorSample& cursor, const viewer::SceneHost& host,
+std::string FrameLine(long frame, const demo::FrameInput& input, const viewer::SceneHost& host,
                       const viewer::Projection& projection, const POINT& client) {
-    const CursorPoint screen = cursor.point;
+    const CursorPoint screen = input.cursor.point;
     std::string line = "frame " + std::to_string(frame) + " cursor " + std::to_string(screen.x) + " " +
                        std::to_string(screen.y) + " client " + std::to_string(client.x) + " " +
-                       std::to_string(client.y) + " state " + std::to_string(cursor.state);
+                       std::to_string(client.y) + " state " + std::to_string(input.cursor.state);
+    // Exact: the time step's float and the fraction's double read back to
+    // the same bits.
+    line += " step " + Number(input.timeStep) + " track " + std::to_string(input.frame) + " " +
+            Number(input.fraction, "%.17g");
     for (const viewer::ShownValue& v : host.Shown()) {
         line += " " + Word(v.name) + "=" + Number(v.value.x);
         if (v.components != 3) continue;
@@ -168,7 +168,8 @@ std::string TitleText(const std::string& sceneTitle, const std::string& error, d
 }
 
 // A run of the viewer: the module, the scene file, the window and the host,
-// and the state of the frame loop.
+// the clock of the frames and of the tracks, the session recorded or
+// replayed, and the state of the frame loop.
 class Viewer {
 public:
     explicit Viewer(const Options& options)
@@ -179,16 +180,23 @@ public:
     int Run() {
         if (!Start()) return 1;
         Line(ColoursLine(*host_));
-        clock_ = Clock();
-        last_ = lastWatch_ = clock_.Now();
+        clock_ = viewer::Clock();
+        cpuStart_ = viewer::ProcessorSeconds();
+        last_ = lastWatch_ = lastFrame_ = next_ = clock_.Now();
         for (;;) {
             if (!TakeEvents()) break;
             const double now = clock_.Now();
-            if (now - lastWatch_ >= kWatchSeconds) Watch(now);
+            if (!Replaying() && now - lastWatch_ >= kWatchSeconds) Watch(now);
+            if (!FrameDue(now)) {
+                Wait();
+                continue;
+            }
+            if (Replaying() && replayAt_ == replay_.size()) break;
             const demo::FrameInput input = Frame(now);
             Show(input);
             const double after = clock_.Now();
             Title(after);
+            Schedule(now);
             if (options_.frames > 0 && frames_ >= options_.frames) break;
             if (options_.seconds > 0.0 && after >= options_.seconds) break;
         }
@@ -196,21 +204,42 @@ public:
     }
 
 private:
+    bool Replaying() const { return !options_.replay.empty(); }
+    // Nothing moves: paused (and no frame asked for), or minimised.
+    bool Idle() const { return (paused_ && !evaluateOnce_) || IsIconic(display_.Window()); }
+    // The length of a frame at the frame rate, and of a step.
+    double Period() const { return options_.fps > 0 ? 1.0 / double(options_.fps) : 0.0; }
+    double StepSeconds() const { return options_.fps > 0 ? Period() : 1.0 / kStepFramesPerSecond; }
+
     // The module from the plug-in folder (loaded while the folder lives,
-    // longer than every graph), the scene file, the window and the graph.
+    // longer than every graph), the session to replay, the scene file, the
+    // window, the graph and the session to record.
     bool Start() {
         std::string error;
         const demo::ChannelModule* module = plugins_.Load(demo::VectorOperatorExpectation(), &error);
         if (module == nullptr) return Fail(demo::TerminalText(error));
+        if (Replaying() && !demo::ReadSessionFile(options_.replay, &replay_, &error)) return Fail(error);
         file_.path = options_.scene;
-        file_.Changed();
+        bool gone = false;
+        file_.Changed(&gone);
         if (!file_.Read(&bytes_, &error)) return Fail(error);
-        if (!display_.Open(options_.x, options_.y, options_.width > 0 ? options_.width : 800,
-                           options_.height > 0 ? options_.height : 600, &error)) {
-            return Fail(error);
+        // A replay opens the window at the client area it recorded first.
+        int width = options_.width > 0 ? options_.width : 800, height = options_.height > 0 ? options_.height : 600;
+        if (Replaying() && options_.width == 0 && replay_.front().input.clientWidth > 0) {
+            width = replay_.front().input.clientWidth;
+            height = replay_.front().input.clientHeight;
+        }
+        if (!display_.Open(options_.x, options_.y, width, height, &error)) return Fail(error);
+        if (display_.Width() != width || display_.Height() != height) {
+            std::fprintf(stderr,
+                         "vop-view: the client area is %d x %d, not the %d x %d asked: the smallest window this "
+                         "system allows\n",
+                         display_.Width(), display_.Height(), width, height);
         }
         host_.reset(new viewer::SceneHost(display_.Window(), display_.Device(), *module, options_.pickScreenCoordinates));
-        if (!host_->LoadFile(file_.path, bytes_, &error)) return Fail(file_.path + ": " + demo::TerminalText(error));
+        if (!host_->LoadFile(file_.path, bytes_, &error)) return Fail(demo::TerminalText(error));
+        tracks_.reset(new demo::TrackClock(host_->Settings()));
+        if (!options_.record.empty() && !record_.Open(options_.record, &error)) return Fail(error);
         return true;
     }
 
@@ -231,102 +260,251 @@ private:
                      std::to_string(display_.Width()) + " " + std::to_string(display_.Height()));
                 reportNext_ = true;
             }
+            poked_ = true;
         }
-        paused_ = events.pause;
+        if (events.pause != paused_) {
+            paused_ = events.pause;
+            Line(paused_ ? "paused" : "resumed");
+            poked_ = true;
+        }
+        // The help and pictures; the camera in the hand, but in a replay,
+        // whose frames carry the camera they were recorded with.
+        controls_.Take(events, *host_, display_.Width(), display_.Height(), !Replaying());
+        // A replay runs its own frames: it may be paused, nothing more.
+        if (Replaying()) return true;
         if (events.restart) {
             std::string error;
             const bool restarted = host_->Restart(&error);
             loadError_ = restarted ? std::string() : error;
             Line(restarted ? "restarted" : "restart failed " + demo::TerminalText(error));
-            trackSeconds_ = 0.0;
+            if (restarted) Rebuilt(true);
             reportNext_ = true;
         }
-        controls_.Take(events, *host_, display_.Width(), display_.Height());
+        if (paused_ && events.time.steps > 0) {
+            const double seconds = StepSeconds() * events.time.steps;
+            tracks_->Advance(seconds);
+            EvaluateOnce(static_cast<float>(seconds));
+        }
+        if (events.time.scrub != 0.0) {
+            // The scrub's time step: the time it moved, at the frame's own
+            // length (negative back).
+            const double seconds = events.time.scrub * demo::SceneFrameSeconds(host_->Settings(), tracks_->Frame());
+            tracks_->Scrub(events.time.scrub);
+            if (paused_) EvaluateOnce(static_cast<float>(seconds));
+            reportNext_ = true;
+        }
         return true;
     }
 
+    // The graph was built anew: the next frame says so in a record and,
+    // while paused, is evaluated once so that it shows the new graph's
+    // values. A restart plays the tracks from frame 0 again.
+    void Rebuilt(bool restart) {
+        rebuilt_ = true;
+        if (restart) {
+            tracks_->Restart();
+            restartTracks_ = true;
+        }
+        if (paused_) EvaluateOnce(static_cast<float>(StepSeconds()));
+    }
+
+    void EvaluateOnce(float timeStep) {
+        evaluateOnce_ = true;
+        onceStep_ = timeStep;
+        poked_ = true;
+    }
+
     // The scene file looked at: a changed one is loaded in place of the
-    // running graph, or its error kept in the title.
+    // running graph, or its error kept in the title; a file gone is told
+    // once, and the last graph runs on.
     void Watch(double now) {
         lastWatch_ = now;
         std::vector<unsigned char> latest;
         std::string error;
+        bool gone = false;
         // A read that fails (the file held by its writer, say) is tried
         // again at the next look, as if the file had changed again.
         bool read = false;
-        if (file_.Changed()) {
+        const bool changed = file_.Changed(&gone);
+        // A file that comes back is loaded again whatever it holds, which
+        // tells that it is back.
+        const bool back = gone_ && !gone;
+        if (changed) {
             read = file_.Read(&latest, &error);
             if (!read) file_.Forget();
         }
-        if (!read || latest == bytes_) return;
+        if (gone != gone_) {
+            gone_ = gone;
+            if (gone) {
+                loadError_ = file_.path + ": the file is gone (deleted or renamed); the last graph runs on";
+                Line("reload failed " + demo::TerminalText(loadError_));
+                reportNext_ = true;
+                lastTitle_ = -1.0;
+            }
+        }
+        if (!read || (latest == bytes_ && !back)) return;
         bytes_.swap(latest);
         if (host_->LoadFile(file_.path, bytes_, &error)) {
             loadError_.clear();
             Line("reload ok");
             Line(ColoursLine(*host_));
+            // The tracks go on from where they were, in the new loop.
+            const double at = double(tracks_->Frame()) + tracks_->Fraction();
+            tracks_.reset(new demo::TrackClock(host_->Settings()));
+            tracks_->Scrub(at);
+            Rebuilt(false);
         } else {
             loadError_ = error;
             Line("reload failed " + demo::TerminalText(error));
         }
         reportNext_ = true;
         lastTitle_ = -1.0;
+        poked_ = true;
     }
 
-    // The frame's input: the mouse, the time step, the track frame and the
-    // client area; then the frame (or only the mouse and the client area
-    // while paused).
+    // Whether a frame is due: at the frame rate; while nothing moves, when
+    // something came in (no faster than the frame rate) and at each look
+    // at the file, which samples the cursor too.
+    bool FrameDue(double now) const {
+        if (Idle()) return (poked_ && now >= next_) || now - lastFrame_ >= kWatchSeconds;
+        return now >= next_;
+    }
+
+    // Sleeps until the next frame is due or input comes.
+    void Wait() {
+        const double before = clock_.Now();
+        double until = next_;
+        if (Idle() && !poked_) until = (std::min)(lastFrame_, lastWatch_) + kWatchSeconds;
+        if (viewer::WaitUntil(clock_, until)) poked_ = true;
+        waitSeconds_ += clock_.Now() - before;
+    }
+
+    // When the next frame is due: a period after this one's time (or right
+    // away when the frames fall behind); a replay keeps its own pace.
+    void Schedule(double now) {
+        lastFrame_ = now;
+        poked_ = false;
+        double period = Period();
+        if (Replaying() && options_.fps > 0) {
+            period = replayAt_ < replay_.size() ? double(replay_[replayAt_].input.timeStep) : 0.0;
+            if (!(period >= 0.0)) period = 0.0;
+            period = (std::min)(period, 1.0);
+        }
+        next_ = (std::max)(Idle() ? now + period : next_ + period, now);
+    }
+
+    // The frame's input (the mouse and the clock, or the session's frame),
+    // then the frame: the graph stepped, or only held while paused; and
+    // its record.
     demo::FrameInput Frame(double now) {
         const double step = now - last_;
         last_ = now;
+        const POINT origin = display_.ClientOrigin();
+        demo::SessionFrame frame;
+        if (Replaying()) {
+            frame = ReplayFrame(CursorPoint{origin.x, origin.y});
+        } else {
+            frame.input = LiveInput(step);
+            frame.origin = CursorPoint{origin.x, origin.y};
+            frame.evaluated = !paused_ || evaluateOnce_;
+            frame.rebuilt = rebuilt_;
+        }
+        if (frame.evaluated) {
+            host_->Step(frame.input);
+        } else {
+            host_->Hold(frame.input);
+        }
+        rebuilt_ = false;
+        evaluateOnce_ = false;
+        if (record_.IsOpen()) {
+            std::string error;
+            if (!record_.Append(frame, &error)) {
+                recordError_ = error;
+                std::fprintf(stderr, "vop-view: %s\n", error.c_str());
+            }
+        }
+        return frame.input;
+    }
+
+    // The mouse, the time step (the frame's real duration, or a step's or
+    // scrub's own), the track time and the client area.
+    demo::FrameInput LiveInput(double step) {
         demo::FrameInput input;
         input.cursor = viewer::SampleMouse();
-        input.timeStep = static_cast<float>(step);
-        input.frame = static_cast<std::int64_t>(std::floor(trackSeconds_ * kTrackFramesPerSecond));
+        input.timeStep = evaluateOnce_ ? onceStep_ : static_cast<float>(step);
+        // A running frame moves the tracks on by its own time step; a
+        // restart shows frame 0 first.
+        if (!paused_ && !evaluateOnce_ && !restartTracks_) tracks_->Advance(double(input.timeStep));
+        restartTracks_ = false;
+        input.frame = tracks_->Frame();
+        input.fraction = tracks_->Fraction();
         input.clientWidth = display_.Width();
         input.clientHeight = display_.Height();
         input.camera = controls_.Camera(input.clientWidth, input.clientHeight);
-        if (paused_) {
-            host_->Hold(input);
-        } else {
-            host_->Step(input);
-            trackSeconds_ += step;
-        }
         return input;
+    }
+
+    // The session's next frame, its cursor moved with the window (held
+    // while the replay is paused); a graph it built anew is built anew.
+    demo::SessionFrame ReplayFrame(CursorPoint origin) {
+        if (paused_) {
+            demo::SessionFrame held;
+            held.input = lastInput_;
+            held.evaluated = false;
+            return held;
+        }
+        const demo::SessionFrame& recorded = replay_[replayAt_++];
+        if (recorded.rebuilt && replayAt_ > 1) {
+            std::string error;
+            if (host_->Restart(&error)) {
+                Line("restarted");
+            } else {
+                Line("restart failed " + demo::TerminalText(error));
+            }
+        }
+        demo::SessionFrame frame = recorded;
+        frame.input.cursor = demo::MovedCursor(recorded, origin);
+        frame.origin = origin;
+        lastInput_ = frame.input;
+        return frame;
     }
 
     // The frame drawn, checked when asked, presented, and its lines.
     void Show(const demo::FrameInput& input) {
+        const double start = clock_.Now();
         const viewer::Projection projection(host_->Device());
         viewer::Sketch sketch;
-        const viewer::Status status = controls_.MakeStatus(host_->Title(), loadError_, paused_);
+        const viewer::Status status = controls_.MakeStatus(host_->Title(), loadError_, paused_, input.camera.set);
         display_.Draw(host_->Shown(), projection, status, &sketch);
         ++frames_;
         ++framesSinceTitle_;
+        const CursorPoint screen = input.cursor.point;
+        POINT client{screen.x, screen.y};
+        ScreenToClient(display_.Window(), &client);
         if (options_.selfCheck == frames_) {
             checks_ = viewer::SelfCheck(display_.Device(), *host_, projection, sketch, display_.Width(),
-                                        display_.Height());
+                                        display_.Height(), viewer::Pointer{client, input.cursor.onScreen,
+                                                                           input.cursor.state});
             checked_ = true;
             Line("self-check: " + std::to_string(checks_.passed) + " passed, " + std::to_string(checks_.failed) +
                  " failed");
         }
-        for (const std::string& line : controls_.AfterDraw(*host_)) Line(line);
+        for (const std::string& line : controls_.AfterDraw(*host_, input.camera.set)) Line(line);
+        const double drawn = clock_.Now();
+        drawSeconds_ += drawn - start;
         if (options_.present) {
-            const double before = clock_.Now();
             display_.Present();
-            presentSeconds_ += clock_.Now() - before;
+            presentSeconds_ += clock_.Now() - drawn;
         }
         if (frames_ == 1) {
             const POINT origin = display_.ClientOrigin();
             Line("ready origin " + std::to_string(origin.x) + " " + std::to_string(origin.y) + " size " +
                  std::to_string(display_.Width()) + " " + std::to_string(display_.Height()));
         }
-        const CursorPoint screen = input.cursor.point;
         const bool cursorChanged =
             screen.x != lastScreen_.x || screen.y != lastScreen_.y || input.cursor.state != lastState_;
         if (cursorChanged || reportNext_ || frames_ % options_.reportEvery == 0) {
-            POINT client{screen.x, screen.y};
-            ScreenToClient(display_.Window(), &client);
-            Line(FrameLine(frames_, input.cursor, *host_, projection, client));
+            Line(FrameLine(frames_, input, *host_, projection, client));
             Line(viewer::Controls::TextLine(frames_, sketch, status, display_.FramesPerSecond()));
             lastScreen_ = screen;
             lastState_ = input.cursor.state;
@@ -345,14 +523,22 @@ private:
     // The timing and done lines; the exit code.
     int Finish() {
         const double seconds = clock_.Now();
-        const double evaluationSeconds = host_->EvaluationSeconds();
-        const double withPresent = seconds > 0.0 ? frames_ / seconds : 0.0;
-        const double withoutPresent = seconds - presentSeconds_ > 0.0 ? frames_ / (seconds - presentSeconds_) : 0.0;
-        Line("timing channels " + std::to_string(host_->ChannelCount()) + " fps " + Number(withPresent, "%.1f") +
-             " fps-without-present " + Number(withoutPresent, "%.1f") + " evaluation " +
-             Number(seconds > 0.0 ? 100.0 * evaluationSeconds / seconds : 0.0, "%.2f") + "% present " +
-             Number(seconds > 0.0 ? 100.0 * presentSeconds_ / seconds : 0.0, "%.2f") + "%");
+        // The processor time of the frames, from the first on: the start's
+        // loading is not part of it.
+        const double cpu = viewer::ProcessorSeconds() - cpuStart_;
+        auto share = [&](double part) { return Number(seconds > 0.0 ? 100.0 * part / seconds : 0.0, "%.2f") + "%"; };
+        Line("timing channels " + std::to_string(host_->ChannelCount()) + " fps " +
+             Number(seconds > 0.0 ? frames_ / seconds : 0.0, "%.1f") + " cpu " +
+             Number(seconds > 0.0 ? cpu / seconds : 0.0, "%.3f") + " evaluation " +
+             share(host_->EvaluationSeconds()) + " drawing " + share(drawSeconds_) + " present " +
+             share(presentSeconds_) + " waiting " + share(waitSeconds_));
         Line("done frames " + std::to_string(frames_) + " seconds " + Number(seconds, "%.3f"));
+        std::string error;
+        if (!record_.Close(&error)) recordError_ = error;
+        if (!recordError_.empty()) {
+            std::fprintf(stderr, "vop-view: the session was not recorded whole: %s\n", recordError_.c_str());
+            return 1;
+        }
         if (options_.selfCheck > 0 && !checked_) {
             std::fprintf(stderr, "vop-view: the run ended before frame %ld, which was to be checked\n",
                          options_.selfCheck);
@@ -368,16 +554,32 @@ private:
     viewer::Display display_;
     std::unique_ptr<viewer::SceneHost> host_;
     viewer::Controls controls_;
+    std::unique_ptr<demo::TrackClock> tracks_;
+    std::vector<demo::SessionFrame> replay_;
+    std::size_t replayAt_ = 0;
+    demo::FrameInput lastInput_;
+    demo::SessionWriter record_;
+    std::string recordError_;
 
-    Clock clock_;
-    double last_ = 0.0;
-    double trackSeconds_ = 0.0;
+    viewer::Clock clock_;
+    double cpuStart_ = 0.0;
+    double last_ = 0.0;       // the last frame's time, for the time step
+    double lastFrame_ = 0.0;  // the same, for the pace while nothing moves
+    double next_ = 0.0;       // when the next frame is due
     double lastWatch_ = 0.0;
     double lastTitle_ = -1.0;
+    double drawSeconds_ = 0.0;
     double presentSeconds_ = 0.0;
+    double waitSeconds_ = 0.0;
     long frames_ = 0;
     long framesSinceTitle_ = 0;
     bool paused_ = false;
+    bool poked_ = true;           // input came, or something changed, since the last frame
+    bool rebuilt_ = false;        // the graph was built anew since the last frame
+    bool restartTracks_ = false;  // the next frame shows the tracks' frame 0
+    bool evaluateOnce_ = false;   // the next frame is evaluated, paused or not (a step, a scrub, a new graph)
+    float onceStep_ = 0.0f;       // its time step
+    bool gone_ = false;           // the scene file is gone, as told
     bool reportNext_ = true;
     std::string loadError_;
     CursorPoint lastScreen_{-100000, -100000};

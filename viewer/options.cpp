@@ -33,17 +33,27 @@ const char* Usage() {
     return "usage: vop-view [options] SCENE\n"
            "\n"
            "Shows a scene live in a Direct3D 8 window, the real mouse as the cursor channel, and reloads\n"
-           "it when the file changes. SCENE is a project file saved by vop-demo (vop-demo run scene.toml\n"
-           "--save scene.vop), or, on the mingw-w64 build, a TOML scene.\n"
+           "it when the file changes. SCENE is a TOML scene or a project file saved by vop-demo (vop-demo\n"
+           "run scene.toml --save scene.vop).\n"
            "\n"
-           "Keys: space pauses, R restarts the scene (filters primed anew), F frames every shown value,\n"
-           "C goes back to the scene's camera, P saves the frame as a PNG picture, H or F1 shows the help,\n"
-           "Esc quits.\n"
+           "Frames come at the frame rate (--fps); each frame's time step is its real duration, and the\n"
+           "scene's tracks play by elapsed time, a scene frame lasting the scene's time step, its frames\n"
+           "looped (the filters carry on over the loop's end).\n"
+           "\n"
+           "Keys: space pauses (held, it pauses once), R restarts the scene (filters primed anew), \".\" steps\n"
+           "one frame (paused), Left and Right move the track time by a tenth of a scene frame (with Shift\n"
+           "a whole one), F frames every shown value, C goes back to the scene's camera, P saves the frame\n"
+           "as a PNG picture, H or F1 shows the help, Esc quits.\n"
            "Mouse: the left button held is cursor state 1 (a pick keeps its value); a right button drag\n"
            "orbits, a middle button drag pans, the wheel zooms (the camera in your hand, which the picks\n"
            "and the projections see too).\n"
            "\n"
            "Options:\n"
+           "  --fps N           frames a second (default 60); 0: as fast as they come, for timing\n"
+           "  --record FILE     write every frame's input (cursor, button, time step, client area, camera,\n"
+           "                    track time) to a session file\n"
+           "  --replay FILE     run a session's frames in place of the mouse and the clock, then stop;\n"
+           "                    paced by its own time steps (--fps 0: as fast as they come)\n"
            "  --frames N        stop after N frames\n"
            "  --seconds S       stop after S seconds\n"
            "  --size WxH        the client area (default 800x600); the camera's viewport follows it\n"
@@ -51,7 +61,7 @@ const char* Usage() {
            "  --report-every N  a frame line every N frames besides every change of the cursor (default 30)\n"
            "  --self-check N    read the back buffer of frame N before Present, check its pixels, print\n"
            "                    \"self-check: N passed, M failed\"\n"
-           "  --no-present      draw every frame but never show it (to time the rest)\n"
+           "  --no-present      draw every frame but never show it\n"
            "  --plugins DIR     the plug-in folder (default: the program's folder)\n"
            "  --pictures DIR    where P saves the frame as vop-view-NNN.png (default: the current folder)\n"
            "  --pick-screen-coordinates\n"
@@ -61,8 +71,11 @@ const char* Usage() {
            "\n"
            "Standard output, one line each:\n"
            "  ready origin X Y size W H      the first frame is shown; the client area's origin and size\n"
-           "  frame F cursor SX SY client CX CY state S NAME=X,Y,Z@PX,PY ...\n"
-           "                                 the cursor and each shown value with its place on the screen\n"
+           "  frame F cursor SX SY client CX CY state S step T track K U NAME=X,Y,Z@PX,PY ...\n"
+           "                                 the cursor, the time step (seconds), the track time (frame K\n"
+           "                                 and U of the way to the next) and each shown value with its\n"
+           "                                 place on the screen; numbers read back to the same bits\n"
+           "  paused | resumed               space was pressed\n"
            "  reload ok | reload failed MESSAGE\n"
            "  restarted                      R was pressed: the graph was built anew\n"
            "  resized origin X Y size W H    the client area changed\n"
@@ -72,7 +85,8 @@ const char* Usage() {
            "                                 after each frame line: the boxes of the window's text\n"
            "  picture PATH | picture failed MESSAGE\n"
            "                                 P was pressed\n"
-           "  timing ...                     frames per second with and without Present, evaluation's share\n"
+           "  timing ...                     frames a second, processor use (cores), and the shares of\n"
+           "                                 the time spent evaluating, drawing, presenting and waiting\n"
            "  done frames F seconds S\n"
            "\n"
            "Exit status: 0 done, 1 an error (the scene, the plug-in, the device, a failed self-check),\n"
@@ -112,6 +126,13 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
             options->x = static_cast<int>(a);
             options->y = static_cast<int>(b);
             ++i;
+        } else if (arg == "--fps") {
+            if (!WholeNumber(value, 0, 1000, &options->fps)) return bad("a number of frames a second from 0 to 1000");
+            ++i;
+        } else if (arg == "--record" || arg == "--replay") {
+            if (value == nullptr || *value == '\0') return bad("a session file");
+            (arg == "--record" ? options->record : options->replay) = value;
+            ++i;
         } else if (arg == "--report-every") {
             if (!WholeNumber(value, 1, 1000000000L, &options->reportEvery)) return bad("a number of frames from 1");
             ++i;
@@ -139,6 +160,11 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
             *error = "one scene only: '" + options->scene + "' and '" + arg + "'";
             return false;
         }
+    }
+    if (!options->record.empty() && (options->record == options->replay || options->record == options->scene)) {
+        *error = "--record names " + options->record + ", the " +
+                 (options->record == options->scene ? "scene" : "session to replay") + ", which it would overwrite";
+        return false;
     }
     if (!options->help && options->scene.empty()) {
         *error = "no scene given";

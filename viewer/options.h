@@ -16,6 +16,9 @@ struct Options {
     int height = 0;
     int x = 60;  // where the window's frame starts on the screen
     int y = 40;
+    long fps = 60;          // frames a second; 0: as fast as they come
+    std::string record;     // a session file written with every frame's input
+    std::string replay;     // a session file whose frames are run in place of the mouse and the clock
     long reportEvery = 30;  // a frame line every N frames (and when the cursor changes)
     long selfCheck = 0;     // read the back buffer of this frame and check it; 0: never
     bool present = true;    // false: draw but never Present (for timing)

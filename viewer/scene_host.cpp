@@ -76,11 +76,19 @@ bool SceneHost::Load(const std::vector<unsigned char>& bytes, std::string* error
 bool SceneHost::LoadFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string* error) {
     const bool project = bytes.size() >= sizeof kKelProjectMagic &&
                          std::memcmp(bytes.data(), kKelProjectMagic, sizeof kKelProjectMagic) == 0;
-    if (project) return Load(bytes, error);
+    std::string message;
     std::vector<unsigned char> built;
-    std::unique_ptr<Kel_Framework> scratch = MakeFramework();
-    if (!demo::SceneToProject(path, bytes, *scratch, &built, error)) return false;
-    return Load(built, error);
+    if (!project) {
+        std::unique_ptr<Kel_Framework> scratch = MakeFramework();
+        if (!demo::SceneToProject(path, bytes, *scratch, &built, &message)) {
+            // The scene reader's messages begin with the place in the file.
+            *error = message.compare(0, path.size(), path) == 0 ? message : path + ": " + message;
+            return false;
+        }
+    }
+    if (Load(project ? bytes : built, &message)) return true;
+    *error = path + ": " + message;
+    return false;
 }
 
 bool SceneHost::Restart(std::string* error) {
@@ -102,6 +110,7 @@ void SceneHost::Adopt(std::unique_ptr<Kel_Framework> framework) {
     demo::DemoCursorChannel* cursor = demo::HostCursor(fw);
     const demo::DemoSceneChannel* settings = demo::FindSettings(fw);
     title_ = settings != nullptr ? settings->Settings().title : std::string();
+    settings_ = settings != nullptr ? settings->Settings() : demo::SceneSettings();
 
     // The settings' channels to show, or every operator.
     std::vector<std::pair<std::string, Kel_Channel*>> show;

@@ -49,7 +49,7 @@ public:
     // and error tells why.
     bool Load(const std::vector<unsigned char>& bytes, std::string* error);
     // The same for a file's bytes: a project file (it begins "KELP"), or a
-    // TOML scene where this build reads them (scene_project.h).
+    // TOML scene (scene_project.h). The message names the file once.
     bool LoadFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string* error);
     // Builds the last graph loaded anew: operators start from their saved
     // values and filters are primed again.
@@ -66,6 +66,9 @@ public:
     const std::vector<ShownValue>& Shown() const { return shown_; }
     Kel_DeviceChannel& Device() const;
     const std::string& Title() const { return title_; }
+    // The graph's settings (the scene's frames and time step), or the
+    // defaults of a graph without them.
+    const demo::SceneSettings& Settings() const { return settings_; }
     std::size_t ChannelCount() const;
     // The time spent in evaluating the shown channels, over every frame.
     double EvaluationSeconds() const;
@@ -90,6 +93,7 @@ private:
     demo::DemoCameraChannel* camera_ = nullptr;
     std::vector<ShownValue> shown_;
     std::string title_;
+    demo::SceneSettings settings_;
     long long evaluationTicks_ = 0;
 };
 

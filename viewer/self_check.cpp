@@ -1,5 +1,6 @@
 #include "self_check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +46,101 @@ double Clearance(double x, double y, const Sketch& sketch, bool withLines) {
 
 int Round(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
+// The inverse of a 4 x 4 matrix (Gauss-Jordan with pivoting); false when
+// it has none.
+bool Invert(const double in[4][4], double out[4][4]) {
+    double a[4][8];
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            a[r][c] = in[r][c];
+            a[r][c + 4] = r == c ? 1.0 : 0.0;
+        }
+    }
+    for (int c = 0; c < 4; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < 4; ++r) {
+            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+        }
+        if (!(std::fabs(a[pivot][c]) > 1e-300)) return false;
+        for (int k = 0; k < 8; ++k) std::swap(a[c][k], a[pivot][k]);
+        const double d = a[c][c];
+        for (int k = 0; k < 8; ++k) a[c][k] /= d;
+        for (int r = 0; r < 4; ++r) {
+            if (r == c) continue;
+            const double f = a[r][c];
+            for (int k = 0; k < 8; ++k) a[r][k] -= f * a[c][k];
+        }
+    }
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) out[r][c] = a[r][c + 4];
+    }
+    return true;
+}
+
+template <class Matrix>
+void ToDouble(const Matrix& m, double out[4][4]) {
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) out[r][c] = m.m[r][c];
+    }
+}
+
+void Multiply(const double a[4][4], const double b[4][4], double out[4][4]) {
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            out[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c] + a[r][3] * b[3][c];
+        }
+    }
+}
+
+// The world line under a client point: its points at the near and the far
+// plane, through the inverse of view x projection x screen (its own
+// composition, read from the device and the channel, not the viewer's
+// projection); false when the matrices have no inverse.
+bool LineUnder(Kel_DeviceChannel& channel, IDirect3DDevice8* device, double x, double y, double nearPoint[3],
+               double farPoint[3]) {
+    D3DMATRIX view{}, projection{};
+    device->GetTransform(D3DTS_VIEW, &view);
+    device->GetTransform(D3DTS_PROJECTION, &projection);
+    D3DXMATRIX screen;
+    channel.GetScreenMatrix(&screen);
+    double v[4][4], p[4][4], s[4][4], vp[4][4], all[4][4], inverse[4][4];
+    ToDouble(view, v);
+    ToDouble(projection, p);
+    ToDouble(screen, s);
+    Multiply(v, p, vp);
+    Multiply(vp, s, all);
+    if (!Invert(all, inverse)) return false;
+    for (int end = 0; end < 2; ++end) {
+        const double point[4] = {x, y, double(end), 1.0};
+        double w[4];
+        for (int c = 0; c < 4; ++c) {
+            w[c] = point[0] * inverse[0][c] + point[1] * inverse[1][c] + point[2] * inverse[2][c] +
+                   point[3] * inverse[3][c];
+        }
+        if (w[3] == 0.0) return false;
+        double* out = end == 0 ? nearPoint : farPoint;
+        for (int c = 0; c < 3; ++c) out[c] = w[c] / w[3];
+    }
+    return true;
+}
+
+// How far a point is from the line through a and b, over how far it is
+// from a: the sine of the angle the line misses it by, seen from a.
+double OffLine(const double a[3], const double b[3], const D3DXVECTOR3& value) {
+    const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const double q[3] = {double(value.x) - a[0], double(value.y) - a[1], double(value.z) - a[2]};
+    const double cross[3] = {d[1] * q[2] - d[2] * q[1], d[2] * q[0] - d[0] * q[2], d[0] * q[1] - d[1] * q[0]};
+    const double lengthD = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const double lengthQ = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+    if (!(lengthD > 0.0) || !(lengthQ > 0.0)) return 0.0;
+    return std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]) / (lengthD * lengthQ);
+}
+
+// A pick's value may miss the pointer's line by this much (about a tenth
+// of a pixel at the examples' fields of view): float32's rounding, not a
+// pixel of another place.
+constexpr double kOffLine = 2e-4;
+
 class Counter {
 public:
     void Check(bool ok, const char* what, double x, double y, DWORD found) {
@@ -69,7 +165,7 @@ private:
 }  // namespace
 
 CheckCount SelfCheck(IDirect3DDevice8* device, const SceneHost& host, const Projection& projection,
-                     const Sketch& sketch, int width, int height) {
+                     const Sketch& sketch, int width, int height, const Pointer& pointer) {
     Counter counter;
     std::string error;
     BackBuffer pixels(device, &error);
@@ -104,6 +200,39 @@ CheckCount SelfCheck(IDirect3DDevice8* device, const SceneHost& host, const Proj
             continue;
         }
         counter.Check(pixels.At(x, y) == ValueColour(v, i), ("the marker of " + v.name).c_str(), p.x, p.y, pixels.At(x, y));
+    }
+
+    // Each pick against the real pointer: under it the pick's marker, and
+    // the pick's value on the pointer's line through the world. A held
+    // button keeps the picks where they were; a pointer off the window has
+    // no line to check.
+    const bool inside = pointer.onScreen && pixels.Inside(pointer.client.x, pointer.client.y);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const ShownValue& v = shown[i];
+        if (v.code != vop::CursorPlanePick || pointer.state == 1) continue;
+        if (!inside) {
+            counter.Fail("the pointer is off the window: " + v.name + " cannot be checked against it");
+            continue;
+        }
+        const double x = pointer.client.x, y = pointer.client.y;
+        counter.Check(pixels.At(pointer.client.x, pointer.client.y) == ValueColour(v, i),
+                      ("the marker of " + v.name + " under the pointer").c_str(), x, y,
+                      pixels.At(pointer.client.x, pointer.client.y));
+        double nearPoint[3], farPoint[3];
+        if (!LineUnder(host.Device(), device, x, y, nearPoint, farPoint)) {
+            counter.Fail("the device's matrices have no inverse: no line under the pointer");
+            continue;
+        }
+        const double off = OffLine(nearPoint, farPoint, v.value);
+        if (off <= kOffLine) {
+            counter.Check(true, "", x, y, 0);
+        } else {
+            char text[200];
+            std::snprintf(text, sizeof text, "%s = (%g, %g, %g) is off the line under the pointer at (%ld, %ld) by %.3g",
+                          v.name.c_str(), double(v.value.x), double(v.value.y), double(v.value.z),
+                          static_cast<long>(pointer.client.x), static_cast<long>(pointer.client.y), off);
+            counter.Fail(text);
+        }
     }
 
     // The axes where the matrices put them: points of each axis, away from

@@ -11,6 +11,9 @@ where the scene's matrices put things, computed here on their own.
   driver.py examples          every example opens and runs live for a few seconds
   driver.py picture --out PNG the picking example, the pointer off-centre, captured and checked
   driver.py toml              TOML scenes opened directly (or refused clearly: --reads-toml 0)
+  driver.py time              frames at the frame rate, tracks by elapsed time, filters at their time constants
+  driver.py replay            a session recorded live, replayed by the viewer and by vop-demo: the same bits
+  driver.py edges             messages, a small window, held keys, steps and scrubs, a deleted scene file
 
 Common options: --viewer EXE --wine-run SCRIPT --demo VOP_DEMO --work DIR
 (the scenes are TOML files made into project files by the native vop-demo).
@@ -23,7 +26,9 @@ import glob
 import math
 import os
 import queue
+import re
 import shutil
+import struct
 import subprocess
 import sys
 import threading
@@ -300,11 +305,16 @@ def readable(v):
 # ---- the viewer and its protocol -------------------------------------------
 
 def parse_frame(line):
-    """'frame F cursor SX SY client CX CY state S name=x,y,z@px,py ...'"""
+    """'frame F cursor SX SY client CX CY state S step T track K U name=x,y,z@px,py ...'"""
     words = line.split()
     frame = {"frame": int(words[1]), "cursor": (int(words[3]), int(words[4])),
              "client": (int(words[6]), int(words[7])), "state": int(words[9]), "values": {}, "at": {}}
-    for word in words[10:]:
+    at = 10
+    if words[at:at + 1] == ["step"]:
+        frame["step"] = struct.unpack("<f", struct.pack("<f", float(words[at + 1])))[0]  # a float32
+        frame["track"] = (int(words[at + 3]), float(words[at + 4]))
+        at += 5
+    for word in words[at:]:
         name, _, rest = word.partition("=")
         value, _, at = rest.partition("@")
         frame["values"][name] = [float(v) for v in value.split(",")]
@@ -673,8 +683,7 @@ def make_project(args, toml_path, name, edit=None):
     target = os.path.join(args.work, name + ".vop")
     with open(source, "w", encoding="utf-8") as f:
         f.write(text)
-    r = subprocess.run([args.demo, "run", source, "--frames", "1", "--save", target], capture_output=True,
-                       text=True)
+    r = subprocess.run([args.demo, "run", source, "--save", target, "--no-table"], capture_output=True, text=True)
     if r.returncode != 0:
         raise Failure(f"vop-demo could not save {source}: {r.stderr.strip()}")
     return source, target
@@ -1259,7 +1268,8 @@ def command_marks(args):
         x, y, w, h = (int(v) for v in boxes_of(shown, "help")[0]["box"])
         text = boxes_of(shown, "help")[0]["text"]
         count = int(np.isin(helped[y:y + h, x:x + w], TEXT_COLOURS).sum())
-        checks.check(all(k in text for k in ("space", "Esc", "right button drag", "wheel", "F", "C", "P")) and count > 100,
+        keys = ("space", "Esc", "right button drag", "wheel", "F", "C", "P", ".", "Left, Right", "Shift+Left")
+        checks.check(all(k in text for k in keys) and count > 100,
                      f"H shows the help ({count} pixels of text): {text!r}")
         subprocess.run(["xdotool", "key", "F1"], check=True)
         viewer.wait_drawn(lambda f: not boxes_of(f, "help"), "a frame without the help after F1")
@@ -1290,6 +1300,22 @@ def command_negative_control(args):
     checks.check(len(marker_failures) == 2,
                  f"both marker checks fail when the pick reads screen coordinates ({len(marker_failures)} failed)")
     checks.check(any("code 27" in f for f in probe.failed), "the code 27 check fails too")
+    # The viewer's own check holds the pick against the real pointer: it
+    # fails too.
+    viewer = Viewer(args, scene, "--pick-screen-coordinates", "--self-check", "20", "--frames", "30")
+    try:
+        viewer.move((560, 170))
+        viewer.wait(lambda l: l.startswith("done "), "the done line", timeout=60)
+        status = viewer.process.wait(timeout=30)
+    finally:
+        viewer.stop()
+    counts = [l for l in viewer.seen if l.startswith("self-check: ") and " passed, " in l]
+    failed = [l for l in viewer.seen if l.startswith("self-check: FAILED: ")]
+    checks.check(status == 1 and len(counts) == 1 and not counts[0].endswith(" 0 failed"),
+                 f"the self-check fails when the pick reads screen coordinates: exit {status}, {counts}")
+    checks.check(any("under the pointer" in l for l in failed) and any("off the line under the pointer" in l
+                                                                        for l in failed),
+                 f"the marker is not under the pointer and the pick is off its line: {failed}")
     return checks
 
 
@@ -1463,10 +1489,303 @@ def command_picture(args):
     return checks
 
 
+# ---- time, sessions and the rough edges --------------------------------------
+
+FILTERS_EXAMPLE = os.path.join(ROOT, "examples", "filters.toml")
+REPLAY_SCENE = os.path.join(ROOT, "tests", "viewer", "replay_view.toml")
+
+
+def frame_lines(lines):
+    return [parse_frame(l) for l in lines if l.startswith("frame ")]
+
+
+def f32(value):
+    """The bits of a number read back as float32 (every NaN alike)."""
+    if math.isnan(value):
+        return "nan"
+    return struct.pack("<f", value).hex()
+
+
+def same_values(a, b):
+    """Whether two frames' values hold the same bits, name by name."""
+    if a.keys() != b.keys():
+        return False
+    return all([f32(x) for x in a[k]] == [f32(y) for y in b[k]] for k in a)
+
+
+def track_of(frame):
+    return frame["track"][0] + frame["track"][1]
+
+
+def filters_rows(checks, frames, fps, seconds):
+    """The frames of examples/filters.toml (ten frames of 0.5 s, looped),
+    every one reported: paced at fps, each time step the frame's real
+    duration, the tracks at the elapsed time over the scene's time step, the
+    velocity (50, 100, 150) between the loop's ends, the smoothings at their
+    time constants."""
+    name = f"{fps} fps"
+    numbers = [f["frame"] for f in frames]
+    checks.check(numbers == list(range(1, len(frames) + 1)), f"{name}: a frame line for every frame")
+    steps = [f["step"] for f in frames[1:]]
+    median = sorted(steps)[len(steps) // 2]
+    checks.check(abs(median * fps - 1.0) <= 0.1, f"{name}: the frames come {fps} a second: median time step "
+                                                  f"{median * 1000:.2f} ms")
+    total = sum(f["step"] for f in frames)
+    checks.check(abs(total - seconds) <= 0.15, f"{name}: the time steps add up to the run's {seconds:.2f} s: "
+                                               f"{total:.3f} s")
+    # The track time: the elapsed seconds over the frame's 0.5 s, round the
+    # loop of ten frames, as the viewer sums its float32 steps.
+    at, loop, worst, wraps = 0.0, 5.0, 0.0, []
+    for i, f in enumerate(frames):
+        at += f["step"]
+        if at >= loop:
+            at = math.fmod(at, loop)
+            wraps.append(i)
+        worst = max(worst, abs(track_of(f) - at / 0.5))
+    checks.check(worst <= 1e-9, f"{name}: the tracks play at the elapsed time over the time step "
+                                f"(off by {worst:.3g} frames at most)")
+    rounds = int(total // loop)
+    checks.check(len(wraps) == rounds, f"{name}: the loop comes round {rounds} times in {total:.2f} s: at frames "
+                                       f"{wraps}")
+    off = []
+    for i, f in enumerate(frames):
+        if i == 0 or i in wraps:
+            continue
+        v = f["values"]["speed"]
+        if max(abs(v[0] - 50), abs(v[1] - 100), abs(v[2] - 150)) > 0.02:
+            off.append((f["frame"], v))
+    checks.check(not off, f"{name}: code 12 reads (50, 100, 150) in every frame between the loop's ends: "
+                          f"{len(off)} off, {off[:3]}")
+    if wraps:
+        v = frames[wraps[0]]["values"]["speed"]
+        checks.check(v[0] < -1000, f"{name}: the velocity carries on over the loop's end and sees the jump back: {v}")
+    # The smoothings once the target holds at 8 (track frame 1 on, before
+    # the loop's end): code 26 closes its gap by (1 - 0.5 x step) a frame,
+    # e^(-t / 2 s) over the run; code 11 by half a frame.
+    settled = [i for i, f in enumerate(frames) if track_of(f) >= 1.0 and (not wraps or i < wraps[0])]
+    ratios, halves = [], []
+    for i in settled[1:]:
+        before, now = frames[i - 1], frames[i]
+        g0, g1 = 8 - before["values"]["timed"][0], 8 - now["values"]["timed"][0]
+        ratios.append(abs(g1 / g0 - (1 - 0.5 * now["step"])))
+        s0, s1 = 8 - before["values"]["smooth"][0], 8 - now["values"]["smooth"][0]
+        if s0 > 1e-3:
+            halves.append(abs(s1 / s0 - 0.5))
+    checks.check(settled and max(ratios) <= 1e-4,
+                 f"{name}: code 26 closes its gap by (1 - 0.5 x time step) each frame: worst {max(ratios or [1]):.3g}")
+    if settled:
+        first, last = frames[settled[0]], frames[settled[-1]]
+        t = sum(f["step"] for f in frames[settled[0] + 1:settled[-1] + 1])
+        ratio = (8 - last["values"]["timed"][0]) / (8 - first["values"]["timed"][0]) / math.exp(-0.5 * t)
+        checks.check(abs(ratio - 1) <= 0.01, f"{name}: code 26 follows e^(-t / 2 s) over {t:.2f} s: {ratio:.4f}")
+    checks.check(len(halves) >= 3 and max(halves) <= 1e-3,
+                 f"{name}: code 11 halves its gap each frame ({len(halves)} frames, worst {max(halves or [1]):.3g})")
+
+
+def command_time(args):
+    """examples/filters.toml at the default 60 frames a second for more than
+    one loop, and at 30."""
+    checks = Checks("time")
+    _, scene = make_project(args, FILTERS_EXAMPLE, "filters")
+    for fps, seconds in ((60, 5.6), (30, 1.5)):
+        lines = run_viewer_lines(args, scene, ["--report-every", "1", "--seconds", str(seconds), "--fps", str(fps)])
+        done = [l for l in lines if l.startswith("done ")][0].split()
+        filters_rows(checks, frame_lines(lines), fps, float(done[4]))
+    return checks
+
+
+def key(*names):
+    subprocess.run(["xdotool", "key", *names], check=True)
+
+
+def command_replay(args):
+    """A session recorded live (the pointer moved, the button held, a pause,
+    R while paused) replayed by the viewer and by the native vop-demo: the
+    same bits in every frame as the live run's lines."""
+    checks = Checks("replay")
+    source, scene = make_project(args, REPLAY_SCENE, "replay")
+    session = os.path.join(args.work, "live.session")
+    viewer = Viewer(args, scene, "--report-every", "1", "--record", session)
+    try:
+        for client in ((200, 150), (610, 420)):
+            viewer.at_point(client)
+        subprocess.run(["xdotool", "mousedown", "1"], check=True)
+        try:
+            viewer.wait_frame(lambda f: f["state"] == 1, "a frame line with the button held")
+            viewer.at_point((330, 290), state=1)
+        finally:
+            subprocess.run(["xdotool", "mouseup", "1"], check=True)
+        viewer.at_point((450, 200))
+        key("space")
+        viewer.wait(lambda l: l == "paused", "the pause")
+        viewer.at_point((500, 250))
+        key("r")
+        viewer.wait(lambda l: l == "restarted", "the restart")
+        viewer.wait_frame(lambda f: True, "a frame after the restart")
+        key("space")
+        viewer.wait(lambda l: l == "resumed", "the resumption")
+        last, _ = viewer.at_point((260, 380))
+        viewer.wait_frame(lambda f: f["frame"] >= last["frame"] + 30, "half a second of frames")
+        key("Escape")
+        viewer.wait(lambda l: l.startswith("done "), "the done line")
+        checks.check(viewer.process.wait(timeout=30) == 0, "the recording viewer ends with status 0")
+    finally:
+        viewer.stop()
+    live = frame_lines(viewer.seen)
+    held = sum(1 for a, b in zip(live, live[1:]) if b["values"] == a["values"])
+    checks.check(len(live) > 40 and held > 0, f"the live run: {len(live)} frames, {held} of them held")
+
+    # Replayed in a window elsewhere on the screen: the cursor moves with it.
+    replayed = frame_lines(run_viewer_lines(args, scene, ["--replay", session, "--report-every", "1", "--fps", "0",
+                                                          "--position", "150,90"]))
+    checks.check(len(replayed) == len(live), f"the viewer replays every frame: {len(replayed)} of {len(live)}")
+    differ = [a["frame"] for a, b in zip(live, replayed)
+              if not same_values(a["values"], b["values"]) or a["step"] != b["step"] or a["track"] != b["track"]]
+    checks.check(not differ, f"the viewer's replay gives the live run's bits: frames {differ[:5]} differ")
+
+    csv = os.path.join(args.work, "replay.csv")
+    r = subprocess.run([args.demo, "run", source, "--replay", session, "--csv", csv, "--no-table"],
+                       capture_output=True, text=True)
+    checks.check(r.returncode == 0, f"vop-demo replays the session: {r.stderr.strip()}")
+    rows = []
+    if r.returncode == 0:
+        with open(csv, encoding="utf-8") as f:
+            header = f.readline().strip().split(",")
+            for line in f:
+                cells = line.strip().split(",")
+                values = {}
+                for name, cell in zip(header[1:], cells[1:]):
+                    channel, _, component = name.rpartition(".")
+                    values.setdefault(channel or name, []).append(float(cell))
+                rows.append(values)
+    checks.check(len(rows) == len(live), f"vop-demo gives a row for every frame: {len(rows)} of {len(live)}")
+    differ = [a["frame"] for a, b in zip(live, rows) if not same_values(a["values"], b)]
+    checks.check(not differ, f"vop-demo's replay gives the live run's bits: frames {differ[:5]} differ")
+    return checks
+
+
+def viewer_fails(args, options, scene):
+    """A viewer that is to fail at its start: its status and standard error."""
+    r = subprocess.run([args.wine_run, args.viewer, "--frames", "5", *options, scene], capture_output=True,
+                       text=True, stdin=subprocess.DEVNULL, timeout=60)
+    return r.returncode, r.stderr.strip()
+
+
+def command_edges(args):
+    """Messages in words that name the file once; a client area smaller than
+    the system allows told; held keys acting once; a new graph while paused
+    shown with its values; steps and scrubs of the track time; a scene file
+    deleted told, the last graph running on, and back."""
+    checks = Checks("edges")
+    missing = os.path.join(args.work, "missing.vop")
+    status, err = viewer_fails(args, [], missing)
+    checks.check(status == 1 and err.count(missing) == 1 and "cannot be opened: " in err and
+                 re.search(r"opened: [A-Za-z]{3,}", err) is not None,
+                 f"a missing file: exit {status}, the reason in words, the path once: {err}")
+    broken = os.path.join(args.work, "broken.vop")
+    _, good = make_project(args, PICK_SCENE, "edges_good")
+    with open(good, "rb") as f:
+        data = f.read()
+    replace_file(broken, data[:len(data) // 2])
+    status, err = viewer_fails(args, [], broken)
+    checks.check(status == 1 and err.startswith("vop-view: " + broken + ": ") and err.count(broken) == 1,
+                 f"a broken project file is named once: exit {status}: {err}")
+    if args.reads_toml:
+        wrong = os.path.join(args.work, "wrong.toml")
+        with open(PICK_SCENE, encoding="utf-8") as f:
+            replace_file(wrong, f.read().replace('"AddVectors"', '"AddVector"').encode())
+        status, err = viewer_fails(args, [], wrong)
+        checks.check(status == 1 and err.count(wrong) == 1 and (wrong + ":") in err,
+                     f"a TOML scene's mistake names the file once, with its place: exit {status}: {err}")
+
+    status, err = viewer_fails(args, ["--record", good], good)
+    with open(good, "rb") as f:
+        kept = f.read() == data
+    checks.check(status == 2 and "which it would overwrite" in err and kept,
+                 f"a record over the scene is refused and the scene kept: exit {status}: {err}")
+
+    small = subprocess.run([args.wine_run, args.viewer, "--frames", "3", "--size", "16x16", good], capture_output=True,
+                           text=True, stdin=subprocess.DEVNULL, timeout=60)
+    ready = [l for l in small.stdout.splitlines() if l.startswith("ready ")]
+    size = ready[0].split()[5:7] if ready else ["?", "?"]
+    checks.check(small.returncode == 0 and f"the client area is {size[0]} x {size[1]}, not the 16 x 16 asked"
+                 in small.stderr, f"a client area below the smallest is told: {size}, {small.stderr.strip()}")
+
+    source, scene = make_project(args, REPLAY_SCENE, "edges_keys")
+    viewer = Viewer(args, scene, "--report-every", "1")
+    try:
+        viewer.at_point((400, 300))
+        subprocess.run(["xdotool", "click", "1"], check=True)  # the window takes the keyboard
+        key("space")
+        viewer.wait(lambda l: l == "paused", "the pause")
+        # Held for a second, space auto-repeats: the pause changes once.
+        since = len(viewer.seen)
+        subprocess.run(["xdotool", "keydown", "space"], check=True)
+        time.sleep(1.0)
+        subprocess.run(["xdotool", "keyup", "space"], check=True)
+        viewer.wait(lambda l: l == "resumed", "the resumption")
+        key("space")
+        viewer.wait(lambda l: l == "paused", "the pause again")
+        toggles = [l for l in viewer.seen[since:] if l in ("paused", "resumed")]
+        checks.check(toggles == ["resumed", "paused"], f"a held space pauses and resumes once: {toggles}")
+
+        # Paused, R builds the graph anew and shows it evaluated once: the
+        # pick under the pointer, not at the origin.
+        viewer.at_point((520, 180))
+        key("r")
+        viewer.wait(lambda l: l == "restarted", "the restart")
+        f = viewer.wait_frame(lambda f: True, "a frame after the restart while paused")
+        back = f["values"]["back"]
+        checks.check(abs(back[0] - 520) <= 0.01 and abs(back[1] - 180) <= 0.01 and any(f["values"]["pick"]),
+                     f"after R while paused the pick is under the pointer: {f['values']['pick']}, back {back}")
+        checks.check(f["track"] == (0, 0.0), f"after R the tracks are at frame 0: {f['track']}")
+
+        # A step: one frame of 1/60 s (a fifteenth of a quarter-second frame).
+        key("period")
+        stepped = viewer.wait_frame(lambda g: g["frame"] > f["frame"] and g["track"] != f["track"], "a step")
+        checks.check(abs(stepped["step"] - 1 / 60) < 1e-6 and abs(track_of(stepped) - 4 / 60) < 1e-6,
+                     f"a step is a frame of 1/60 s: step {stepped['step']}, track {stepped['track']}")
+        # Scrubs: a tenth of a frame on, a whole frame back (round the loop).
+        key("Right")
+        on = viewer.wait_frame(lambda g: abs(track_of(g) - (track_of(stepped) + 0.1)) < 1e-9, "a scrub on")
+        checks.check(abs(on["step"] - 0.025) < 1e-6, f"a scrub on a tenth of a frame steps 0.025 s: {on['step']}")
+        key("shift+Left")
+        back_round = viewer.wait_frame(lambda g: abs(track_of(g) - (track_of(on) - 1 + 8)) < 1e-9,
+                                       "a scrub back a frame, round the loop")
+        checks.check(abs(back_round["step"] + 0.25) < 1e-6,
+                     f"a scrub back a frame steps -0.25 s: {back_round['step']}")
+
+        # The scene file deleted: told once, the last graph runs on; back,
+        # it reloads (and, paused, shows its values).
+        with open(scene, "rb") as fh:
+            data = fh.read()
+        os.remove(scene)
+        gone = viewer.wait(lambda l: l.startswith("reload"), "the line for the deleted file")
+        checks.check(gone.startswith("reload failed " + scene + ": the file is gone"),
+                     f"a deleted scene file is told: {gone}")
+        key("space")
+        viewer.wait(lambda l: l == "resumed", "the resumption with the file gone")
+        later = viewer.wait_frame(lambda g: g["frame"] > back_round["frame"] + 5, "frames with the file gone")
+        checks.check(any(later["values"]["pick"]), f"the last graph runs on: {later['values']}")
+        key("space")
+        viewer.wait(lambda l: l == "paused", "the pause before the file comes back")
+        replace_file(scene, data)
+        back_line = viewer.wait(lambda l: l.startswith("reload"), "the reload of the file come back")
+        checks.check(back_line == "reload ok", f"the file come back reloads: {back_line}")
+        f = viewer.wait_frame(lambda g: True, "a frame after the reload while paused")
+        checks.check(any(f["values"]["pick"]) and abs(f["values"]["back"][0] - 520) <= 0.01,
+                     f"the reloaded graph shows its values while paused: {f['values']}")
+        repeats = [l for l in viewer.seen if l.startswith("reload failed")]
+        checks.check(len(repeats) == 1, f"the deleted file is told once: {repeats}")
+    finally:
+        viewer.stop()
+    return checks
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("command", choices=["rows", "camera", "marks", "negative-control", "examples", "picture",
-                                            "toml"])
+                                            "toml", "time", "replay", "edges"])
     parser.add_argument("--reads-toml", type=int, default=1, help="toml: whether the leg reads TOML scenes")
     parser.add_argument("--viewer", required=True)
     parser.add_argument("--wine-run", required=True)
@@ -1482,7 +1801,8 @@ def main():
         checks = {"rows": command_rows, "camera": command_camera, "marks": command_marks,
                   "negative-control": command_negative_control,
                   "examples": command_examples, "picture": command_picture,
-                  "toml": command_toml}[args.command](args)
+                  "toml": command_toml, "time": command_time, "replay": command_replay,
+                  "edges": command_edges}[args.command](args)
     except Failure as e:
         print(f"driver: {e}", flush=True)
         print("0 passed, 1 failed")
