@@ -110,6 +110,9 @@ Diagnostic ProjectLoadError(const std::string& file, const std::string& message)
     return d;
 }
 
+// Only where scenes are read: the scene's declarations (scene.cpp) come with
+// the reader.
+#if defined(VOP_HOST_READS_SCENES)
 bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error, const StopRequest& stop) {
     // Asked at the first of every few thousand channels or links made.
     std::size_t made = 0;
@@ -195,5 +198,6 @@ bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error
     }
     return true;
 }
+#endif
 
 }  // namespace demo

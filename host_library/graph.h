@@ -21,7 +21,8 @@ namespace demo {
 // value channels, the operators (created by the vector operator module,
 // which must be registered), then the operand links. Fails with the
 // message "interrupted" when stop asks for it (asked every few thousand
-// channels and links).
+// channels and links). Only in the builds that read scenes (not on the leg
+// in the Microsoft C++ ABI, whose scene reader is a library of its own).
 bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error, const StopRequest& stop = {});
 
 // The run's settings kept in the graph, or null when it holds none.
