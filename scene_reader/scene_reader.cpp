@@ -1,8 +1,9 @@
 // vop-scene-reader.dll: the host library's scene reader behind the plain C
 // interface of scene_reader_api.h. The framework, the vector channel module
-// and the vector operator module are linked into it (static_link.h), so the
-// graph a scene describes is built and saved here, in the library's own
-// copies, whatever the C++ ABI of the host that loads it.
+// and the vector operator module are linked into it as static libraries
+// (scene_reader/CMakeLists.txt), so the graph a scene describes is built
+// and saved here, in the library's own copies, whatever the C++ ABI of the
+// host that loads it.
 #include <cstring>
 #include <exception>
 #include <new>

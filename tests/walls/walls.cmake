@@ -12,6 +12,13 @@
 # src/; the host library sees neither program above it. Included at the
 # end of the top CMakeLists.txt, once every target it names is defined; a
 # case whose target this build does not make is left out.
+#
+# Not tried here: the scene reader's library (scene_reader/), made only in a
+# build of its own under the leg in the Microsoft C++ ABI, which builds no
+# tests. It is a host on the host library: its one source sees what vop_host
+# sees (the host library's cases below) and links the module's static
+# library LINK_ONLY, without its usage requirements, so src/ is on none of
+# its compile lines; a source of it that included src/ would not compile.
 if(NOT VOP_BUILD_TESTS)
   return()
 endif()
