@@ -1598,10 +1598,26 @@ def key(*names):
     subprocess.run(["xdotool", "key", *names], check=True)
 
 
+def camera_lines(lines):
+    return [l for l in lines if l.startswith("camera ")]
+
+
+def orbit(viewer, start, end):
+    """A drag with the right button from one client point to another."""
+    viewer.move(start)
+    subprocess.run(["xdotool", "mousedown", "3"], check=True)
+    try:
+        viewer.move(end)
+    finally:
+        subprocess.run(["xdotool", "mouseup", "3"], check=True)
+
+
 def command_replay(args):
-    """A session recorded live (the pointer moved, the button held, a pause,
-    R while paused) replayed by the viewer and by the native vop-demo: the
-    same bits in every frame as the live run's lines."""
+    """A session recorded live (the pointer moved, the button held, the
+    camera orbited in the hand, a pause, R while paused) replayed by the
+    viewer and by the native vop-demo: the same bits in every frame as the
+    live run's lines, the same cameras, whatever the mouse does to the
+    replaying window."""
     checks = Checks("replay")
     source, scene = make_project(args, REPLAY_SCENE, "replay")
     session = os.path.join(args.work, "live.session")
@@ -1615,6 +1631,8 @@ def command_replay(args):
             viewer.at_point((330, 290), state=1)
         finally:
             subprocess.run(["xdotool", "mouseup", "1"], check=True)
+        orbit(viewer, (330, 290), (400, 250))
+        viewer.wait(lambda l: l.startswith("camera user "), "the camera in the hand after an orbit")
         viewer.at_point((450, 200))
         key("space")
         viewer.wait(lambda l: l == "paused", "the pause")
@@ -1632,16 +1650,34 @@ def command_replay(args):
     finally:
         viewer.stop()
     live = frame_lines(viewer.seen)
+    live_cameras = camera_lines(viewer.seen)
     held = sum(1 for a, b in zip(live, live[1:]) if b["values"] == a["values"])
     checks.check(len(live) > 40 and held > 0, f"the live run: {len(live)} frames, {held} of them held")
+    kinds = [c.split()[1] for c in live_cameras]
+    checks.check(kinds[:1] == ["scene"] and len(kinds) > 1 and set(kinds[1:]) == {"user"},
+                 f"the live run's cameras: the scene's, then the one in the hand: "
+                 f"{kinds}")
 
-    # Replayed in a window elsewhere on the screen: the cursor moves with it.
-    replayed = frame_lines(run_viewer_lines(args, scene, ["--replay", session, "--report-every", "1", "--fps", "0",
-                                                          "--position", "150,90"]))
-    checks.check(len(replayed) == len(live), f"the viewer replays every frame: {len(replayed)} of {len(live)}")
+    # Replayed in a window elsewhere on the screen (the cursor moves with
+    # it), at the session's own pace, while the mouse orbits in the window:
+    # the session's cameras win.
+    replay = Viewer(args, scene, "--replay", session, "--report-every", "1", "--position", "150,90")
+    try:
+        orbit(replay, (300, 300), (200, 380))
+        after = replay.wait_frame(lambda f: True, "a frame of the replay after the orbit")
+        replay.wait(lambda l: l.startswith("done "), "the done line of the replay", timeout=60)
+        checks.check(replay.process.wait(timeout=30) == 0, "the replaying viewer ends with status 0")
+    finally:
+        replay.stop()
+    replayed = frame_lines(replay.seen)
+    checks.check(len(replayed) == len(live) and after["frame"] < len(live),
+                 f"the viewer replays every frame, the orbit before the last: {len(replayed)} of {len(live)}, "
+                 f"frame {after['frame']} after the orbit")
     differ = [a["frame"] for a, b in zip(live, replayed)
               if not same_values(a["values"], b["values"]) or a["step"] != b["step"] or a["track"] != b["track"]]
     checks.check(not differ, f"the viewer's replay gives the live run's bits: frames {differ[:5]} differ")
+    checks.check(camera_lines(replay.seen) == live_cameras,
+                 f"the replay's cameras are the session's, not the mouse's: {camera_lines(replay.seen)}")
 
     csv = os.path.join(args.work, "replay.csv")
     r = subprocess.run([args.demo, "run", source, "--replay", session, "--csv", csv, "--no-table"],
