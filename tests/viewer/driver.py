@@ -1764,6 +1764,20 @@ def command_edges(args):
         viewer.wait(lambda l: l == "paused", "the pause again")
         toggles = [l for l in viewer.seen[since:] if l in ("paused", "resumed")]
         checks.check(toggles == ["resumed", "paused"], f"a held space pauses and resumes once: {toggles}")
+        # So does H: held, the help comes on once and stays on, in every frame
+        # to the first at a point the pointer went to after the key came up.
+        since = len(viewer.seen)
+        subprocess.run(["xdotool", "keydown", "h"], check=True)
+        time.sleep(1.0)
+        subprocess.run(["xdotool", "keyup", "h"], check=True)
+        viewer.at_point((380, 260))
+        helps = [any(b["kind"] == "help" for b in parse_text(l)["boxes"]) for l in viewer.seen[since:]
+                 if l.startswith("text ")]
+        on = helps.index(True) if True in helps else len(helps)
+        checks.check(on < len(helps) and all(helps[on:]) and len(helps) - on > 3,
+                     f"a held H shows the help once and keeps it: {helps}")
+        key("h")
+        viewer.wait_drawn(lambda f: not boxes_of(f, "help"), "a frame without the help after H again")
 
         # Paused, R builds the graph anew and shows it evaluated once: the
         # pick under the pointer, not at the origin.
