@@ -825,8 +825,23 @@ def self_check_row(args, scene, checks):
                  f"the self-check passes: {counts}")
 
 
+# Where the window's frame starts on the screen (vop-view --position).
+WINDOW_POSITION = (60, 40)
+
+
+def pointer_inside(client):
+    """Before a viewer starts: the pointer over the client point as near as
+    the window's frame allows (a few pixels off), so that it is inside the
+    window from the first frame on, however late the move after the ready
+    line comes (a self-check's frame may come first)."""
+    subprocess.run(["xdotool", "mousemove", str(WINDOW_POSITION[0] + client[0]),
+                    str(WINDOW_POSITION[1] + client[1])], check=True)
+
+
 def run_viewer_lines(args, scene, options, move_to=None):
     """The viewer's lines of a whole run; a run that fails is a failure."""
+    if move_to:
+        pointer_inside(move_to)
     viewer = Viewer(args, scene, *options)
     try:
         if move_to:
@@ -1302,6 +1317,7 @@ def command_negative_control(args):
     checks.check(any("code 27" in f for f in probe.failed), "the code 27 check fails too")
     # The viewer's own check holds the pick against the real pointer: it
     # fails too.
+    pointer_inside((560, 170))
     viewer = Viewer(args, scene, "--pick-screen-coordinates", "--self-check", "20", "--frames", "30")
     try:
         viewer.move((560, 170))
