@@ -148,10 +148,10 @@ BENCHMARK(MistakesOnOneLine)
     ->Complexity(benchmark::oN);
 
 void PictureOfALongOneWordTitle(benchmark::State& state) {
-    demo::RunResult result;
+    vop_host::RunResult result;
     result.frames = 1;
     result.title.assign(static_cast<std::size_t>(state.range(0)), 'w');
-    demo::Series s;
+    vop_host::Series s;
     s.name = "v";
     s.values = {1.0f, 2.0f, 3.0f};
     result.series.push_back(s);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "demo_channels.h"
+#include "channel_types.h"
 #include "framework/project_file.h"
 #include "graph.h"
 #include "kel/vector_channel.h"
@@ -32,7 +32,7 @@ void RegisterTypes(Kel_Framework& fw) {
     fw.RegisterType(vop::VectorChannelGuid, vop::VectorChannelGuid, "Vector", [] { return new Vop_VectorChannel(); });
     fw.RegisterType(vop::VectorOperatorGuid, vop::VectorChannelGuid, "VectorOperator",
                     [] { return static_cast<Kel_Channel*>(InitDLL()); });
-    demo::RegisterDemoTypes(fw);
+    vop_host::RegisterHostTypes(fw);
 }
 
 // A project file written byte by byte (docs/project-file.md).
@@ -177,9 +177,9 @@ std::string ChainScene(std::int64_t n) {
 void Check(benchmark::State& state) {
     const std::string text = ChainScene(state.range(0));
     for (auto _ : state) {
-        demo::Scene scene;
-        demo::Diagnostics diagnostics;
-        if (!demo::ParseScene(text, "chain.toml", &scene, &diagnostics)) state.SkipWithError("the scene does not read");
+        vop_host::Scene scene;
+        vop_host::Diagnostics diagnostics;
+        if (!vop_host::ParseScene(text, "chain.toml", &scene, &diagnostics)) state.SkipWithError("the scene does not read");
         std::ostringstream report;
         demo::PrintSceneReport(report, scene);
         benchmark::DoNotOptimize(report.tellp());
@@ -191,16 +191,16 @@ void Check(benchmark::State& state) {
 // vop-demo run of a built scene for one frame, every operator shown: the
 // lookups of the shown channels by name.
 void RunShown(benchmark::State& state) {
-    demo::Scene scene;
-    demo::Diagnostics diagnostics;
-    demo::ParseScene(ChainScene(state.range(0)), "chain.toml", &scene, &diagnostics);
+    vop_host::Scene scene;
+    vop_host::Diagnostics diagnostics;
+    vop_host::ParseScene(ChainScene(state.range(0)), "chain.toml", &scene, &diagnostics);
     Kel_Framework fw;
     RegisterTypes(fw);
     std::string error;
-    if (!demo::BuildGraph(scene, fw, &error)) state.SkipWithError(error.c_str());
+    if (!vop_host::BuildGraph(scene, fw, &error)) state.SkipWithError(error.c_str());
     for (auto _ : state) {
-        demo::RunResult result;
-        if (!demo::RunGraph(fw, scene.settings, nullptr, &result, &error)) state.SkipWithError(error.c_str());
+        vop_host::RunResult result;
+        if (!vop_host::RunGraph(fw, scene.settings, nullptr, &result, &error)) state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(result.series.data());
     }
     state.SetComplexityN(state.range(0));

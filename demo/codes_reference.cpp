@@ -10,6 +10,20 @@
 #include "vop/operation_list.h"
 
 namespace demo {
+
+using vop_host::Closest;
+using vop_host::CodeRange;
+using vop_host::DescribeMissing;
+using vop_host::FindOperation;
+using vop_host::LinkGuidOf;
+using vop_host::LinkKindName;
+using vop_host::OperandToken;
+using vop_host::OperandTokens;
+using vop_host::OperationInfo;
+using vop_host::Operations;
+using vop_host::OutcomeWithoutOperand;
+
+
 namespace {
 
 // Words laid out in lines of at most width columns, the lines after the

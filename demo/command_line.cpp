@@ -7,6 +7,12 @@
 #include "suggest.h"
 
 namespace demo {
+
+using vop_host::DidYouMean;
+using vop_host::DidYouMeanOrPart;
+using vop_host::JoinChoices;
+using vop_host::kMaxFrames;
+
 namespace {
 
 struct CommandInfo {

@@ -20,7 +20,7 @@
 #include "command_line.h"
 #include "counted.h"
 #include "deep_stack.h"
-#include "demo_channels.h"
+#include "channel_types.h"
 #include "diagnostics.h"
 #include "escape.h"
 #include "framework/project_file.h"
@@ -45,7 +45,7 @@
 namespace {
 
 using demo::CommandLine;
-using demo::Diagnostic;
+using vop_host::Diagnostic;
 using demo::kExitError;
 using demo::kExitOk;
 using demo::kExitUsage;
@@ -55,7 +55,7 @@ constexpr std::int64_t kManyFrames = 100000;
 
 // Messages may hold names from the input: escaped for the terminal.
 int Fail(const std::string& message) {
-    std::cerr << "vop-demo: " << demo::TerminalText(message) << "\n";
+    std::cerr << "vop-demo: " << vop_host::TerminalText(message) << "\n";
     return kExitError;
 }
 
@@ -63,10 +63,10 @@ int Fail(const std::string& message) {
 // module created.
 struct Host {
     explicit Host(const std::string& plugins)
-        : folder(plugins.empty() ? demo::DefaultPluginFolder() : plugins, demo::MakePlatformLoader()) {
-        demo::RegisterDemoTypes(framework);
+        : folder(plugins.empty() ? demo::DefaultPluginFolder() : plugins, vop_host::MakePlatformLoader()) {
+        vop_host::RegisterHostTypes(framework);
     }
-    demo::PluginFolder folder;
+    vop_host::PluginFolder folder;
     Kel_Framework framework;
 };
 
@@ -74,8 +74,8 @@ struct Host {
 struct Loaded {
     demo::Source input;
     bool scene = false;
-    demo::Scene parsed;
-    demo::SceneSettings settings;
+    vop_host::Scene parsed;
+    vop_host::SceneSettings settings;
     std::size_t warnings = 0;
 };
 
@@ -91,17 +91,17 @@ bool UseColor(demo::ColorChoice choice) {
 
 // Prints the diagnostics of a source with their excerpts; with errors, the
 // count at the end. False when there are errors.
-bool Report(demo::Diagnostics* diagnostics, const demo::Source& input, const CommandLine& line,
+bool Report(vop_host::Diagnostics* diagnostics, const demo::Source& input, const CommandLine& line,
             std::size_t* warnings) {
     if (line.werror) diagnostics->PromoteWarnings();
-    demo::RenderOptions options;
+    vop_host::RenderOptions options;
     options.color = UseColor(line.color);
-    options.limit = line.allDiagnostics ? 0 : demo::kMaxShownDiagnostics;
-    std::cerr << demo::RenderDiagnostics(*diagnostics, input.Text(), input.project, options);
+    options.limit = line.allDiagnostics ? 0 : vop_host::kMaxShownDiagnostics;
+    std::cerr << vop_host::RenderDiagnostics(*diagnostics, input.Text(), input.project, options);
     const std::size_t errors = diagnostics->Count(Diagnostic::Level::Error);
     *warnings = diagnostics->Count(Diagnostic::Level::Warning);
     if (errors > 0) {
-        std::cerr << demo::TerminalText(input.name) << ": " << demo::CountText(errors, *warnings) << "\n";
+        std::cerr << vop_host::TerminalText(input.name) << ": " << vop_host::CountText(errors, *warnings) << "\n";
         return false;
     }
     return true;
@@ -120,48 +120,48 @@ int Load(const CommandLine& line, Host& host, bool needModule, Loaded* out) {
     if (!demo::ReadSource(line.source, &out->input, &error)) return Fail(error);
     const demo::Source& input = out->input;
     // Only what can be shown is kept, however many mistakes the input holds.
-    demo::Diagnostics diagnostics(line.allDiagnostics ? 0 : demo::kMaxShownDiagnostics);
+    vop_host::Diagnostics diagnostics(line.allDiagnostics ? 0 : vop_host::kMaxShownDiagnostics);
     if (input.project) {
-        if (!demo::RegisterVectorOperator(host.framework, host.folder, &error)) return Fail(error);
+        if (!vop_host::RegisterVectorOperator(host.framework, host.folder, &error)) return Fail(error);
         if (!Kel_LoadProject(host.framework, input.bytes.data(), input.bytes.size(), &error)) {
-            diagnostics.Add(demo::ProjectLoadError(input.name, error));
+            diagnostics.Add(vop_host::ProjectLoadError(input.name, error));
             CommandLine asGiven = line;
             asGiven.werror = false;
             Report(&diagnostics, input, asGiven, &out->warnings);
             return kExitError;
         }
-        demo::CheckOperands(demo::ViewOfGraph(host.framework, input.name, input.bytes), &diagnostics);
+        vop_host::CheckOperands(vop_host::ViewOfGraph(host.framework, input.name, input.bytes), &diagnostics);
         if (!Report(&diagnostics, input, line, &out->warnings)) return kExitError;
-        const demo::DemoSceneChannel* saved = demo::FindSettings(host.framework);
+        const vop_host::SceneSettingsChannel* saved = vop_host::FindSettings(host.framework);
         if (saved != nullptr) {
             out->settings = saved->Settings();
         } else {
             // A project saved by another host: show every operator.
             for (Kel_Channel* channel : host.framework.Channels()) {
-                if (demo::IsOperator(channel)) out->settings.show.push_back(channel->GetChannelName());
+                if (vop_host::IsOperator(channel)) out->settings.show.push_back(channel->GetChannelName());
             }
         }
     } else {
         out->scene = true;
-        const bool ok = demo::ParseScene(input.Text(), input.name, &out->parsed, &diagnostics, StopAsked);
+        const bool ok = vop_host::ParseScene(input.Text(), input.name, &out->parsed, &diagnostics, StopAsked);
         if (demo::Interrupted()) return InterruptedExit();
-        if (ok) demo::CheckOperands(demo::ViewOfScene(out->parsed), &diagnostics);
+        if (ok) vop_host::CheckOperands(vop_host::ViewOfScene(out->parsed), &diagnostics);
         if (!Report(&diagnostics, input, line, &out->warnings) || !ok) return kExitError;
         // Every message about the text is told: it is let go before the
         // graph is built beside the scene.
         std::vector<unsigned char>().swap(out->input.bytes);
-        const demo::Scene& scene = out->parsed;
+        const vop_host::Scene& scene = out->parsed;
         if ((needModule || !scene.operators.empty()) &&
-            !demo::RegisterVectorOperator(host.framework, host.folder, &error)) {
+            !vop_host::RegisterVectorOperator(host.framework, host.folder, &error)) {
             return Fail(error);
         }
-        if (!demo::BuildGraph(scene, host.framework, &error, StopAsked)) {
+        if (!vop_host::BuildGraph(scene, host.framework, &error, StopAsked)) {
             return demo::Interrupted() ? InterruptedExit() : Fail(input.name + ": " + error);
         }
         out->settings = scene.settings;
     }
     std::size_t depth = 0;
-    if (!demo::CheckLinkDepth(host.framework, &depth, &error)) return Fail(input.name + ": " + error);
+    if (!vop_host::CheckLinkDepth(host.framework, &depth, &error)) return Fail(input.name + ": " + error);
     return kExitOk;
 }
 
@@ -266,11 +266,11 @@ void WriteBytes(demo::OutputFile& file, const std::vector<unsigned char>& bytes,
 int Run(const CommandLine& line) {
     // A replayed session runs with the camera and cursor the viewer shares
     // with a graph that brings none (they outlive the host's channels).
-    demo::HostDefaults defaults;
-    std::vector<demo::SessionFrame> session;
+    vop_host::HostDefaults defaults;
+    std::vector<vop_host::SessionFrame> session;
     std::string error;
     if (!line.replay.empty()) {
-        if (!demo::ReadSessionFile(line.replay, &session, &error)) return Fail(error);
+        if (!vop_host::ReadSessionFile(line.replay, &session, &error)) return Fail(error);
         if (line.frames > 0 && static_cast<std::size_t>(line.frames) < session.size()) {
             session.resize(static_cast<std::size_t>(line.frames));
         }
@@ -281,13 +281,13 @@ int Run(const CommandLine& line) {
     if (const int code = Load(line, host, false, &loaded); code != kExitOk) return code;
     if (demo::Interrupted()) return InterruptedExit();
     const std::string& source = loaded.input.name;
-    demo::SceneSettings settings = loaded.settings;
+    vop_host::SceneSettings settings = loaded.settings;
     if (line.frames > 0) settings.frames = line.frames;
     if (!line.show.empty()) {
-        if (!demo::CheckShown(host.framework, line.show, &error)) return Fail("--show: " + error);
+        if (!vop_host::CheckShown(host.framework, line.show, &error)) return Fail("--show: " + error);
         settings.show = line.show;
     }
-    if (demo::DemoSceneChannel* saved = demo::FindSettings(host.framework)) saved->SetSettings(settings);
+    if (vop_host::SceneSettingsChannel* saved = vop_host::FindSettings(host.framework)) saved->SetSettings(settings);
 
     // Every output is checked, and its file prepared, before anything is
     // written or run.
@@ -304,7 +304,7 @@ int Run(const CommandLine& line) {
     }
     const bool outputOnStdout = csv.IsStandardOutput() || svg.IsStandardOutput() || save.IsStandardOutput();
     auto told = [](const demo::OutputFile& file, const char* what) {
-        if (!file.IsStandardOutput()) std::cerr << "vop-demo: " << what << demo::TerminalText(file.Path()) << "\n";
+        if (!file.IsStandardOutput()) std::cerr << "vop-demo: " << what << vop_host::TerminalText(file.Path()) << "\n";
     };
 
     // Each file is written whole before any takes the place of its old one,
@@ -320,7 +320,7 @@ int Run(const CommandLine& line) {
         if (save.IsStandardOutput() && !save.Commit(&error)) return stopped() ? InterruptedExit() : Fail(error);
     }
     if (stopped()) return InterruptedExit();
-    demo::RunResult result;
+    vop_host::RunResult result;
     const auto frames = [&](std::int64_t done, std::int64_t total) {
         progress.Frames(done, total);
         return !stopped();
@@ -330,12 +330,12 @@ int Run(const CommandLine& line) {
     const auto rebuild = [&](std::string* message) {
         host.framework.ClearGraph();
         defaults.ShareWith(host.framework);
-        if (loaded.scene) return demo::BuildGraph(loaded.parsed, host.framework, message);
+        if (loaded.scene) return vop_host::BuildGraph(loaded.parsed, host.framework, message);
         return Kel_LoadProject(host.framework, loaded.input.bytes.data(), loaded.input.bytes.size(), message);
     };
     const bool ran = session.empty()
-                         ? demo::RunGraph(host.framework, settings, frames, &result, &error)
-                         : demo::RunSession(host.framework, settings, session, defaults, rebuild, frames, &result,
+                         ? vop_host::RunGraph(host.framework, settings, frames, &result, &error)
+                         : vop_host::RunSession(host.framework, settings, session, defaults, rebuild, frames, &result,
                                             &error);
     if (!ran) {
         if (stopped()) return InterruptedExit();
@@ -372,7 +372,7 @@ int Run(const CommandLine& line) {
         if (!file->Path().empty()) told(*file, what);
     }
     if (loaded.warnings > 0) {
-        std::cerr << demo::TerminalText(source) << ": " << demo::CountText(0, loaded.warnings) << "\n";
+        std::cerr << vop_host::TerminalText(source) << ": " << vop_host::CountText(0, loaded.warnings) << "\n";
     }
     return kExitOk;
 }
@@ -381,7 +381,7 @@ int Check(const CommandLine& line) {
     Host host(line.plugins);
     Loaded loaded;
     if (const int code = Load(line, host, false, &loaded); code != kExitOk) return code;
-    const std::string warnings = demo::Counted(loaded.warnings, "warning");
+    const std::string warnings = vop_host::Counted(loaded.warnings, "warning");
     if (loaded.scene) {
         demo::PrintSceneReport(std::cout, loaded.parsed);
         std::cout << "ok: no errors, " << warnings << "\n";
@@ -405,14 +405,14 @@ int Codes(const CommandLine& line) {
 }
 
 int Plugins(const CommandLine& line) {
-    demo::PluginFolder folder(line.plugins.empty() ? demo::DefaultPluginFolder() : line.plugins,
-                              demo::MakePlatformLoader());
-    std::vector<demo::ModuleFile> files;
+    vop_host::PluginFolder folder(line.plugins.empty() ? demo::DefaultPluginFolder() : line.plugins,
+                              vop_host::MakePlatformLoader());
+    std::vector<vop_host::ModuleFile> files;
     std::string error;
     if (!folder.List(&files, &error)) return Fail(error);
-    std::cout << "plug-in folder " << demo::TerminalText(folder.Folder()) << "\n";
+    std::cout << "plug-in folder " << vop_host::TerminalText(folder.Folder()) << "\n";
     if (files.empty()) std::cout << "  no files named after a GUID\n";
-    for (const demo::ModuleFile& file : files) {
+    for (const vop_host::ModuleFile& file : files) {
         TypeRecord record;
         std::cout << "  " << Kel_GuidToString(file.guid) << "  ";
         if (file.guid == vop::VectorChannelGuid) {
@@ -424,23 +424,23 @@ int Plugins(const CommandLine& line) {
         }
         if (!folder.Inspect(file.path, &record, &error)) {
             const std::string prefix = file.path + ": ";
-            std::cout << demo::TerminalText(error.compare(0, prefix.size(), prefix) == 0 ? error.substr(prefix.size())
+            std::cout << vop_host::TerminalText(error.compare(0, prefix.size(), prefix) == 0 ? error.substr(prefix.size())
                                                                                          : error)
                       << "\n";
             continue;
         }
-        std::cout << "channel module of type \"" << demo::TerminalText(record.typeName) << "\"";
+        std::cout << "channel module of type \"" << vop_host::TerminalText(record.typeName) << "\"";
         if (record.typeGuid != file.guid) {
             std::cout << "  (MISMATCH: its record gives the type " << Kel_GuidToString(record.typeGuid) << ")";
         }
         std::cout << "\n" << std::string(40, ' ') << "base type " << Kel_GuidToString(record.baseTypeGuid) << "\n";
     }
-    const demo::ModuleExpectation expected = demo::VectorOperatorExpectation();
+    const vop_host::ModuleExpectation expected = vop_host::VectorOperatorExpectation();
     if (!folder.Load(expected, &error)) {
-        std::cout << "the vector operator module cannot be used: " << demo::TerminalText(error) << "\n";
+        std::cout << "the vector operator module cannot be used: " << vop_host::TerminalText(error) << "\n";
         return kExitError;
     }
-    std::cout << "the vector operator module " << demo::TerminalText(folder.ModulePath(expected.type)) << " is ready\n";
+    std::cout << "the vector operator module " << vop_host::TerminalText(folder.ModulePath(expected.type)) << " is ready\n";
     return kExitOk;
 }
 
@@ -467,7 +467,7 @@ int Main(const std::vector<std::string>& args, CommandLine* line) {
     }
     std::string error;
     if (!demo::ParseCommandLine(args, line, &error)) {
-        std::cerr << "vop-demo: " << demo::TerminalText(error) << "\n"
+        std::cerr << "vop-demo: " << vop_host::TerminalText(error) << "\n"
                   << "Run 'vop-demo --help' for the commands, options and examples.\n";
         return kExitUsage;
     }

@@ -9,6 +9,12 @@
 #include "escape.h"
 
 namespace demo {
+
+using vop_host::CsvField;
+using vop_host::RunResult;
+using vop_host::Series;
+using vop_host::TerminalText;
+
 namespace {
 
 const char* const kComponent[] = {"x", "y", "z"};

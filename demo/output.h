@@ -17,7 +17,7 @@ namespace demo {
 
 // The column names: "frame", then "name.x", "name.y", "name.z" for vector
 // channels and "name" for float channels.
-std::vector<std::string> ColumnNames(const RunResult& result);
+std::vector<std::string> ColumnNames(const vop_host::RunResult& result);
 
 // A value as the table shows it: up to 6 significant digits, -0 as 0.
 std::string TableNumber(float value);
@@ -32,12 +32,12 @@ inline constexpr std::size_t kTableColumns = 100;
 // Both are told the rows written of the total, and stop at the first row
 // the stream does not take.
 using RowProgress = std::function<void(std::int64_t done, std::int64_t total)>;
-void PrintTable(std::ostream& out, const RunResult& result, const RowProgress& progress = {});
-void WriteCsv(std::ostream& out, const RunResult& result, const RowProgress& progress = {});
+void PrintTable(std::ostream& out, const vop_host::RunResult& result, const RowProgress& progress = {});
+void WriteCsv(std::ostream& out, const vop_host::RunResult& result, const RowProgress& progress = {});
 // The picture is told in steps (each panel, then the writing), and stops
 // where stop asks it to, writing nothing.
-void WriteSvg(std::ostream& out, const RunResult& result, const std::string& source, const RowProgress& progress = {},
-              const StopRequest& stop = {});
+void WriteSvg(std::ostream& out, const vop_host::RunResult& result, const std::string& source, const RowProgress& progress = {},
+              const vop_host::StopRequest& stop = {});
 
 }  // namespace demo
 

@@ -24,6 +24,17 @@
 #include "output.h"
 
 namespace demo {
+
+using vop_host::Counted;
+using vop_host::FindOperation;
+using vop_host::OperationInfo;
+using vop_host::RunResult;
+using vop_host::Series;
+using vop_host::StopLatch;
+using vop_host::StopRequest;
+using vop_host::XmlText;
+
+
 namespace {
 
 constexpr double kWidth = 980;

@@ -8,6 +8,8 @@
 
 namespace demo {
 
+using vop_host::ExecutableFolder;
+
 std::string PluginFolderFor(const std::string& programFolder) {
     std::error_code ec;
     const std::filesystem::path installed = std::filesystem::path(programFolder) / ".." / "lib" / "vop-demo";

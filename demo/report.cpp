@@ -10,6 +10,32 @@
 #include "operator_settings.h"
 
 namespace demo {
+
+using vop_host::CameraConfig;
+using vop_host::CameraGuid;
+using vop_host::ChannelDecl;
+using vop_host::CodeRange;
+using vop_host::Counted;
+using vop_host::CursorPathGuid;
+using vop_host::DescribeMissing;
+using vop_host::FindOperation;
+using vop_host::FindSettings;
+using vop_host::IsOperator;
+using vop_host::LinkGuidOf;
+using vop_host::OperandDecl;
+using vop_host::OperandToken;
+using vop_host::OperationInfo;
+using vop_host::OperatorDecl;
+using vop_host::OperatorSettings;
+using vop_host::OperatorSettingsReader;
+using vop_host::Scene;
+using vop_host::SceneSettings;
+using vop_host::SceneSettingsChannel;
+using vop_host::TerminalText;
+
+
+
+
 namespace {
 
 struct LinkedOperand {
@@ -110,7 +136,7 @@ void PrintSceneReport(std::ostream& out, const Scene& scene) {
 
 void PrintGraphReport(std::ostream& out, const Kel_Framework& framework, const std::string& source) {
     out << "project " << TerminalText(source) << ": " << Counted(framework.Channels().size(), "channel") << "\n";
-    const DemoSceneChannel* settings = FindSettings(framework);
+    const SceneSettingsChannel* settings = FindSettings(framework);
     if (settings != nullptr) {
         out << "  settings: " << Counted(static_cast<std::uint64_t>(settings->Settings().frames), "frame") << ", shows:";
         for (const std::string& name : settings->Settings().show) out << " " << TerminalText(name);

@@ -11,7 +11,7 @@
 
 namespace demo {
 
-void PrintSceneReport(std::ostream& out, const Scene& scene);
+void PrintSceneReport(std::ostream& out, const vop_host::Scene& scene);
 void PrintGraphReport(std::ostream& out, const Kel_Framework& framework, const std::string& source);
 
 }  // namespace demo

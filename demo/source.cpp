@@ -8,6 +8,8 @@
 
 namespace demo {
 
+using vop_host::kMaxSceneBytes;
+
 bool ReadSource(const std::string& path, Source* out, std::string* error) {
     Source source;
     const std::size_t limit = std::max(kKelProjectMaxFileBytes, kMaxSceneBytes);

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "deep_stack.h"
-#include "demo_channels.h"
+#include "channel_types.h"
 #include "framework/project_file.h"
 #include "graph.h"
 #include "scene.h"
@@ -25,17 +25,17 @@ void RegisterTypes(Kel_Framework& fw) {
     fw.RegisterType(vop::VectorChannelGuid, vop::VectorChannelGuid, "Vector", [] { return new Vop_VectorChannel(); });
     fw.RegisterType(vop::VectorOperatorGuid, vop::VectorChannelGuid, "VectorOperator",
                     [] { return static_cast<Kel_Channel*>(InitDLL()); });
-    demo::RegisterDemoTypes(fw);
+    vop_host::RegisterHostTypes(fw);
 }
 
 bool Evaluate(Kel_Framework& fw, int frames) {
     std::size_t depth = 0;
-    if (!demo::CheckLinkDepth(fw, &depth, nullptr)) return false;
+    if (!vop_host::CheckLinkDepth(fw, &depth, nullptr)) return false;
     auto run = [&] {
         for (int frame = 0; frame < frames; ++frame) {
             fw.BeginFrame();
             fw.SetTimeStep(frame == 1 ? 0.0f : 0.5f);
-            for (Kel_Channel* channel : fw.Channels()) demo::AdvanceChannel(channel, frame);
+            for (Kel_Channel* channel : fw.Channels()) vop_host::AdvanceChannel(channel, frame);
             for (Kel_Channel* channel : fw.Channels()) {
                 switch (channel->GetChannelType()) {
                     case ChannelType::Vector: static_cast<Vop_VectorChannel*>(channel)->GetVector(); break;
@@ -48,7 +48,7 @@ bool Evaluate(Kel_Framework& fw, int frames) {
         }
     };
     std::string error;
-    if (!demo::RunWithStack(demo::StackBytesFor(depth), run, &error)) {
+    if (!vop_host::RunWithStack(vop_host::StackBytesFor(depth), run, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::abort();
     }
@@ -144,12 +144,12 @@ bool WriteSeeds(const std::string& examplesFolder, const std::string& projectFol
         text << in.rdbuf();
         const std::string name = entry.path().stem().string();
         std::ofstream(sceneFolder + "/" + name + ".toml", std::ios::binary) << text.str();
-        demo::Scene scene;
-        demo::Diagnostics diagnostics;
+        vop_host::Scene scene;
+        vop_host::Diagnostics diagnostics;
         Kel_Framework framework;
         RegisterTypes(framework);
-        if (!demo::ParseScene(text.str(), name, &scene, &diagnostics) ||
-            !demo::BuildGraph(scene, framework, &error) ||
+        if (!vop_host::ParseScene(text.str(), name, &scene, &diagnostics) ||
+            !vop_host::BuildGraph(scene, framework, &error) ||
             !Kel_SaveProjectFile(framework, projectFolder + "/" + name + ".vop", &error)) {
             std::fprintf(stderr, "%s: cannot make a seed of it %s\n", entry.path().c_str(), error.c_str());
             return false;

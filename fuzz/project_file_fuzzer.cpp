@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (error.empty()) Fault("a failed load gave no message", "");
         // Shown as the host shows it: at its offset, with the bytes there.
         const std::string bytes(reinterpret_cast<const char*>(data), size);
-        if (demo::RenderDiagnostics({demo::ProjectLoadError("fuzz.vop", error)}, bytes, true).empty()) {
+        if (vop_host::RenderDiagnostics({vop_host::ProjectLoadError("fuzz.vop", error)}, bytes, true).empty()) {
             Fault("a failed load was shown as nothing", error);
         }
         const auto after = framework.Channels();

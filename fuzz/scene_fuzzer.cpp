@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "demo_channels.h"
+#include "channel_types.h"
 #include "framework/kel_framework.h"
 #include "framework/project_file.h"
 #include "fuzz_graph.h"
@@ -39,12 +39,12 @@ protected:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    demo::Scene scene;
-    demo::Diagnostics diagnostics;
-    const bool read = demo::ParseScene(text, "fuzz.toml", &scene, &diagnostics);
-    if (read) demo::CheckOperands(demo::ViewOfScene(scene), &diagnostics);
+    vop_host::Scene scene;
+    vop_host::Diagnostics diagnostics;
+    const bool read = vop_host::ParseScene(text, "fuzz.toml", &scene, &diagnostics);
+    if (read) vop_host::CheckOperands(vop_host::ViewOfScene(scene), &diagnostics);
     // Every message is shown with its excerpt of the input.
-    const std::string shown = demo::RenderDiagnostics(diagnostics, text, false);
+    const std::string shown = vop_host::RenderDiagnostics(diagnostics, text, false);
     if (!diagnostics.empty() && shown.empty()) Fault("diagnostics were shown as nothing", "");
     if (!read) {
         if (!diagnostics.HasErrors()) Fault("a scene that does not read gave no error", "");
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Kel_Framework framework;
     fuzz::RegisterTypes(framework);
     std::string error;
-    if (!demo::BuildGraph(scene, framework, &error)) Fault("a scene that reads does not build", error);
+    if (!vop_host::BuildGraph(scene, framework, &error)) Fault("a scene that reads does not build", error);
 
     std::vector<unsigned char> once;
     if (!Kel_SaveProject(framework, &once, &error)) Fault("a built scene does not save", error);
@@ -64,10 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!Kel_SaveProject(again, &twice, &error)) Fault("a reloaded scene does not save", error);
     if (twice != once) Fault("saving a reloaded scene gives other bytes", "");
 
-    demo::SceneSettings settings = scene.settings;
+    vop_host::SceneSettings settings = scene.settings;
     if (settings.frames > 3) settings.frames = 3;
-    demo::RunResult result;
-    if (demo::RunGraph(framework, settings, nullptr, &result, &error)) {
+    vop_host::RunResult result;
+    if (vop_host::RunGraph(framework, settings, nullptr, &result, &error)) {
         NullBuffer nothing;
         std::ostream out(&nothing);
         demo::PrintTable(out, result);

@@ -4,7 +4,7 @@
 #include "kel/guids.h"
 #include "vop/operation_list.h"
 
-namespace demo {
+namespace vop_host {
 
 const std::vector<OperationInfo>& Operations() {
     static const std::vector<OperationInfo> kOperations = [] {
@@ -34,7 +34,7 @@ const OperationInfo* FindOperation(const std::string& name) {
 
 namespace {
 
-// How the demo names each operand flag of the list, in the order of the
+// How the hosts name each operand flag of the list, in the order of the
 // flags' bits, which is the order the list gives a code's operands in.
 struct OperandWords {
     vop::Operands flag;
@@ -154,4 +154,4 @@ std::string CodeRange() {
     return std::to_string(vop::kAllCodes.first) + " to " + std::to_string(vop::kAllCodes.last);
 }
 
-}  // namespace demo
+}  // namespace vop_host

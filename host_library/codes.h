@@ -1,7 +1,7 @@
-// The operation codes as the demo host explains them, taken from the one
+// The operation codes as the hosts explain them, taken from the one
 // list in vop/operation_list.h.
-#ifndef DEMO_CODES_H
-#define DEMO_CODES_H
+#ifndef VOP_HOST_CODES_H
+#define VOP_HOST_CODES_H
 
 #include <cstdint>
 #include <string>
@@ -10,7 +10,7 @@
 #include "kel/platform.h"
 #include "vop/operation_list.h"
 
-namespace demo {
+namespace vop_host {
 
 struct OperationInfo {
     std::int32_t code;
@@ -62,6 +62,6 @@ std::string OutcomeWithoutOperand(const OperationInfo& info);
 // sentence that starts "without it ".
 std::string OutcomeWithoutOptional(const OperandToken& token);
 
-}  // namespace demo
+}  // namespace vop_host
 
-#endif  // DEMO_CODES_H
+#endif  // VOP_HOST_CODES_H

@@ -6,20 +6,20 @@
 
 #include "counted.h"
 
-namespace demo {
+namespace vop_host {
 namespace {
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-#define DEMO_LARGE_FRAMES 1
+#define VOP_HOST_LARGE_FRAMES 1
 #endif
 #endif
 #if defined(__SANITIZE_ADDRESS__)
-#define DEMO_LARGE_FRAMES 1
+#define VOP_HOST_LARGE_FRAMES 1
 #endif
 // Unoptimised builds keep every local in its own stack slot.
 #if !defined(__OPTIMIZE__)
-#define DEMO_LARGE_FRAMES 1
+#define VOP_HOST_LARGE_FRAMES 1
 #endif
 
 // Measured per level of a chain of operators (the deep graph tests check
@@ -27,7 +27,7 @@ namespace {
 // unoptimised and sanitizer builds (GCC's and clang's); at least twice
 // that is kept. Only what a run touches takes memory. (The figure assumes
 // the module is built as the host is, as here.)
-#if defined(DEMO_LARGE_FRAMES)
+#if defined(VOP_HOST_LARGE_FRAMES)
 constexpr std::size_t kBytesPerLevel = 8192;
 #else
 constexpr std::size_t kBytesPerLevel = 1024;
@@ -88,4 +88,4 @@ bool RunWithStack(std::size_t stackBytes, const std::function<void()>& work, std
     return true;
 }
 
-}  // namespace demo
+}  // namespace vop_host

@@ -4,8 +4,8 @@
 // evaluation on a thread whose stack is sized from the graph's link depth,
 // measured once the graph is built or loaded, and refuses graphs deeper
 // than kMaxLinkDepth when it loads them.
-#ifndef DEMO_DEEP_STACK_H
-#define DEMO_DEEP_STACK_H
+#ifndef VOP_HOST_DEEP_STACK_H
+#define VOP_HOST_DEEP_STACK_H
 
 #include <cstddef>
 #include <functional>
@@ -13,7 +13,7 @@
 
 #include "framework/kel_framework.h"
 
-namespace demo {
+namespace vop_host {
 
 // The deepest graph the host evaluates, in levels of links: a chain of
 // n operators over a value channel is n levels deep (n + 1 channels).
@@ -36,6 +36,6 @@ bool CheckLinkDepth(const Kel_Framework& framework, std::size_t* depth, std::str
 // it. False with a message when no such thread can be had.
 bool RunWithStack(std::size_t stackBytes, const std::function<void()>& work, std::string* error);
 
-}  // namespace demo
+}  // namespace vop_host
 
-#endif  // DEMO_DEEP_STACK_H
+#endif  // VOP_HOST_DEEP_STACK_H

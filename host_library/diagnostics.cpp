@@ -15,7 +15,7 @@
 #include "counted.h"
 #include "escape.h"
 
-namespace demo {
+namespace vop_host {
 namespace {
 
 // The escape sequences of a coloured message, or none.
@@ -386,4 +386,4 @@ std::string CountText(std::size_t errors, std::size_t warnings) {
     return Counted(errors, "error") + " and " + Counted(warnings, "warning");
 }
 
-}  // namespace demo
+}  // namespace vop_host

@@ -6,15 +6,15 @@
 // A place in a text file is a line and a column (counted from 1, the
 // column in characters, shown in terminal columns); in a binary file (a project file) it is a byte
 // offset, shown as "file:offset N:" with the sixteen bytes around it.
-#ifndef DEMO_DIAGNOSTICS_H
-#define DEMO_DIAGNOSTICS_H
+#ifndef VOP_HOST_DIAGNOSTICS_H
+#define VOP_HOST_DIAGNOSTICS_H
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace demo {
+namespace vop_host {
 
 struct SourcePos {
     std::int64_t line = 0;
@@ -108,6 +108,6 @@ std::string RenderDiagnostics(const Diagnostics& diagnostics, std::string_view s
 // closing line), "1 error".
 std::string CountText(std::size_t errors, std::size_t warnings);
 
-}  // namespace demo
+}  // namespace vop_host
 
-#endif  // DEMO_DIAGNOSTICS_H
+#endif  // VOP_HOST_DIAGNOSTICS_H

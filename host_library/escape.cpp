@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace demo {
+namespace vop_host {
 namespace {
 
 void Hex(std::string& out, unsigned char c) {
@@ -92,4 +92,4 @@ std::string XmlText(const std::string& text) {
     return out;
 }
 
-}  // namespace demo
+}  // namespace vop_host

@@ -9,17 +9,17 @@
 //   comma, a double quote or starts or ends with a space.
 // - XmlText: the terminal form with & < > " ' as entities: always
 //   well-formed XML 1.0 text and attribute values.
-#ifndef DEMO_ESCAPE_H
-#define DEMO_ESCAPE_H
+#ifndef VOP_HOST_ESCAPE_H
+#define VOP_HOST_ESCAPE_H
 
 #include <string>
 
-namespace demo {
+namespace vop_host {
 
 std::string TerminalText(const std::string& text);
 std::string CsvField(const std::string& text);
 std::string XmlText(const std::string& text);
 
-}  // namespace demo
+}  // namespace vop_host
 
-#endif  // DEMO_ESCAPE_H
+#endif  // VOP_HOST_ESCAPE_H

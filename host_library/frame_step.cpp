@@ -3,7 +3,7 @@
 #include "kel/guids.h"
 #include "operator_settings.h"
 
-namespace demo {
+namespace vop_host {
 namespace {
 
 void PutCursor(Kel_CursorChannel& cursor, const CursorSample& sample) {
@@ -17,7 +17,7 @@ void PutCursor(Kel_CursorChannel& cursor, const CursorSample& sample) {
 
 }  // namespace
 
-FrameInput SceneFrameInput(const SceneSettings& settings, const DemoCursorChannel* cursorPath, std::int64_t frame) {
+FrameInput SceneFrameInput(const SceneSettings& settings, const CursorPathChannel* cursorPath, std::int64_t frame) {
     FrameInput input;
     input.frame = frame;
     if (settings.timeStep.Components() == 1) settings.timeStep.Evaluate(frame, &input.timeStep);
@@ -25,19 +25,19 @@ FrameInput SceneFrameInput(const SceneSettings& settings, const DemoCursorChanne
     return input;
 }
 
-DemoCursorChannel* HostCursor(const Kel_Framework& framework) {
+CursorPathChannel* HostCursor(const Kel_Framework& framework) {
     Kel_Channel* cursor = framework.FindSharedChannel(vop::CursorChannelGuid);
-    return cursor != nullptr && cursor->channelTypeGuid == CursorPathGuid ? static_cast<DemoCursorChannel*>(cursor)
+    return cursor != nullptr && cursor->channelTypeGuid == CursorPathGuid ? static_cast<CursorPathChannel*>(cursor)
                                                                           : nullptr;
 }
 
-DemoCameraChannel* HostCamera(const Kel_Framework& framework) {
+CameraChannel* HostCamera(const Kel_Framework& framework) {
     Kel_Channel* device = framework.FindSharedChannel(vop::DeviceChannelGuid);
-    return device != nullptr && device->channelTypeGuid == CameraGuid ? static_cast<DemoCameraChannel*>(device)
+    return device != nullptr && device->channelTypeGuid == CameraGuid ? static_cast<CameraChannel*>(device)
                                                                       : nullptr;
 }
 
-void FollowClientArea(DemoCameraChannel& camera, int width, int height) {
+void FollowClientArea(CameraChannel& camera, int width, int height) {
     if (width <= 0 || height <= 0) return;
     CameraConfig config = camera.Config();
     config.viewport.X = 0;
@@ -47,7 +47,7 @@ void FollowClientArea(DemoCameraChannel& camera, int width, int height) {
     camera.Configure(config);
 }
 
-FrameStep::FrameStep(Kel_Framework& framework, Kel_CursorChannel* cursor, DemoCameraChannel* camera,
+FrameStep::FrameStep(Kel_Framework& framework, Kel_CursorChannel* cursor, CameraChannel* camera,
                      const std::vector<std::pair<std::string, Kel_Channel*>>& shown)
     : framework_(framework), cursor_(cursor), camera_(camera) {
     for (Kel_Channel* channel : framework.Channels()) {
@@ -116,4 +116,4 @@ void FrameStep::Evaluate() {
     }
 }
 
-}  // namespace demo
+}  // namespace vop_host

@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "demo_channels.h"
+#include "channel_types.h"
 #include "framework/kel_framework.h"
 
-namespace demo {
+namespace vop_host {
 
 // A camera a host sets in place of the scene's (a viewer's user orbiting,
 // panning and zooming): its view and projection transforms, put on the
@@ -58,17 +58,17 @@ struct FrameInput {
 
 // The input a scene gives its own frame: its time step track and its
 // cursor's path (when it has one) at the frame.
-FrameInput SceneFrameInput(const SceneSettings& settings, const DemoCursorChannel* cursorPath, std::int64_t frame);
+FrameInput SceneFrameInput(const SceneSettings& settings, const CursorPathChannel* cursorPath, std::int64_t frame);
 
 // The shared cursor and device channels of a graph, when they are of the
 // host's own types (a cursor path, a camera); null otherwise.
-DemoCursorChannel* HostCursor(const Kel_Framework& framework);
-DemoCameraChannel* HostCamera(const Kel_Framework& framework);
+CursorPathChannel* HostCursor(const Kel_Framework& framework);
+CameraChannel* HostCamera(const Kel_Framework& framework);
 
 // The camera's viewport set to a client area of this size at (0, 0), with
 // the projection and screen matrix that follow (and its transforms put on
 // its device); nothing when the size has no area.
-void FollowClientArea(DemoCameraChannel& camera, int width, int height);
+void FollowClientArea(CameraChannel& camera, int width, int height);
 
 // A channel shown, with its value of the frame.
 struct ShownChannel {
@@ -85,7 +85,7 @@ public:
     // samples go to and camera the one that follows their client area
     // (either may be null). Of the channels to show, those that are
     // neither vector nor float channels are left out.
-    FrameStep(Kel_Framework& framework, Kel_CursorChannel* cursor, DemoCameraChannel* camera,
+    FrameStep(Kel_Framework& framework, Kel_CursorChannel* cursor, CameraChannel* camera,
               const std::vector<std::pair<std::string, Kel_Channel*>>& shown);
 
     // The whole frame: Advance, then Evaluate.
@@ -106,7 +106,7 @@ private:
 
     Kel_Framework& framework_;
     Kel_CursorChannel* cursor_;
-    DemoCameraChannel* camera_;
+    CameraChannel* camera_;
     std::vector<Kel_Channel*> animated_;
     std::vector<ShownChannel> shown_;
     int clientWidth_ = 0;  // the client area the camera follows, once it does
@@ -114,6 +114,6 @@ private:
     bool posed_ = false;  // the camera holds an input's pose
 };
 
-}  // namespace demo
+}  // namespace vop_host
 
 #endif  // HOST_LIBRARY_FRAME_STEP_H

@@ -10,7 +10,7 @@
 #include "suggest.h"
 #include "vop/guids.h"
 
-namespace demo {
+namespace vop_host {
 namespace {
 
 bool Fail(std::string* error, const std::string& message) {
@@ -20,9 +20,9 @@ bool Fail(std::string* error, const std::string& message) {
 
 }  // namespace
 
-DemoSceneChannel* FindSettings(const Kel_Framework& framework) {
+SceneSettingsChannel* FindSettings(const Kel_Framework& framework) {
     for (Kel_Channel* channel : framework.Channels()) {
-        if (channel->channelTypeGuid == SceneSettingsGuid) return static_cast<DemoSceneChannel*>(channel);
+        if (channel->channelTypeGuid == SceneSettingsGuid) return static_cast<SceneSettingsChannel*>(channel);
     }
     return nullptr;
 }
@@ -136,11 +136,11 @@ bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error
         return channel;
     };
 
-    auto* settings = new DemoSceneChannel(scene.settings);
+    auto* settings = new SceneSettingsChannel(scene.settings);
     framework.AdoptChannel(settings, SceneSettingsGuid);
     std::string message;
     if (scene.hasCamera) {
-        auto* camera = new DemoCameraChannel();
+        auto* camera = new CameraChannel();
         camera->Configure(scene.camera);
         adopt(camera, CameraGuid, kCameraName);
         if (!framework.ShareChannel(camera, vop::DeviceChannelGuid, &message)) {
@@ -148,7 +148,7 @@ bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error
         }
     }
     if (scene.hasCursor) {
-        Kel_Channel* cursor = adopt(new DemoCursorChannel(scene.cursor), CursorPathGuid, kCursorName);
+        Kel_Channel* cursor = adopt(new CursorPathChannel(scene.cursor), CursorPathGuid, kCursorName);
         if (!framework.ShareChannel(cursor, vop::CursorChannelGuid, &message)) {
             return Fail(error, "the cursor cannot be the shared cursor channel: " + message);
         }
@@ -156,11 +156,11 @@ bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error
     for (const ChannelDecl& c : scene.channels) {
         if (stopping()) return Fail(error, "interrupted");
         switch (c.kind) {
-            case ChannelKind::Vector: adopt(new DemoVectorChannel(c.value), AnimatedVectorGuid, c.name); break;
-            case ChannelKind::Float: adopt(new DemoFloatChannel(c.value), AnimatedFloatGuid, c.name); break;
-            case ChannelKind::Matrix: adopt(new DemoMatrixChannel(c.Matrix()), AnimatedMatrixGuid, c.name); break;
+            case ChannelKind::Vector: adopt(new AnimatedVectorChannel(c.value), AnimatedVectorGuid, c.name); break;
+            case ChannelKind::Float: adopt(new AnimatedFloatChannel(c.value), AnimatedFloatGuid, c.name); break;
+            case ChannelKind::Matrix: adopt(new AnimatedMatrixChannel(c.Matrix()), AnimatedMatrixGuid, c.name); break;
             case ChannelKind::Object:
-                adopt(new DemoObjectChannel(c.First(), c.Second()), AnimatedObjectGuid, c.name);
+                adopt(new AnimatedObjectChannel(c.First(), c.Second()), AnimatedObjectGuid, c.name);
                 break;
             default: return Fail(error, "channel '" + c.name + "' is of a kind the host cannot create");
         }
@@ -200,4 +200,4 @@ bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error
 }
 #endif
 
-}  // namespace demo
+}  // namespace vop_host

@@ -1,19 +1,19 @@
 // Building a framework graph from a scene, and finding the channels of a
 // graph by what they are.
-#ifndef DEMO_GRAPH_H
-#define DEMO_GRAPH_H
+#ifndef VOP_HOST_GRAPH_H
+#define VOP_HOST_GRAPH_H
 
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "demo_channels.h"
+#include "channel_types.h"
 #include "framework/kel_framework.h"
 #include "operator_settings.h"
 #include "scene.h"
 #include "stop.h"
 
-namespace demo {
+namespace vop_host {
 
 // Puts the scene's channels into the framework's graph, in this order: the
 // run's settings, the camera and the cursor (made the framework's shared
@@ -26,7 +26,7 @@ namespace demo {
 bool BuildGraph(const Scene& scene, Kel_Framework& framework, std::string* error, const StopRequest& stop = {});
 
 // The run's settings kept in the graph, or null when it holds none.
-DemoSceneChannel* FindSettings(const Kel_Framework& framework);
+SceneSettingsChannel* FindSettings(const Kel_Framework& framework);
 // The graph's channel with this name, or null (the first one, when
 // several share it).
 Kel_Channel* FindChannel(const Kel_Framework& framework, const std::string& name);
@@ -49,6 +49,6 @@ bool CheckShown(const Kel_Framework& framework, const std::vector<std::string>& 
 // its byte offset.
 Diagnostic ProjectLoadError(const std::string& file, const std::string& message);
 
-}  // namespace demo
+}  // namespace vop_host
 
-#endif  // DEMO_GRAPH_H
+#endif  // VOP_HOST_GRAPH_H

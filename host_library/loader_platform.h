@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace demo {
+namespace vop_host {
 namespace platform {
 
 // A file of a folder, with the platform's separator between them.
@@ -21,6 +21,6 @@ bool Exists(const std::string& path);
 bool ListFolder(const std::string& folder, std::vector<std::string>* names, std::string* error);
 
 }  // namespace platform
-}  // namespace demo
+}  // namespace vop_host
 
 #endif  // HOST_LIBRARY_LOADER_PLATFORM_H

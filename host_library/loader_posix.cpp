@@ -8,7 +8,7 @@
 #include "loader_platform.h"
 #include "plugin_loader.h"
 
-namespace demo {
+namespace vop_host {
 namespace {
 
 class DlLibrary : public SharedLibrary {
@@ -79,4 +79,4 @@ bool ListFolder(const std::string& folder, std::vector<std::string>* names, std:
 }
 
 }  // namespace platform
-}  // namespace demo
+}  // namespace vop_host

@@ -9,7 +9,7 @@
 #include "loader_platform.h"
 #include "plugin_loader.h"
 
-namespace demo {
+namespace vop_host {
 namespace {
 
 std::string ErrorText(const char* call) { return std::string(call) + " failed: " + WindowsErrorText(GetLastError()); }
@@ -119,4 +119,4 @@ bool ListFolder(const std::string& folder, std::vector<std::string>* names, std:
 }
 
 }  // namespace platform
-}  // namespace demo
+}  // namespace vop_host

@@ -5,13 +5,13 @@
 #include <unordered_map>
 
 #include "codes.h"
-#include "demo_channels.h"
+#include "channel_types.h"
 #include "graph.h"
 #include "kel/guids.h"
 #include "operator_settings.h"
 #include "suggest.h"
 
-namespace demo {
+namespace vop_host {
 namespace {
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
@@ -263,4 +263,4 @@ void CheckOperands(const GraphView& graph, Diagnostics* diagnostics) {
     }
 }
 
-}  // namespace demo
+}  // namespace vop_host

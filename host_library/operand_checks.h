@@ -7,8 +7,8 @@
 // The same checks serve scenes (places are lines and columns) and the
 // graphs of project files (places are the byte offsets of the channels'
 // records).
-#ifndef DEMO_OPERAND_CHECKS_H
-#define DEMO_OPERAND_CHECKS_H
+#ifndef VOP_HOST_OPERAND_CHECKS_H
+#define VOP_HOST_OPERAND_CHECKS_H
 
 #include <cstdint>
 #include <string>
@@ -18,7 +18,7 @@
 #include "framework/kel_framework.h"
 #include "scene.h"
 
-namespace demo {
+namespace vop_host {
 
 struct LinkView {
     char kind = 'v';
@@ -54,6 +54,6 @@ GraphView ViewOfGraph(const Kel_Framework& framework, const std::string& file, c
 // Adds the warnings and notes, in source order among the others.
 void CheckOperands(const GraphView& graph, Diagnostics* diagnostics);
 
-}  // namespace demo
+}  // namespace vop_host
 
-#endif  // DEMO_OPERAND_CHECKS_H
+#endif  // VOP_HOST_OPERAND_CHECKS_H

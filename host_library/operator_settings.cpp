@@ -5,7 +5,7 @@
 #include "framework/le_bytes.h"
 #include "vop/guids.h"
 
-namespace demo {
+namespace vop_host {
 
 bool IsOperator(const Kel_Channel* channel) {
     return channel != nullptr && channel->channelTypeGuid == vop::VectorOperatorGuid;
@@ -51,4 +51,4 @@ bool OperatorSettingsReader::Read(Kel_Channel* op, OperatorSettings* out) const 
     return true;
 }
 
-}  // namespace demo
+}  // namespace vop_host

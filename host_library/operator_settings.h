@@ -4,8 +4,8 @@
 // three float32; present exactly when the operator saves its value), and
 // its value through the vector channel interface. The host never needs the
 // module's class.
-#ifndef DEMO_OPERATOR_SETTINGS_H
-#define DEMO_OPERATOR_SETTINGS_H
+#ifndef VOP_HOST_OPERATOR_SETTINGS_H
+#define VOP_HOST_OPERATOR_SETTINGS_H
 
 #include <cstdint>
 #include <string>
@@ -14,7 +14,7 @@
 #include "framework/tagged_blocks.h"
 #include "kel/kel_file.h"
 
-namespace demo {
+namespace vop_host {
 
 // Whether a channel was created by the vector operator module.
 bool IsOperator(const Kel_Channel* channel);
@@ -43,6 +43,6 @@ private:
     Kel_ChannelGroup group_;
 };
 
-}  // namespace demo
+}  // namespace vop_host
 
-#endif  // DEMO_OPERATOR_SETTINGS_H
+#endif  // VOP_HOST_OPERATOR_SETTINGS_H

@@ -6,7 +6,7 @@
 #include "loader_platform.h"
 #include "vop/guids.h"
 
-namespace demo {
+namespace vop_host {
 namespace {
 
 std::string Fail(std::string* error, const std::string& message) {
@@ -29,14 +29,14 @@ bool RecordName(const TypeRecord& record, std::string* name) {
 // SDK's types are what every host makes, so clang's check of the function
 // type called through a pointer does not apply to these two.
 #if defined(__clang__)
-#define DEMO_ENTRY_CALL __attribute__((no_sanitize("function")))
+#define VOP_HOST_ENTRY_CALL __attribute__((no_sanitize("function")))
 #else
-#define DEMO_ENTRY_CALL
+#define VOP_HOST_ENTRY_CALL
 #endif
 
 namespace {
-DEMO_ENTRY_CALL const TypeRecord* CallGetType(Kel_GetTypeFunction getType) { return getType(); }
-DEMO_ENTRY_CALL Kel_Channel* CallInitDll(Kel_InitDllFunction initDll) { return initDll(); }
+VOP_HOST_ENTRY_CALL const TypeRecord* CallGetType(Kel_GetTypeFunction getType) { return getType(); }
+VOP_HOST_ENTRY_CALL Kel_Channel* CallInitDll(Kel_InitDllFunction initDll) { return initDll(); }
 }  // namespace
 
 ModuleExpectation VectorOperatorExpectation() {
@@ -168,4 +168,4 @@ bool RegisterVectorOperator(Kel_Framework& framework, PluginFolder& folder, std:
     return true;
 }
 
-}  // namespace demo
+}  // namespace vop_host

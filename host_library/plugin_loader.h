@@ -5,8 +5,8 @@
 //
 // Paths are only ever built from the plug-in folder and a GUID that the
 // host itself asks for, never from scene input.
-#ifndef DEMO_PLUGIN_LOADER_H
-#define DEMO_PLUGIN_LOADER_H
+#ifndef VOP_HOST_PLUGIN_LOADER_H
+#define VOP_HOST_PLUGIN_LOADER_H
 
 #include <memory>
 #include <string>
@@ -16,7 +16,7 @@
 #include "kel/module_entry.h"
 #include "kel/records.h"
 
-namespace demo {
+namespace vop_host {
 
 // One loaded library; unloaded when destroyed.
 class SharedLibrary {
@@ -113,6 +113,6 @@ void RegisterModule(Kel_Framework& framework, const ChannelModule& module);
 // Loads the vector operator module from the folder (once) and registers it.
 bool RegisterVectorOperator(Kel_Framework& framework, PluginFolder& folder, std::string* error);
 
-}  // namespace demo
+}  // namespace vop_host
 
-#endif  // DEMO_PLUGIN_LOADER_H
+#endif  // VOP_HOST_PLUGIN_LOADER_H

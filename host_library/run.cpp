@@ -11,7 +11,7 @@
 #include "kel/guids.h"
 #include "operator_settings.h"
 
-namespace demo {
+namespace vop_host {
 namespace {
 
 bool Fail(std::string* error, const std::string& message) {
@@ -95,7 +95,7 @@ bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Pro
     if (!CheckLinkDepth(framework, &depth, error)) return false;
     std::vector<std::pair<std::string, Kel_Channel*>> shown;
     if (!ChannelsShown(framework, settings, r.frames, &shown, error)) return false;
-    DemoCursorChannel* cursor = HostCursor(framework);
+    CursorPathChannel* cursor = HostCursor(framework);
     r.hasCursor = cursor != nullptr;
     FrameStep step(framework, cursor, HostCamera(framework), shown);
     PrepareSeries(framework, step, &r);
@@ -136,13 +136,13 @@ void HostDefaults::ShareWith(Kel_Framework& framework) {
     framework.SetSharedChannel(vop::CursorChannelGuid, &cursor_);
 }
 
-DemoCameraChannel* HostDefaults::Camera(const Kel_Framework& framework) {
-    DemoCameraChannel* own = HostCamera(framework);
+CameraChannel* HostDefaults::Camera(const Kel_Framework& framework) {
+    CameraChannel* own = HostCamera(framework);
     return own != nullptr ? own : &camera_;
 }
 
-DemoCursorChannel* HostDefaults::Cursor(const Kel_Framework& framework) {
-    DemoCursorChannel* own = HostCursor(framework);
+CursorPathChannel* HostDefaults::Cursor(const Kel_Framework& framework) {
+    CursorPathChannel* own = HostCursor(framework);
     return own != nullptr ? own : &cursor_;
 }
 
@@ -162,7 +162,7 @@ bool RunSession(Kel_Framework& framework, const SceneSettings& settings, const s
     if (!ChannelsShown(framework, settings, r.frames, &shown, error)) return false;
     // The graph's own cursor and camera, or the host's; and the frame step
     // over them, made again for each graph built anew.
-    DemoCameraChannel* camera = nullptr;
+    CameraChannel* camera = nullptr;
     std::unique_ptr<FrameStep> step;
     auto follow = [&] {
         camera = defaults.Camera(framework);
@@ -216,4 +216,4 @@ bool RunSession(Kel_Framework& framework, const SceneSettings& settings, const s
     return true;
 }
 
-}  // namespace demo
+}  // namespace vop_host

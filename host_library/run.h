@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "demo_channels.h"
+#include "channel_types.h"
 #include "framework/kel_framework.h"
 #include "session.h"
 
-namespace demo {
+namespace vop_host {
 
 // The values of one channel over the frames.
 struct Series {
@@ -63,12 +63,12 @@ public:
     HostDefaults& operator=(const HostDefaults&) = delete;
     void ShareWith(Kel_Framework& framework);
     // The graph's own camera and cursor, or these.
-    DemoCameraChannel* Camera(const Kel_Framework& framework);
-    DemoCursorChannel* Cursor(const Kel_Framework& framework);
+    CameraChannel* Camera(const Kel_Framework& framework);
+    CursorPathChannel* Cursor(const Kel_Framework& framework);
 
 private:
-    DemoCameraChannel camera_;
-    DemoCursorChannel cursor_;
+    CameraChannel camera_;
+    CursorPathChannel cursor_;
 };
 
 // Builds the graph anew in the framework (its defaults shared again
@@ -85,6 +85,6 @@ bool RunSession(Kel_Framework& framework, const SceneSettings& settings, const s
                 HostDefaults& defaults, const Rebuild& rebuild, const Progress& progress, RunResult* result,
                 std::string* error);
 
-}  // namespace demo
+}  // namespace vop_host
 
 #endif  // HOST_LIBRARY_RUN_H

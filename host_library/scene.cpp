@@ -18,7 +18,7 @@
 #include "suggest.h"
 #include "toml_pieces.h"
 
-namespace demo {
+namespace vop_host {
 
 const char* KindName(ChannelKind kind) {
     switch (kind) {
@@ -1410,4 +1410,4 @@ bool ParseScene(std::string_view text, const std::string& file, Scene* scene, Di
     return parser.Run() && !reader.Failed();
 }
 
-}  // namespace demo
+}  // namespace vop_host

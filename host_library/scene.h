@@ -1,4 +1,4 @@
-// Scenes of the demo host: a TOML file that describes the channels of a
+// Scenes: a TOML file that describes the channels of a
 // graph, the camera and the cursor, the vector operators with their
 // operation codes and operand links, and how long to run.
 //
@@ -6,8 +6,8 @@
 // is built: unknown keys, wrong value types, duplicate names, links to
 // unknown channels or to channels of the wrong kind. Every problem is
 // reported with the file, line and column it is about.
-#ifndef DEMO_SCENE_H
-#define DEMO_SCENE_H
+#ifndef VOP_HOST_SCENE_H
+#define VOP_HOST_SCENE_H
 
 #include <cstdint>
 #include <memory>
@@ -15,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
-#include "demo_channels.h"
+#include "channel_types.h"
 #include "diagnostics.h"
 #include "stop.h"
 #include "track.h"
 
-namespace demo {
+namespace vop_host {
 
 // The interface a channel of the scene offers.
 enum class ChannelKind { Vector, Float, Matrix, Object, Device, Cursor };
@@ -108,6 +108,6 @@ inline constexpr std::size_t kMaxSceneBytes = std::size_t{64} << 20;
 bool ParseScene(std::string_view text, const std::string& file, Scene* scene, Diagnostics* diagnostics,
                 const StopRequest& stop = {});
 
-}  // namespace demo
+}  // namespace vop_host
 
-#endif  // DEMO_SCENE_H
+#endif  // VOP_HOST_SCENE_H

@@ -12,7 +12,7 @@
 #include "scene_reader_api.h"
 #endif
 
-namespace demo {
+namespace vop_host {
 
 #if defined(VOP_HOST_READS_SCENES)
 
@@ -128,4 +128,4 @@ bool SceneToProject(const std::string&, const std::vector<unsigned char>&, Kel_F
 
 #endif
 
-}  // namespace demo
+}  // namespace vop_host

@@ -11,7 +11,7 @@
 
 #include "framework/kel_framework.h"
 
-namespace demo {
+namespace vop_host {
 
 // The project file of a scene's text; false with the first error, as
 // "scene.toml:12:5: message". framework holds the types the scene's graph
@@ -19,6 +19,6 @@ namespace demo {
 bool SceneToProject(const std::string& path, const std::vector<unsigned char>& text, Kel_Framework& framework,
                     std::vector<unsigned char>* project, std::string* error);
 
-}  // namespace demo
+}  // namespace vop_host
 
 #endif  // HOST_LIBRARY_SCENE_PROJECT_H

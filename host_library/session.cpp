@@ -9,7 +9,7 @@
 #include "framework/le_bytes.h"
 #include "scene.h"
 
-namespace demo {
+namespace vop_host {
 namespace {
 
 // The flags of a record.
@@ -308,4 +308,4 @@ bool SessionWriter::Write(const std::vector<unsigned char>& bytes, std::string* 
     return false;
 }
 
-}  // namespace demo
+}  // namespace vop_host

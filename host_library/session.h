@@ -18,7 +18,7 @@
 
 #include "frame_step.h"
 
-namespace demo {
+namespace vop_host {
 
 inline constexpr unsigned char kSessionMagic[8] = {'V', 'O', 'P', 'S', 'E', 'S', 'S', 0};
 inline constexpr std::uint32_t kSessionVersion = 1;
@@ -83,6 +83,6 @@ private:
     std::vector<unsigned char> record_;
 };
 
-}  // namespace demo
+}  // namespace vop_host
 
 #endif  // HOST_LIBRARY_SESSION_H

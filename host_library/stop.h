@@ -11,7 +11,7 @@
 
 #include <functional>
 
-namespace demo {
+namespace vop_host {
 
 // True once the step should stop; an empty one never stops it. Asked on
 // the thread that runs the step, so it must be cheap and must not block.
@@ -35,6 +35,6 @@ private:
     bool stopped_ = false;
 };
 
-}  // namespace demo
+}  // namespace vop_host
 
 #endif  // HOST_LIBRARY_STOP_H

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <utility>
 
-namespace demo {
+namespace vop_host {
 namespace {
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
@@ -154,4 +154,4 @@ std::string JoinChoices(const std::vector<std::string>& choices, const char* las
     return out;
 }
 
-}  // namespace demo
+}  // namespace vop_host

@@ -1,12 +1,12 @@
 // "Did you mean": the choice closest to a word that names none of them,
 // for command names, options, keys, operation names and channel names.
-#ifndef DEMO_SUGGEST_H
-#define DEMO_SUGGEST_H
+#ifndef VOP_HOST_SUGGEST_H
+#define VOP_HOST_SUGGEST_H
 
 #include <string>
 #include <vector>
 
-namespace demo {
+namespace vop_host {
 
 // The number of single-character insertions, deletions, substitutions
 // and swaps of neighbours that turn a into b; letters that differ only in
@@ -32,6 +32,6 @@ std::string DidYouMeanOrPart(const std::string& word, const std::vector<std::str
 // "a, b and c"
 std::string JoinChoices(const std::vector<std::string>& choices, const char* last = " and ");
 
-}  // namespace demo
+}  // namespace vop_host
 
-#endif  // DEMO_SUGGEST_H
+#endif  // VOP_HOST_SUGGEST_H

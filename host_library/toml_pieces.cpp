@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace demo {
+namespace vop_host {
 namespace {
 
 bool IsBareKey(char c) {
@@ -290,4 +290,4 @@ std::size_t TomlListSlices::Count(std::string_view text, const TomlList& list) {
     return n;
 }
 
-}  // namespace demo
+}  // namespace vop_host

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace demo {
+namespace vop_host {
 
 // A place in the text: its byte, and its line and column (from 1, the
 // column in characters, as the parser counts them).
@@ -83,6 +83,6 @@ private:
     TomlPlace at_;
 };
 
-}  // namespace demo
+}  // namespace vop_host
 
 #endif  // HOST_LIBRARY_TOML_PIECES_H

@@ -7,7 +7,7 @@
 
 #include "framework/le_bytes.h"
 
-namespace demo {
+namespace vop_host {
 Track::Track() : mode_(Mode::Keys), components_(0) {}
 
 Track Track::Constant(std::vector<float> value) {
@@ -168,4 +168,4 @@ bool GetString(const unsigned char* data, std::size_t size, std::size_t* at, std
     return true;
 }
 
-}  // namespace demo
+}  // namespace vop_host

@@ -1,4 +1,4 @@
-// Animation tracks of the demo host: a value of one or more float32
+// Animation tracks of a scene: a value of one or more float32
 // components that changes from frame to frame.
 //
 // Three modes:
@@ -11,15 +11,15 @@
 // A host that plays tracks by elapsed time evaluates them between two
 // frames as well (a fraction of the way from one to the next): key tracks
 // and ramps are interpolated there as between keys, step tracks hold.
-#ifndef DEMO_TRACK_H
-#define DEMO_TRACK_H
+#ifndef VOP_HOST_TRACK_H
+#define VOP_HOST_TRACK_H
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace demo {
+namespace vop_host {
 
 // Limits of what a project file holds, the same for writing and reading:
 // larger tracks and texts are taken for damage when read, and are refused
@@ -77,12 +77,12 @@ private:
 
 bool operator==(const Track& a, const Track& b);
 
-// Texts of the demo's project blocks: the length (uint32, little-endian,
+// Texts of the hosts' project blocks: the length (uint32, little-endian,
 // at most kMaxString) and the bytes. Numbers use the framework's codec
 // (framework/le_bytes.h).
 void PutString(std::vector<unsigned char>* out, const std::string& text);
 bool GetString(const unsigned char* data, std::size_t size, std::size_t* at, std::string* out);
 
-}  // namespace demo
+}  // namespace vop_host
 
-#endif  // DEMO_TRACK_H
+#endif  // VOP_HOST_TRACK_H

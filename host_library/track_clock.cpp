@@ -5,7 +5,7 @@
 
 #include "scene.h"
 
-namespace demo {
+namespace vop_host {
 
 double SceneFrameSeconds(const SceneSettings& settings, std::int64_t frame) {
     float step = 1.0f;
@@ -74,4 +74,4 @@ void TrackClock::Place() {
     if (!(fraction_ >= 0.0)) fraction_ = 0.0;
 }
 
-}  // namespace demo
+}  // namespace vop_host

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "demo_channels.h"
+#include "channel_types.h"
 
-namespace demo {
+namespace vop_host {
 
 // How long a scene's frame lasts when it is played by elapsed time: its
 // time step, in seconds. A frame whose time step is not a positive finite
@@ -54,6 +54,6 @@ private:
     std::uint64_t wraps_ = 0;
 };
 
-}  // namespace demo
+}  // namespace vop_host
 
 #endif  // HOST_LIBRARY_TRACK_CLOCK_H

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "demo_channels.h"
+#include "channel_types.h"
 #include "framework/kel_framework.h"
 #include "vop/entry.h"
 #include "plugin_loader.h"
@@ -50,15 +50,15 @@ extern "C" __declspec(dllexport) int __cdecl VopSceneToProject(const char* path,
         }
         const std::vector<unsigned char> scene(text, text + size);
         Kel_Framework framework;
-        demo::RegisterDemoTypes(framework);
-        demo::ChannelModule module;
+        vop_host::RegisterHostTypes(framework);
+        vop_host::ChannelModule module;
         module.record = *GetType();
         module.getType = reinterpret_cast<Kel_GetTypeFunction>(&GetType);
         module.initDll = reinterpret_cast<Kel_InitDllFunction>(&InitDLL);
-        demo::RegisterModule(framework, module);
+        vop_host::RegisterModule(framework, module);
         std::vector<unsigned char> bytes;
         std::string error;
-        if (!demo::SceneToProject(name, scene, framework, &bytes, &error)) {
+        if (!vop_host::SceneToProject(name, scene, framework, &bytes, &error)) {
             Give(message, context, error);
             return 0;
         }

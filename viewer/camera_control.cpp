@@ -18,7 +18,7 @@ SceneCamera SceneCameraOf(Kel_DeviceChannel& device) {
     SceneCamera scene;
     // The host's device channels are cameras of the host library
     // (SceneHost::Device): the scene's own or the default one.
-    scene.config = &static_cast<demo::DemoCameraChannel&>(device).Config();
+    scene.config = &static_cast<vop_host::CameraChannel&>(device).Config();
     D3DMATRIX view{};
     if (IDirect3DDevice8* d3d = device.GetDevice()) d3d->GetTransform(D3DTS_VIEW, &view);
     static_assert(sizeof scene.view == sizeof view, "device matrices are sixteen float32");
@@ -56,7 +56,7 @@ void CameraControl::Grab(const SceneCamera& scene) {
     const V up{m.m[0][1], m.m[1][1], m.m[2][1]};
     const V forward{m.m[0][2], m.m[1][2], m.m[2][2]};
     const V eye = (right * m.m[3][0] + up * m.m[3][1] + forward * m.m[3][2]) * -1.0;
-    const demo::CameraConfig& config = *scene.config;
+    const vop_host::CameraConfig& config = *scene.config;
 
     Orbit o;
     o.distance = Dot(Of(config.at.At(0)) - eye, forward);
@@ -96,7 +96,7 @@ bool CameraControl::Handle(const PointerEvent& event, const SceneCamera& scene, 
             drag_.x0 = event.x;
             drag_.y0 = event.y;
             drag_.start = orbit_;
-            const demo::CameraPose pose = Pose(width, height);
+            const vop_host::CameraPose pose = Pose(width, height);
             const D3DXMATRIX& m = pose.view;
             drag_.right = V{m.m[0][0], m.m[1][0], m.m[2][0]};
             drag_.up = V{m.m[0][1], m.m[1][1], m.m[2][1]};
@@ -186,8 +186,8 @@ void CameraControl::BackToScene() {
     dragging_ = false;
 }
 
-demo::CameraPose CameraControl::Pose(int width, int height) const {
-    demo::CameraPose pose;
+vop_host::CameraPose CameraControl::Pose(int width, int height) const {
+    vop_host::CameraPose pose;
     if (!inHand_) return pose;
     pose.set = true;
     const V eye = Eye(orbit_);

@@ -32,7 +32,7 @@
 
 #include <vector>
 
-#include "demo_channels.h"
+#include "channel_types.h"
 #include "frame_step.h"
 #include "input_events.h"
 #include "scene_host.h"
@@ -53,9 +53,9 @@ struct Vector3d {
 
 struct SceneCamera {
     D3DXMATRIX view = {};
-    const demo::CameraConfig* config = nullptr;
+    const vop_host::CameraConfig* config = nullptr;
 };
-// The camera of a host's device channel (a DemoCameraChannel) as it stands.
+// The camera of a host's device channel (a CameraChannel) as it stands.
 SceneCamera SceneCameraOf(Kel_DeviceChannel& device);
 
 class CameraControl {
@@ -68,7 +68,7 @@ public:
     void BackToScene();
     bool InHand() const { return inHand_; }
     // The pose for a client area of this size (set only while in hand).
-    demo::CameraPose Pose(int width, int height) const;
+    vop_host::CameraPose Pose(int width, int height) const;
 
 private:
     struct Orbit {

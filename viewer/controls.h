@@ -28,7 +28,7 @@ public:
     // pictures, the mouse and the camera's keys left alone.
     void Take(const WindowEvents& events, SceneHost& host, int width, int height, bool camera);
     // The camera in the hand, for the frame's input (FrameInput::camera).
-    demo::CameraPose Camera(int width, int height) const { return camera_.Pose(width, height); }
+    vop_host::CameraPose Camera(int width, int height) const { return camera_.Pose(width, height); }
     // The overlay's status: what the host tells, whether the frame's camera
     // is the user's, and the help and the passing message.
     Status MakeStatus(const std::string& title, const std::string& error, bool paused, bool userCamera);

@@ -93,7 +93,7 @@ struct SceneFile {
         HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
-            *error = path + ": cannot be opened: " + demo::WindowsErrorText(GetLastError());
+            *error = path + ": cannot be opened: " + vop_host::WindowsErrorText(GetLastError());
             return false;
         }
         LARGE_INTEGER length{};
@@ -136,7 +136,7 @@ std::string ColoursLine(const viewer::SceneHost& host) {
     return line;
 }
 
-std::string FrameLine(long frame, const demo::FrameInput& input, const viewer::SceneHost& host,
+std::string FrameLine(long frame, const vop_host::FrameInput& input, const viewer::SceneHost& host,
                       const viewer::Projection& projection, const POINT& client) {
     const CursorPoint screen = input.cursor.point;
     std::string line = "frame " + std::to_string(frame) + " cursor " + std::to_string(screen.x) + " " +
@@ -174,7 +174,7 @@ class Viewer {
 public:
     explicit Viewer(const Options& options)
         : options_(options),
-          plugins_(options.plugins.empty() ? demo::ExecutableFolder() : options.plugins, demo::MakePlatformLoader()),
+          plugins_(options.plugins.empty() ? vop_host::ExecutableFolder() : options.plugins, vop_host::MakePlatformLoader()),
           controls_(options.pictures) {}
 
     int Run() {
@@ -192,7 +192,7 @@ public:
                 continue;
             }
             if (Replaying() && replayAt_ == replay_.size()) break;
-            const demo::FrameInput input = Frame(now);
+            const vop_host::FrameInput input = Frame(now);
             Show(input);
             const double after = clock_.Now();
             Title(after);
@@ -216,9 +216,9 @@ private:
     // window, the graph and the session to record.
     bool Start() {
         std::string error;
-        const demo::ChannelModule* module = plugins_.Load(demo::VectorOperatorExpectation(), &error);
-        if (module == nullptr) return Fail(demo::TerminalText(error));
-        if (Replaying() && !demo::ReadSessionFile(options_.replay, &replay_, &error)) return Fail(error);
+        const vop_host::ChannelModule* module = plugins_.Load(vop_host::VectorOperatorExpectation(), &error);
+        if (module == nullptr) return Fail(vop_host::TerminalText(error));
+        if (Replaying() && !vop_host::ReadSessionFile(options_.replay, &replay_, &error)) return Fail(error);
         file_.path = options_.scene;
         bool gone = false;
         file_.Changed(&gone);
@@ -237,8 +237,8 @@ private:
                          display_.Width(), display_.Height(), width, height);
         }
         host_.reset(new viewer::SceneHost(display_.Window(), display_.Device(), *module, options_.pickScreenCoordinates));
-        if (!host_->LoadFile(file_.path, bytes_, &error)) return Fail(demo::TerminalText(error));
-        tracks_.reset(new demo::TrackClock(host_->Settings()));
+        if (!host_->LoadFile(file_.path, bytes_, &error)) return Fail(vop_host::TerminalText(error));
+        tracks_.reset(new vop_host::TrackClock(host_->Settings()));
         if (!options_.record.empty() && !record_.Open(options_.record, &error)) return Fail(error);
         return true;
     }
@@ -276,7 +276,7 @@ private:
             std::string error;
             const bool restarted = host_->Restart(&error);
             loadError_ = restarted ? std::string() : error;
-            Line(restarted ? "restarted" : "restart failed " + demo::TerminalText(error));
+            Line(restarted ? "restarted" : "restart failed " + vop_host::TerminalText(error));
             if (restarted) Rebuilt(true);
             reportNext_ = true;
         }
@@ -288,7 +288,7 @@ private:
         if (events.time.scrub != 0.0) {
             // The scrub's time step: the time it moved, at the frame's own
             // length (negative back).
-            const double seconds = events.time.scrub * demo::SceneFrameSeconds(host_->Settings(), tracks_->Frame());
+            const double seconds = events.time.scrub * vop_host::SceneFrameSeconds(host_->Settings(), tracks_->Frame());
             tracks_->Scrub(events.time.scrub);
             if (paused_) EvaluateOnce(static_cast<float>(seconds));
             reportNext_ = true;
@@ -337,7 +337,7 @@ private:
             gone_ = gone;
             if (gone) {
                 loadError_ = file_.path + ": the file is gone (deleted or renamed); the last graph runs on";
-                Line("reload failed " + demo::TerminalText(loadError_));
+                Line("reload failed " + vop_host::TerminalText(loadError_));
                 reportNext_ = true;
                 lastTitle_ = -1.0;
             }
@@ -350,12 +350,12 @@ private:
             Line(ColoursLine(*host_));
             // The tracks go on from where they were, in the new loop.
             const double at = double(tracks_->Frame()) + tracks_->Fraction();
-            tracks_.reset(new demo::TrackClock(host_->Settings()));
+            tracks_.reset(new vop_host::TrackClock(host_->Settings()));
             tracks_->Scrub(at);
             Rebuilt(false);
         } else {
             loadError_ = error;
-            Line("reload failed " + demo::TerminalText(error));
+            Line("reload failed " + vop_host::TerminalText(error));
         }
         reportNext_ = true;
         lastTitle_ = -1.0;
@@ -396,11 +396,11 @@ private:
     // The frame's input (the mouse and the clock, or the session's frame),
     // then the frame: the graph stepped, or only held while paused; and
     // its record.
-    demo::FrameInput Frame(double now) {
+    vop_host::FrameInput Frame(double now) {
         const double step = now - last_;
         last_ = now;
         const POINT origin = display_.ClientOrigin();
-        demo::SessionFrame frame;
+        vop_host::SessionFrame frame;
         if (Replaying()) {
             frame = ReplayFrame(CursorPoint{origin.x, origin.y});
         } else {
@@ -428,8 +428,8 @@ private:
 
     // The mouse, the time step (the frame's real duration, or a step's or
     // scrub's own), the track time and the client area.
-    demo::FrameInput LiveInput(double step) {
-        demo::FrameInput input;
+    vop_host::FrameInput LiveInput(double step) {
+        vop_host::FrameInput input;
         input.cursor = viewer::SampleMouse();
         input.timeStep = evaluateOnce_ ? onceStep_ : static_cast<float>(step);
         // A running frame moves the tracks on by its own time step; a
@@ -446,31 +446,31 @@ private:
 
     // The session's next frame, its cursor moved with the window (held
     // while the replay is paused); a graph it built anew is built anew.
-    demo::SessionFrame ReplayFrame(CursorPoint origin) {
+    vop_host::SessionFrame ReplayFrame(CursorPoint origin) {
         if (paused_) {
-            demo::SessionFrame held;
+            vop_host::SessionFrame held;
             held.input = lastInput_;
             held.evaluated = false;
             return held;
         }
-        const demo::SessionFrame& recorded = replay_[replayAt_++];
+        const vop_host::SessionFrame& recorded = replay_[replayAt_++];
         if (recorded.rebuilt && replayAt_ > 1) {
             std::string error;
             if (host_->Restart(&error)) {
                 Line("restarted");
             } else {
-                Line("restart failed " + demo::TerminalText(error));
+                Line("restart failed " + vop_host::TerminalText(error));
             }
         }
-        demo::SessionFrame frame = recorded;
-        frame.input.cursor = demo::MovedCursor(recorded, origin);
+        vop_host::SessionFrame frame = recorded;
+        frame.input.cursor = vop_host::MovedCursor(recorded, origin);
         frame.origin = origin;
         lastInput_ = frame.input;
         return frame;
     }
 
     // The frame drawn, checked when asked, presented, and its lines.
-    void Show(const demo::FrameInput& input) {
+    void Show(const vop_host::FrameInput& input) {
         const double start = clock_.Now();
         const viewer::Projection projection(host_->Device());
         viewer::Sketch sketch;
@@ -548,17 +548,17 @@ private:
     }
 
     const Options& options_;
-    demo::PluginFolder plugins_;
+    vop_host::PluginFolder plugins_;
     SceneFile file_;
     std::vector<unsigned char> bytes_;
     viewer::Display display_;
     std::unique_ptr<viewer::SceneHost> host_;
     viewer::Controls controls_;
-    std::unique_ptr<demo::TrackClock> tracks_;
-    std::vector<demo::SessionFrame> replay_;
+    std::unique_ptr<vop_host::TrackClock> tracks_;
+    std::vector<vop_host::SessionFrame> replay_;
     std::size_t replayAt_ = 0;
-    demo::FrameInput lastInput_;
-    demo::SessionWriter record_;
+    vop_host::FrameInput lastInput_;
+    vop_host::SessionWriter record_;
     std::string recordError_;
 
     viewer::Clock clock_;

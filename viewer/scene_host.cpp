@@ -11,8 +11,8 @@
 
 namespace viewer {
 
-demo::CursorSample SampleMouse() {
-    demo::CursorSample sample;
+vop_host::CursorSample SampleMouse() {
+    vop_host::CursorSample sample;
     POINT screen{0, 0};
     sample.onScreen = GetCursorPos(&screen) != 0;
     if (sample.onScreen) sample.point = CursorPoint{screen.x, screen.y};
@@ -20,14 +20,14 @@ demo::CursorSample SampleMouse() {
     return sample;
 }
 
-SceneHost::SceneHost(HWND window, IDirect3DDevice8* device, const demo::ChannelModule& module,
+SceneHost::SceneHost(HWND window, IDirect3DDevice8* device, const vop_host::ChannelModule& module,
                      bool pickScreenCoordinates)
     : window_(window),
       device_(device),
       module_(module),
       pickScreenCoordinates_(pickScreenCoordinates),
-      defaultCamera_(new demo::DemoCameraChannel()),
-      defaultCursor_(new demo::DemoCursorChannel()) {
+      defaultCamera_(new vop_host::CameraChannel()),
+      defaultCursor_(new vop_host::CursorPathChannel()) {
     defaultCamera_->SetDevice(device_);
     defaultCamera_->SetWindowHandle(pickScreenCoordinates_ ? GetDesktopWindow() : window_);
 }
@@ -39,13 +39,13 @@ SceneHost::~SceneHost() {
 
 std::unique_ptr<Kel_Framework> SceneHost::MakeFramework() {
     std::unique_ptr<Kel_Framework> framework(new Kel_Framework());
-    demo::RegisterDemoTypes(*framework);
-    demo::RegisterModule(*framework, module_);
+    vop_host::RegisterHostTypes(*framework);
+    vop_host::RegisterModule(*framework, module_);
     // The scene's camera on the window's device.
     IDirect3DDevice8* device = device_;
     HWND window = pickScreenCoordinates_ ? GetDesktopWindow() : window_;
-    framework->RegisterType(demo::CameraGuid, vop::DeviceChannelGuid, "Camera", [device, window]() -> Kel_Channel* {
-        auto* camera = new demo::DemoCameraChannel();
+    framework->RegisterType(vop_host::CameraGuid, vop::DeviceChannelGuid, "Camera", [device, window]() -> Kel_Channel* {
+        auto* camera = new vop_host::CameraChannel();
         camera->SetDevice(device);
         camera->SetWindowHandle(window);
         return camera;
@@ -80,7 +80,7 @@ bool SceneHost::LoadFile(const std::string& path, const std::vector<unsigned cha
     std::vector<unsigned char> built;
     if (!project) {
         std::unique_ptr<Kel_Framework> scratch = MakeFramework();
-        if (!demo::SceneToProject(path, bytes, *scratch, &built, &message)) {
+        if (!vop_host::SceneToProject(path, bytes, *scratch, &built, &message)) {
             // The scene reader's messages begin with the place in the file.
             *error = message.compare(0, path.size(), path) == 0 ? message : path + ": " + message;
             return false;
@@ -104,36 +104,36 @@ void SceneHost::Adopt(std::unique_ptr<Kel_Framework> framework) {
     framework_ = std::move(framework);
     Kel_Framework& fw = *framework_;
 
-    demo::DemoCameraChannel* camera = demo::HostCamera(fw);
+    vop_host::CameraChannel* camera = vop_host::HostCamera(fw);
     camera_ = camera != nullptr ? camera : defaultCamera_.get();
     // The mouse moves the cursor, not its path.
-    demo::DemoCursorChannel* cursor = demo::HostCursor(fw);
-    const demo::DemoSceneChannel* settings = demo::FindSettings(fw);
+    vop_host::CursorPathChannel* cursor = vop_host::HostCursor(fw);
+    const vop_host::SceneSettingsChannel* settings = vop_host::FindSettings(fw);
     title_ = settings != nullptr ? settings->Settings().title : std::string();
-    settings_ = settings != nullptr ? settings->Settings() : demo::SceneSettings();
+    settings_ = settings != nullptr ? settings->Settings() : vop_host::SceneSettings();
 
     // The settings' channels to show, or every operator.
     std::vector<std::pair<std::string, Kel_Channel*>> show;
     if (settings != nullptr && !settings->Settings().show.empty()) {
         for (const std::string& name : settings->Settings().show) {
-            if (Kel_Channel* channel = demo::FindChannel(fw, name)) show.emplace_back(name, channel);
+            if (Kel_Channel* channel = vop_host::FindChannel(fw, name)) show.emplace_back(name, channel);
         }
     } else {
         for (Kel_Channel* channel : fw.Channels()) {
-            if (demo::IsOperator(channel)) show.emplace_back(channel->GetChannelName(), channel);
+            if (vop_host::IsOperator(channel)) show.emplace_back(channel->GetChannelName(), channel);
         }
     }
-    frames_.reset(new demo::FrameStep(fw, cursor != nullptr ? cursor : defaultCursor_.get(), camera_, show));
-    for (const demo::ShownChannel& channel : frames_->Shown()) {
+    frames_.reset(new vop_host::FrameStep(fw, cursor != nullptr ? cursor : defaultCursor_.get(), camera_, show));
+    for (const vop_host::ShownChannel& channel : frames_->Shown()) {
         ShownValue shown;
-        static_cast<demo::ShownChannel&>(shown) = channel;
+        static_cast<vop_host::ShownChannel&>(shown) = channel;
         shown_.push_back(std::move(shown));
     }
 }
 
-void SceneHost::Hold(const demo::FrameInput& input) { frames_->Hold(input); }
+void SceneHost::Hold(const vop_host::FrameInput& input) { frames_->Hold(input); }
 
-void SceneHost::Step(const demo::FrameInput& input) {
+void SceneHost::Step(const vop_host::FrameInput& input) {
     frames_->Advance(input);
     LARGE_INTEGER before, after;
     QueryPerformanceCounter(&before);
@@ -144,7 +144,7 @@ void SceneHost::Step(const demo::FrameInput& input) {
 }
 
 void SceneHost::KeepTrails() {
-    const std::vector<demo::ShownChannel>& values = frames_->Shown();
+    const std::vector<vop_host::ShownChannel>& values = frames_->Shown();
     for (std::size_t i = 0; i < shown_.size(); ++i) {
         ShownValue& shown = shown_[i];
         shown.value = values[i].value;

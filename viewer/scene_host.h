@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "demo_channels.h"
+#include "channel_types.h"
 #include "frame_step.h"
 #include "framework/kel_framework.h"
 #include "plugin_loader.h"
@@ -22,11 +22,11 @@ namespace viewer {
 // (screen coordinates) and the state, 1 while the left button is held.
 // Sampled once before any evaluation of the frame, so that every pick of
 // the frame and the frame's line of output see the same point.
-demo::CursorSample SampleMouse();
+vop_host::CursorSample SampleMouse();
 
 // A shown channel: its value of the frame and, for picks and filters, the
 // values of the last frames.
-struct ShownValue : demo::ShownChannel {
+struct ShownValue : vop_host::ShownChannel {
     std::vector<D3DXVECTOR3> trail;  // oldest first
 };
 
@@ -39,7 +39,7 @@ inline constexpr std::size_t kTrailFrames = 48;
 class SceneHost {
 public:
     // The module creates the graphs' operators; it outlives the host.
-    SceneHost(HWND window, IDirect3DDevice8* device, const demo::ChannelModule& module, bool pickScreenCoordinates);
+    SceneHost(HWND window, IDirect3DDevice8* device, const vop_host::ChannelModule& module, bool pickScreenCoordinates);
     ~SceneHost();
     SceneHost(const SceneHost&) = delete;
     SceneHost& operator=(const SceneHost&) = delete;
@@ -58,17 +58,17 @@ public:
     // One frame: the host library's frame step with the frame's input,
     // then the trails of picks and filters. The camera's viewport,
     // projection and screen matrix follow the input's client area.
-    void Step(const demo::FrameInput& input);
+    void Step(const vop_host::FrameInput& input);
     // The cursor and the client area alone (while paused): nothing is
     // evaluated.
-    void Hold(const demo::FrameInput& input);
+    void Hold(const vop_host::FrameInput& input);
 
     const std::vector<ShownValue>& Shown() const { return shown_; }
     Kel_DeviceChannel& Device() const;
     const std::string& Title() const { return title_; }
     // The graph's settings (the scene's frames and time step), or the
     // defaults of a graph without them.
-    const demo::SceneSettings& Settings() const { return settings_; }
+    const vop_host::SceneSettings& Settings() const { return settings_; }
     std::size_t ChannelCount() const;
     // The time spent in evaluating the shown channels, over every frame.
     double EvaluationSeconds() const;
@@ -80,20 +80,20 @@ private:
 
     HWND window_;
     IDirect3DDevice8* device_;
-    const demo::ChannelModule& module_;
+    const vop_host::ChannelModule& module_;
     bool pickScreenCoordinates_;
 
     // Shared by every graph that brings no camera or cursor of its own.
-    std::unique_ptr<demo::DemoCameraChannel> defaultCamera_;
-    std::unique_ptr<demo::DemoCursorChannel> defaultCursor_;
+    std::unique_ptr<vop_host::CameraChannel> defaultCamera_;
+    std::unique_ptr<vop_host::CursorPathChannel> defaultCursor_;
 
     std::unique_ptr<Kel_Framework> framework_;
-    std::unique_ptr<demo::FrameStep> frames_;
+    std::unique_ptr<vop_host::FrameStep> frames_;
     std::vector<unsigned char> bytes_;
-    demo::DemoCameraChannel* camera_ = nullptr;
+    vop_host::CameraChannel* camera_ = nullptr;
     std::vector<ShownValue> shown_;
     std::string title_;
-    demo::SceneSettings settings_;
+    vop_host::SceneSettings settings_;
     long long evaluationTicks_ = 0;
 };
 

@@ -21,7 +21,7 @@ TEST(CodesReference, TheDocumentIsWhatTheProgramWrites) {
         << "docs/codes.md is not current: write it with\n  vop-demo codes --markdown > docs/codes.md";
     // One row per code, with what it computes and the outcome without an
     // operand as the list gives it.
-    for (const demo::OperationInfo& info : demo::Operations()) {
+    for (const vop_host::OperationInfo& info : vop_host::Operations()) {
         const std::string row = "| " + std::to_string(info.code) + " | `" + info.name + "` | " + info.computes + " | ";
         EXPECT_NE(run.out.find(row), std::string::npos) << row;
     }
@@ -38,7 +38,7 @@ TEST(CodesReference, TheDocumentIsWhatTheProgramWrites) {
     EXPECT_NE(run.out.find("| `v0`, `camera` | keeps value | the screen matrix's | [projection.toml]"),
               std::string::npos);
     // Each code's arithmetic, a bar in it kept inside its cell.
-    for (const demo::OperationInfo& info : demo::Operations()) {
+    for (const vop_host::OperationInfo& info : vop_host::Operations()) {
         std::string formula;
         for (const char* c = info.entry->formula; *c != '\0'; ++c) {
             formula += *c == '|' ? std::string("\\|") : std::string(1, *c);
@@ -50,18 +50,18 @@ TEST(CodesReference, TheDocumentIsWhatTheProgramWrites) {
 
 TEST(CodesReference, EachCodesExampleHasAnOperatorOfThatCode) {
     std::set<std::string> named;
-    for (const demo::OperationInfo& info : demo::Operations()) {
+    for (const vop_host::OperationInfo& info : vop_host::Operations()) {
         SCOPED_TRACE(info.name);
         if (info.example[0] == '\0') {
             EXPECT_EQ(info.code, 18) << "only code 18, which does nothing, has no example";
             continue;
         }
         named.insert(info.example);
-        demo::Scene scene;
-        demo::Diagnostics diagnostics;
-        ASSERT_TRUE(demo::ParseScene(ReadFile(demo_test::Example(info.example)), info.example, &scene, &diagnostics));
+        vop_host::Scene scene;
+        vop_host::Diagnostics diagnostics;
+        ASSERT_TRUE(vop_host::ParseScene(ReadFile(demo_test::Example(info.example)), info.example, &scene, &diagnostics));
         bool found = false;
-        for (const demo::OperatorDecl& op : scene.operators) found = found || op.code == info.code;
+        for (const vop_host::OperatorDecl& op : scene.operators) found = found || op.code == info.code;
         EXPECT_TRUE(found) << info.example << " has no operator of code " << info.code;
     }
     // And every example shows some code.

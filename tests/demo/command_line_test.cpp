@@ -128,10 +128,10 @@ TEST(CommandLine, ClosestChoiceAllowsAThirdOfTheWord) {
         {"xyz", ""},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(demo::Closest(c.word, names), c.closest) << c.word;
-    EXPECT_EQ(demo::EditDistance("kitten", "sitting"), 3u);
-    EXPECT_EQ(demo::EditDistance("ab", "ba"), 1u);
-    EXPECT_EQ(demo::EditDistance("Run", "run"), 1u);
+    for (const auto& c : cases) EXPECT_EQ(vop_host::Closest(c.word, names), c.closest) << c.word;
+    EXPECT_EQ(vop_host::EditDistance("kitten", "sitting"), 3u);
+    EXPECT_EQ(vop_host::EditDistance("ab", "ba"), 1u);
+    EXPECT_EQ(vop_host::EditDistance("Run", "run"), 1u);
 }
 
 TEST(CommandLine, TheProgramAnswersAsUsersExpect) {

@@ -52,10 +52,10 @@ std::string ChainScene(int code, int length) {
 }
 
 struct Loaded {
-    Loaded() : folder(std::filesystem::path(VOP_MODULE_FILE).parent_path().string(), demo::MakePlatformLoader()) {
-        demo::RegisterDemoTypes(framework);
+    Loaded() : folder(std::filesystem::path(VOP_MODULE_FILE).parent_path().string(), vop_host::MakePlatformLoader()) {
+        vop_host::RegisterHostTypes(framework);
     }
-    demo::PluginFolder folder;
+    vop_host::PluginFolder folder;
     Kel_Framework framework;
 };
 
@@ -84,16 +84,16 @@ std::size_t StackTouchedBy(const std::function<void()>& work) {
 TEST(DeepGraphs, EachLevelOfNestingFitsTheStackTheHostReserves) {
     Loaded host;
     std::string error;
-    ASSERT_TRUE(demo::RegisterVectorOperator(host.framework, host.folder, &error)) << error;
+    ASSERT_TRUE(vop_host::RegisterVectorOperator(host.framework, host.folder, &error)) << error;
     constexpr int kShallow = 200, kDeep = 600;
     std::size_t worst = 0;
     int worstCode = -1;
-    for (const demo::OperationInfo& op : demo::Operations()) {
+    for (const vop_host::OperationInfo& op : vop_host::Operations()) {
         SCOPED_TRACE(op.code);
-        demo::Scene scene;
-        demo::Diagnostics diagnostics;
-        ASSERT_TRUE(demo::ParseScene(ChainScene(op.code, kDeep), "chain.toml", &scene, &diagnostics));
-        ASSERT_TRUE(demo::BuildGraph(scene, host.framework, &error)) << error;
+        vop_host::Scene scene;
+        vop_host::Diagnostics diagnostics;
+        ASSERT_TRUE(vop_host::ParseScene(ChainScene(op.code, kDeep), "chain.toml", &scene, &diagnostics));
+        ASSERT_TRUE(vop_host::BuildGraph(scene, host.framework, &error)) << error;
         ASSERT_EQ(host.framework.LinkDepth(), std::size_t(kDeep) + 1);
         // The operators come last, in order: the top of a chain of n is
         // the n-th of them.
@@ -115,18 +115,18 @@ TEST(DeepGraphs, EachLevelOfNestingFitsTheStackTheHostReserves) {
     }
     // The host keeps twice what the deepest code takes, at least.
     std::printf("stack per level: %zu bytes (code %d); the host reserves %zu\n", worst, worstCode,
-                demo::StackBytesPerLevel());
+                vop_host::StackBytesPerLevel());
     EXPECT_GT(worst, 0u);
-    EXPECT_LE(2 * worst, demo::StackBytesPerLevel()) << "code " << worstCode;
+    EXPECT_LE(2 * worst, vop_host::StackBytesPerLevel()) << "code " << worstCode;
 }
 
 TEST(DeepGraphs, DepthBeyondTheLimitIsRefusedNamingIt) {
-    EXPECT_GE(demo::kMaxLinkDepth, 1000000u);
-    EXPECT_GE(demo::StackBytesFor(demo::kMaxLinkDepth), demo::kMaxLinkDepth * demo::StackBytesPerLevel());
+    EXPECT_GE(vop_host::kMaxLinkDepth, 1000000u);
+    EXPECT_GE(vop_host::StackBytesFor(vop_host::kMaxLinkDepth), vop_host::kMaxLinkDepth * vop_host::StackBytesPerLevel());
     Kel_Framework framework;
     std::string error;
     std::size_t depth = 0;
-    EXPECT_TRUE(demo::CheckLinkDepth(framework, &depth, &error));
+    EXPECT_TRUE(vop_host::CheckLinkDepth(framework, &depth, &error));
     EXPECT_EQ(depth, 0u);
     Kel_Channel* previous = framework.AddChannel(vop::FloatChannelGuid);
     for (int i = 0; i < 4; ++i) {
@@ -135,15 +135,15 @@ TEST(DeepGraphs, DepthBeyondTheLimitIsRefusedNamingIt) {
         previous = next;
     }
     // Five channels, four links on the chain: four levels.
-    EXPECT_TRUE(demo::CheckLinkDepth(framework, &depth, &error, 4));
+    EXPECT_TRUE(vop_host::CheckLinkDepth(framework, &depth, &error, 4));
     EXPECT_EQ(depth, 4u);
-    EXPECT_FALSE(demo::CheckLinkDepth(framework, &depth, &error, 3));
+    EXPECT_FALSE(vop_host::CheckLinkDepth(framework, &depth, &error, 3));
     EXPECT_EQ(depth, 4u);
     EXPECT_EQ(error, "the graph's links nest 4 levels deep, more than the 3 this host evaluates");
     // One channel without links: no level.
     Kel_Framework single;
     single.AddChannel(vop::FloatChannelGuid);
-    EXPECT_TRUE(demo::CheckLinkDepth(single, &depth, &error, 0));
+    EXPECT_TRUE(vop_host::CheckLinkDepth(single, &depth, &error, 0));
     EXPECT_EQ(depth, 0u);
 }
 
@@ -212,11 +212,11 @@ void ConstantTrack(ProjectBytes& p, const std::vector<float>& value) {
 // sanitizer builds, in which a million take 3 to 7.7 GB with the graph),
 // a quarter of a million, so that the run stays well under 4 GiB.
 TEST(DeepGraphs, AMillionOperatorChainRunsInTheHost) {
-    const std::uint32_t kLength = demo::StackBytesPerLevel() <= 1024 ? 1000000 : 250000;
+    const std::uint32_t kLength = vop_host::StackBytesPerLevel() <= 1024 ? 1000000 : 250000;
     TempDir dir("deep");
     {
         ProjectBytes p(kLength + 2);
-        p.Begin(demo::SceneSettingsGuid);
+        p.Begin(vop_host::SceneSettingsGuid);
         p.Block("KNAM", 8);
         p.Text("settings");
         p.Block("DSCN", 4 + 4 + 20 + 4 + 8);
@@ -227,7 +227,7 @@ TEST(DeepGraphs, AMillionOperatorChainRunsInTheHost) {
         p.U32(4);
         p.Text("last");
         p.End();
-        p.Begin(demo::AnimatedVectorGuid);
+        p.Begin(vop_host::AnimatedVectorGuid);
         p.Block("KNAM", 4);
         p.Text("base");
         p.Block("DVEC", 28);
@@ -274,7 +274,7 @@ TEST(DeepGraphs, AMillionOperatorChainRunsInTheHost) {
 // (1, 0, 0) at its top when every level is evaluated.
 std::string NormalizeChainProject(const TempDir& dir, std::uint32_t length) {
     ProjectBytes p(length + 2);
-    p.Begin(demo::SceneSettingsGuid);
+    p.Begin(vop_host::SceneSettingsGuid);
     p.Block("DSCN", 4 + 4 + 20 + 4 + 7);
     p.U32(0);  // no title
     p.U32(1);  // frames
@@ -283,7 +283,7 @@ std::string NormalizeChainProject(const TempDir& dir, std::uint32_t length) {
     p.U32(3);
     p.Text("top");
     p.End();
-    p.Begin(demo::AnimatedVectorGuid);
+    p.Begin(vop_host::AnimatedVectorGuid);
     p.Block("DVEC", 28);
     ConstantTrack(p, {1, 0, 0});
     p.End();
@@ -320,9 +320,9 @@ TEST(DeepGraphs, TheDeepestChainRunsAndOneLevelMoreIsRefused) {
     const char* options = std::getenv("ASAN_OPTIONS");
     const std::string asan = "ASAN_OPTIONS=" + demo_test::ShellQuote(std::string(options != nullptr ? options : "") +
                                                                      ":detect_stack_use_after_return=0");
-    const auto length = static_cast<std::uint32_t>(demo::kMaxLinkDepth);
+    const auto length = static_cast<std::uint32_t>(vop_host::kMaxLinkDepth);
     const std::string deepest = NormalizeChainProject(dir, length);
-    if (demo::StackBytesPerLevel() <= 1024) {
+    if (vop_host::StackBytesPerLevel() <= 1024) {
         const HostRun run = RunHost({"run", deepest, "--csv", "-"}, {asan});
         ASSERT_EQ(run.exit, 0) << run.err;
         EXPECT_EQ(run.out, "frame,top.x,top.y,top.z\n0,1,0,0\n");

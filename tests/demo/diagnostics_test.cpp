@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "codes.h"
-#include "demo_channels.h"
+#include "channel_types.h"
 #include "diagnostics.h"
 #include "framework/kel_framework.h"
 #include "operand_checks.h"
@@ -21,18 +21,18 @@
 
 namespace {
 
-using demo::Diagnostic;
+using vop_host::Diagnostic;
 using demo_test::HostRun;
 using demo_test::Lines;
 using demo_test::RunHost;
 using demo_test::TempDir;
 
 // The scene's diagnostics after reading it and checking its operands.
-demo::Diagnostics Diagnose(const std::string& text) {
-    demo::Scene scene;
-    demo::Diagnostics diagnostics;
-    if (demo::ParseScene(text, "s.toml", &scene, &diagnostics)) {
-        demo::CheckOperands(demo::ViewOfScene(scene), &diagnostics);
+vop_host::Diagnostics Diagnose(const std::string& text) {
+    vop_host::Scene scene;
+    vop_host::Diagnostics diagnostics;
+    if (vop_host::ParseScene(text, "s.toml", &scene, &diagnostics)) {
+        vop_host::CheckOperands(vop_host::ViewOfScene(scene), &diagnostics);
     }
     return diagnostics;
 }
@@ -105,7 +105,7 @@ TEST(OperandWarnings, WhatIsLinkedButNotReadAndWhatIsLacking) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const demo::Diagnostics diagnostics = Diagnose(kChannels + c.operators);
+        const vop_host::Diagnostics diagnostics = Diagnose(kChannels + c.operators);
         std::vector<std::string> lines;
         for (const Diagnostic& d : diagnostics) lines.push_back(d.Format());
         EXPECT_EQ(lines, c.expected) << Lines(diagnostics);
@@ -121,7 +121,7 @@ TEST(OperandWarnings, ALoopThroughManyOperatorsIsOneNote) {
         text += "[[operator]]\nname = \"o" + std::to_string(i) + "\"\noperationType = 28\noperands = { v0 = \"o" +
                 std::to_string((i + 1) % n) + "\" }\n";
     }
-    const demo::Diagnostics diagnostics = Diagnose(text);
+    const vop_host::Diagnostics diagnostics = Diagnose(text);
     ASSERT_EQ(diagnostics.size(), 1u) << Lines(diagnostics);
     EXPECT_EQ(diagnostics[0].level, Diagnostic::Level::Note);
     EXPECT_NE(diagnostics[0].message.find("operators 'o0', 'o1', 'o2', 'o3', 'o4', 'o5' and 4994 more read one another"),
@@ -180,22 +180,22 @@ TEST(OperandWarnings, CheckAndRunReportThemAndWerrorMakesThemErrors) {
 // no code) is neither described nor checked as if it held code 0.
 TEST(OperandWarnings, AnOperatorWhoseSettingsCannotBeReadIsNotTakenForCodeZero) {
     Kel_Framework fw;
-    demo::RegisterDemoTypes(fw);
+    vop_host::RegisterHostTypes(fw);
     fw.RegisterType(vop::VectorOperatorGuid, vop::VectorChannelGuid, "VectorOperator", [] { return new Kel_Channel(); });
     Kel_Channel* op = fw.AddChannel(vop::VectorOperatorGuid);
-    Kel_Channel* a = fw.AddChannel(demo::AnimatedVectorGuid);
+    Kel_Channel* a = fw.AddChannel(vop_host::AnimatedVectorGuid);
     ASSERT_TRUE(op != nullptr && a != nullptr);
     op->SetChannelName("x");
     a->SetChannelName("a");
-    ASSERT_TRUE(fw.Link(op, demo::LinkGuidOf('v'), 5, a, nullptr));
+    ASSERT_TRUE(fw.Link(op, vop_host::LinkGuidOf('v'), 5, a, nullptr));
 
     std::ostringstream report;
     demo::PrintGraphReport(report, fw, "p.vop");
     EXPECT_NE(report.str().find("operator x: its settings cannot be read\n"), std::string::npos) << report.str();
     EXPECT_EQ(report.str().find("code 0"), std::string::npos) << report.str();
 
-    demo::Diagnostics diagnostics;
-    demo::CheckOperands(demo::ViewOfGraph(fw, "p.vop", {}), &diagnostics);
+    vop_host::Diagnostics diagnostics;
+    vop_host::CheckOperands(vop_host::ViewOfGraph(fw, "p.vop", {}), &diagnostics);
     EXPECT_TRUE(diagnostics.empty()) << Lines(diagnostics);
 }
 
@@ -256,7 +256,7 @@ TEST(Messages, TheParsersMessagesInTheProgramsWords) {
         {"title = \"abc\n", "a string holds a control character or a line break (is a closing quote missing?)"},
     };
     for (const auto& c : cases) {
-        const demo::Diagnostics diagnostics = Diagnose(c.text);
+        const vop_host::Diagnostics diagnostics = Diagnose(c.text);
         ASSERT_EQ(diagnostics.size(), 1u) << c.text;
         EXPECT_NE(diagnostics[0].Format().find(c.message), std::string::npos) << diagnostics[0].Format();
         EXPECT_EQ(diagnostics[0].message.find("Error while parsing"), std::string::npos);
@@ -282,10 +282,10 @@ TEST(Messages, ShownNamesAreReportedAlikeFromTheSceneAndTheCommandLine) {
 
 TEST(Messages, TheCameraLookingAlongItsUpIsReportedAtUp) {
     const std::string base = std::string(kChannels) + "[camera]\neye = [0, 0, 0]\nat = [0, 5, 0]\n";
-    const demo::Diagnostics withUp = Diagnose(base + "up = [0, -2, 0]\n");
+    const vop_host::Diagnostics withUp = Diagnose(base + "up = [0, -2, 0]\n");
     ASSERT_EQ(withUp.size(), 1u) << Lines(withUp);
     EXPECT_EQ(withUp[0].Format(), "s.toml:17:6: error: the camera's up direction is parallel to its line of sight at frame 0");
-    const demo::Diagnostics byDefault = Diagnose(base);
+    const vop_host::Diagnostics byDefault = Diagnose(base);
     ASSERT_EQ(byDefault.size(), 1u) << Lines(byDefault);
     EXPECT_NE(byDefault[0].Format().find("s.toml:16:6: error: the camera looks straight up or down"), std::string::npos)
         << byDefault[0].Format();
@@ -352,7 +352,7 @@ TEST(Messages, RenderingCutsLongLinesAroundThePlaceAndKeepsTabs) {
     d.length = 3;
     d.message = "here";
     const std::string line = std::string(149, 'a') + "XYZ" + std::string(100, 'b');
-    const std::string shown = demo::RenderDiagnostics({d}, line + "\n", false);
+    const std::string shown = vop_host::RenderDiagnostics({d}, line + "\n", false);
     std::istringstream lines(shown);
     std::string first, source, caret;
     std::getline(lines, first);
@@ -395,7 +395,7 @@ TEST(Messages, CaretsStandInTerminalColumns) {
         d.pos = {1, c.column, -1};
         d.length = c.length;
         d.message = "here";
-        const std::string shown = demo::RenderDiagnostics({d}, c.line + "\n", false);
+        const std::string shown = vop_host::RenderDiagnostics({d}, c.line + "\n", false);
         EXPECT_EQ(shown, c.where + " error: here\n 1 | " + c.shown + "\n   | " + c.caret + "\n");
     }
 }
@@ -428,9 +428,9 @@ TEST(Messages, MarksFromTheReaderMatchWhatIsPrinted) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const demo::Diagnostics diagnostics = Diagnose(c.scene);
+        const vop_host::Diagnostics diagnostics = Diagnose(c.scene);
         ASSERT_EQ(diagnostics.size(), 1u);
-        const std::string shown = demo::RenderDiagnostics(diagnostics, c.scene, false);
+        const std::string shown = vop_host::RenderDiagnostics(diagnostics, c.scene, false);
         const std::string head = shown.substr(0, shown.find('\n'));
         EXPECT_EQ(head.substr(0, c.where.size()), c.where) << head;
         const std::string number = c.where.substr(c.where.find(':') + 1, c.where.find(':', 7) - c.where.find(':') - 1);
@@ -448,16 +448,16 @@ TEST(Messages, ColourMarksThePartsOfAMessage) {
     d.length = 2;
     d.message = "here";
     d.notes.push_back({{1, 2, -1}, "and there"});
-    demo::RenderOptions colour;
+    vop_host::RenderOptions colour;
     colour.color = true;
-    EXPECT_EQ(demo::RenderDiagnostics({d}, "ab\n", false, colour),
+    EXPECT_EQ(vop_host::RenderDiagnostics({d}, "ab\n", false, colour),
               "\033[1mf:1:1:\033[0m \033[1;31merror:\033[0m \033[1mhere\033[0m\n"
               " 1 | ab\n   | \033[1;32m^~\033[0m\n"
               "\033[1mf:1:2:\033[0m \033[1;36mnote:\033[0m \033[1mand there\033[0m\n"
               " 1 | ab\n   |  \033[1;32m^\033[0m\n");
     d.level = Diagnostic::Level::Warning;
-    EXPECT_NE(demo::RenderDiagnostics({d}, "ab\n", false, colour).find("\033[1;35mwarning:"), std::string::npos);
-    EXPECT_EQ(demo::RenderDiagnostics({d}, "ab\n", false).find('\033'), std::string::npos);
+    EXPECT_NE(vop_host::RenderDiagnostics({d}, "ab\n", false, colour).find("\033[1;35mwarning:"), std::string::npos);
+    EXPECT_EQ(vop_host::RenderDiagnostics({d}, "ab\n", false).find('\033'), std::string::npos);
 }
 
 // At most the limit is shown, in source order, then how many more.
@@ -484,9 +484,9 @@ TEST(Messages, TheLimitShowsTheFirstAndCountsTheRest) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.limit);
-        demo::RenderOptions options;
+        vop_host::RenderOptions options;
         options.limit = c.limit;
-        std::istringstream lines(demo::RenderDiagnostics(all, "", false, options));
+        std::istringstream lines(vop_host::RenderDiagnostics(all, "", false, options));
         std::vector<std::string> got;
         for (std::string l; std::getline(lines, l);) got.push_back(l);
         ASSERT_EQ(got.size(), c.lines);
@@ -507,8 +507,8 @@ TEST(Messages, OnlyTheFirstInSourceOrderAreKeptAndEveryOneIsCounted) {
         d.message = message;
         return d;
     };
-    demo::Diagnostics kept(100), all;
-    for (demo::Diagnostics* list : {&kept, &all}) {
+    vop_host::Diagnostics kept(100), all;
+    for (vop_host::Diagnostics* list : {&kept, &all}) {
         // Lines 1000 down to 1, every tenth a warning; two more at line 1,
         // one before and one after the others.
         list->Add(at(1, Diagnostic::Level::Error, "first at line 1"));
@@ -524,7 +524,7 @@ TEST(Messages, OnlyTheFirstInSourceOrderAreKeptAndEveryOneIsCounted) {
     EXPECT_EQ(kept[1].message, "m1");
     EXPECT_EQ(kept[2].message, "last at line 1");
     EXPECT_EQ(kept[99].message, "m98");
-    for (const demo::Diagnostics* list : {&kept, &all}) {
+    for (const vop_host::Diagnostics* list : {&kept, &all}) {
         EXPECT_EQ(list->Count(Diagnostic::Level::Error), 902u);
         EXPECT_EQ(list->Count(Diagnostic::Level::Warning), 100u);
     }
@@ -532,10 +532,10 @@ TEST(Messages, OnlyTheFirstInSourceOrderAreKeptAndEveryOneIsCounted) {
     EXPECT_EQ(kept.Dropped(Diagnostic::Level::Warning), 91u);
     EXPECT_EQ(all.Dropped(Diagnostic::Level::Error), 0u);
 
-    demo::RenderOptions options;
+    vop_host::RenderOptions options;
     options.limit = 100;
-    for (const demo::Diagnostics* list : {&kept, &all}) {
-        const std::string shown = demo::RenderDiagnostics(*list, "", false, options);
+    for (const vop_host::Diagnostics* list : {&kept, &all}) {
+        const std::string shown = vop_host::RenderDiagnostics(*list, "", false, options);
         EXPECT_EQ(shown.substr(shown.rfind("...")),
                   "... and 811 more errors and 91 more warnings, not shown (--all-diagnostics shows every one)\n");
     }
@@ -549,7 +549,7 @@ TEST(Messages, OnlyTheFirstInSourceOrderAreKeptAndEveryOneIsCounted) {
 
     // Counted before anything has asked for the kept ones: more than the
     // limit are held until twice it, and none is counted twice.
-    demo::Diagnostics fresh(100);
+    vop_host::Diagnostics fresh(100);
     for (std::int64_t line = 1; line <= 150; ++line) fresh.Add(at(line, Diagnostic::Level::Error, "e"));
     EXPECT_EQ(fresh.Count(Diagnostic::Level::Error), 150u);
     EXPECT_EQ(fresh.Dropped(Diagnostic::Level::Error), 50u);

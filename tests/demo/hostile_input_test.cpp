@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "demo_channels.h"
+#include "channel_types.h"
 #include "escape.h"
 #include "framework/project_file.h"
 #include "kel/guids.h"
@@ -35,25 +35,25 @@ using demo_test::TempDir;
 
 // A project file of the host's own channel types (no operators), built by
 // make after the settings channel, saved to path.
-void SaveProject(const std::string& path, demo::SceneSettings settings,
+void SaveProject(const std::string& path, vop_host::SceneSettings settings,
                  const std::function<void(Kel_Framework&)>& make) {
     Kel_Framework fw;
-    demo::RegisterDemoTypes(fw);
+    vop_host::RegisterHostTypes(fw);
     Kel_HostScope scope(&fw);
-    fw.AdoptChannel(new demo::DemoSceneChannel(std::move(settings)), demo::SceneSettingsGuid);
+    fw.AdoptChannel(new vop_host::SceneSettingsChannel(std::move(settings)), vop_host::SceneSettingsGuid);
     make(fw);
     std::string error;
     ASSERT_TRUE(Kel_SaveProjectFile(fw, path, &error)) << error;
 }
 
-Kel_Channel* AddVector(Kel_Framework& fw, const std::string& name, demo::Track track) {
-    Kel_Channel* channel = fw.AdoptChannel(new demo::DemoVectorChannel(std::move(track)), demo::AnimatedVectorGuid);
+Kel_Channel* AddVector(Kel_Framework& fw, const std::string& name, vop_host::Track track) {
+    Kel_Channel* channel = fw.AdoptChannel(new vop_host::AnimatedVectorChannel(std::move(track)), vop_host::AnimatedVectorGuid);
     channel->SetChannelName(name.c_str());
     return channel;
 }
 
-demo::SceneSettings Showing(std::vector<std::string> show, std::int64_t frames) {
-    demo::SceneSettings s;
+vop_host::SceneSettings Showing(std::vector<std::string> show, std::int64_t frames) {
+    vop_host::SceneSettings s;
     s.show = std::move(show);
     s.frames = frames;
     return s;
@@ -81,10 +81,10 @@ operationType = 19
 void CursorProject(const std::string& path, float state) {
     const float marker = 12345.0f;
     SaveProject(path, Showing({"v"}, 2), [&](Kel_Framework& fw) {
-        demo::CursorConfig cursor;
-        cursor.state = demo::Track::FromKeys(demo::Track::Mode::Steps, 1, {0}, {marker});
-        fw.AdoptChannel(new demo::DemoCursorChannel(cursor), demo::CursorPathGuid)->SetChannelName("cursor");
-        AddVector(fw, "v", demo::Track::Constant({1, 2, 3}));
+        vop_host::CursorConfig cursor;
+        cursor.state = vop_host::Track::FromKeys(vop_host::Track::Mode::Steps, 1, {0}, {marker});
+        fw.AdoptChannel(new vop_host::CursorPathChannel(cursor), vop_host::CursorPathGuid)->SetChannelName("cursor");
+        AddVector(fw, "v", vop_host::Track::Constant({1, 2, 3}));
     });
     std::string bytes = ReadFile(path);
     const std::size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&marker), 4));
@@ -133,7 +133,7 @@ const BadInput kBadInputs[] = {
     {"a scene longer than a scene may be",
      [](const TempDir& d, std::string*) {
          { std::ofstream(d / "huge.toml", std::ios::binary) << "# "; }
-         std::filesystem::resize_file(d / "huge.toml", demo::kMaxSceneBytes + 1);
+         std::filesystem::resize_file(d / "huge.toml", vop_host::kMaxSceneBytes + 1);
          return std::vector<std::string>{"check", d / "huge.toml"};
      },
      1, "vop-demo: {dir}/huge.toml: a scene of 67108865 bytes, more than the 67108864 a scene may hold (a project "
@@ -192,7 +192,7 @@ const BadInput kBadInputs[] = {
      [](const TempDir& d, std::string*) {
          SaveProject(d / "keys.vop", Showing({"v"}, 3), [](Kel_Framework& fw) {
              AddVector(fw, "v",
-                       demo::Track::FromKeys(demo::Track::Mode::Keys, 3, {INT_MIN, INT_MAX}, {0, 0, 0, 4, 4, 4}));
+                       vop_host::Track::FromKeys(vop_host::Track::Mode::Keys, 3, {INT_MIN, INT_MAX}, {0, 0, 0, 4, 4, 4}));
          });
          return std::vector<std::string>{"run", d / "keys.vop"};
      },
@@ -200,7 +200,7 @@ const BadInput kBadInputs[] = {
     {"4096 names shown for a million frames",
      [](const TempDir& d, std::string*) {
          SaveProject(d / "wide.vop", Showing(std::vector<std::string>(4096, "v"), 1000000), [](Kel_Framework& fw) {
-             AddVector(fw, "v", demo::Track::Constant({1, 2, 3}));
+             AddVector(fw, "v", vop_host::Track::Constant({1, 2, 3}));
          });
          return std::vector<std::string>{"run", d / "wide.vop"};
      },
@@ -268,9 +268,9 @@ TEST(HostileInput, ConversionsOfInputValuesStayInRange) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
-        EXPECT_EQ(demo::RoundToInt32(c.in), c.rounded);
-        EXPECT_EQ(demo::TruncateToInt32(c.in), c.truncated);
-        EXPECT_EQ(demo::IsInt32(c.in), c.whole);
+        EXPECT_EQ(vop_host::RoundToInt32(c.in), c.rounded);
+        EXPECT_EQ(vop_host::TruncateToInt32(c.in), c.truncated);
+        EXPECT_EQ(vop_host::IsInt32(c.in), c.whole);
     }
 
     // The window's client point, held to the range of LONG.
@@ -286,7 +286,7 @@ TEST(HostileInput, ConversionsOfInputValuesStayInRange) {
     EXPECT_EQ(p.y, 370);
 
     // Keys at both ends of the int32 range: frame 0 lies half way.
-    const demo::Track keys = demo::Track::FromKeys(demo::Track::Mode::Keys, 1, {INT_MIN, INT_MAX}, {0.0f, 4.0f});
+    const vop_host::Track keys = vop_host::Track::FromKeys(vop_host::Track::Mode::Keys, 1, {INT_MIN, INT_MAX}, {0.0f, 4.0f});
     EXPECT_FLOAT_EQ(keys.At(0)[0], 2.0f);
     EXPECT_EQ(keys.At(INT_MAX)[0], 4.0f);
     EXPECT_EQ(keys.At(std::int64_t{INT_MAX} + 10)[0], 4.0f);
@@ -310,12 +310,12 @@ TEST(Escaping, TerminalTextKeepsPrintableTextAndEscapesTheRest) {
         {"surrogate \xED\xA0\x80", "surrogate \\xED\\xA0\\x80"},
         {"not a character \xEF\xBF\xBF", "not a character \\xEF\\xBF\\xBF"},
     };
-    for (const auto& c : cases) EXPECT_EQ(demo::TerminalText(c.in), c.out) << c.in;
-    EXPECT_EQ(demo::CsvField("a,b"), "\"a,b\"");
-    EXPECT_EQ(demo::CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
-    EXPECT_EQ(demo::CsvField("line\nbreak"), "line\\x0Abreak");
-    EXPECT_EQ(demo::CsvField(" padded"), "\" padded\"");
-    EXPECT_EQ(demo::XmlText("<a href='x'>&\"</a>"), "&lt;a href=&apos;x&apos;&gt;&amp;&quot;&lt;/a&gt;");
+    for (const auto& c : cases) EXPECT_EQ(vop_host::TerminalText(c.in), c.out) << c.in;
+    EXPECT_EQ(vop_host::CsvField("a,b"), "\"a,b\"");
+    EXPECT_EQ(vop_host::CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(vop_host::CsvField("line\nbreak"), "line\\x0Abreak");
+    EXPECT_EQ(vop_host::CsvField(" padded"), "\" padded\"");
+    EXPECT_EQ(vop_host::XmlText("<a href='x'>&\"</a>"), "&lt;a href=&apos;x&apos;&gt;&amp;&quot;&lt;/a&gt;");
 }
 
 // Every byte but zero, in one name, and invalid UTF-8: the picture must be
@@ -327,11 +327,11 @@ TEST(Escaping, NamesOfAnyBytesGiveAWellFormedPictureAndCleanText) {
     const std::vector<std::string> names = {every, "]]></text><script>x</script>", "\xC3\x28\xA0\xA1", "&amp;\"'",
                                             "\xEF\xBF\xBE\xF4\x90\x80\x80"};
     TempDir dir("names");
-    demo::SceneSettings settings = Showing(names, 3);
+    vop_host::SceneSettings settings = Showing(names, 3);
     settings.title = every;
     SaveProject(dir / "names.vop", settings, [&](Kel_Framework& fw) {
         for (std::size_t i = 0; i < names.size(); ++i) {
-            AddVector(fw, names[i], demo::Track::Ramp({float(i), 0, 0}, {1, 1, 1}));
+            AddVector(fw, names[i], vop_host::Track::Ramp({float(i), 0, 0}, {1, 1, 1}));
         }
     });
     const HostRun run = RunHost({"run", dir / "names.vop", "--svg", dir / "names.svg", "--csv", dir / "names.csv"});

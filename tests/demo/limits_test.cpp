@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "command_line.h"
-#include "demo_channels.h"
+#include "channel_types.h"
 #include "diagnostics.h"
 #include "framework/project_file.h"
 #include "graph.h"
@@ -27,7 +27,7 @@
 
 namespace {
 
-using demo::Diagnostic;
+using vop_host::Diagnostic;
 using demo_test::HostRun;
 using demo_test::Lines;
 using demo_test::RunHost;
@@ -35,13 +35,13 @@ using demo_test::TempDir;
 
 struct Read {
     bool ok = false;
-    demo::Scene scene;
-    demo::Diagnostics diagnostics;
+    vop_host::Scene scene;
+    vop_host::Diagnostics diagnostics;
 };
 
 Read ReadScene(const std::string& text) {
     Read r;
-    r.ok = demo::ParseScene(text, "s.toml", &r.scene, &r.diagnostics);
+    r.ok = vop_host::ParseScene(text, "s.toml", &r.scene, &r.diagnostics);
     return r;
 }
 
@@ -175,12 +175,12 @@ std::uint32_t Bits(float f) {
 // last the value is held.
 TEST(Limits, TracksInterpolateInDoubleAndHoldTheirKeys) {
     const float inf = std::numeric_limits<float>::infinity();
-    const demo::Track keys = demo::Track::FromKeys(demo::Track::Mode::Keys, 1, {0, 3}, {-1.67f, 6.43f});
-    const demo::Track ramp = demo::Track::Ramp({-4.52f}, {0.63f});
-    const demo::Track beside = demo::Track::FromKeys(demo::Track::Mode::Keys, 1, {4, 10}, {1.0f, inf});
+    const vop_host::Track keys = vop_host::Track::FromKeys(vop_host::Track::Mode::Keys, 1, {0, 3}, {-1.67f, 6.43f});
+    const vop_host::Track ramp = vop_host::Track::Ramp({-4.52f}, {0.63f});
+    const vop_host::Track beside = vop_host::Track::FromKeys(vop_host::Track::Mode::Keys, 1, {4, 10}, {1.0f, inf});
     const struct {
         const char* what;
-        const demo::Track& track;
+        const vop_host::Track& track;
         std::int64_t frame;
         float expected;
     } cases[] = {
@@ -211,21 +211,21 @@ TEST(Limits, RotationsByQuarterTurnsAreExactInEitherDirection) {
         SCOPED_TRACE(c.degrees);
         const float s = static_cast<float>(c.sin), co = static_cast<float>(c.cos);
         // About z: the x axis goes to (cos, sin, 0), the y axis to (-sin, cos, 0).
-        demo::MatrixConfig config;
-        config.rotation = demo::Track::Constant({0.0f, 0.0f, static_cast<float>(c.degrees)});
-        D3DXMATRIX m = demo::ComposeMatrix(config, 0);
+        vop_host::MatrixConfig config;
+        config.rotation = vop_host::Track::Constant({0.0f, 0.0f, static_cast<float>(c.degrees)});
+        D3DXMATRIX m = vop_host::ComposeMatrix(config, 0);
         EXPECT_EQ(m._11, co);
         EXPECT_EQ(m._12, s);
         EXPECT_EQ(m._21, -s);
         EXPECT_EQ(m._22, co);
         // About x: y to (0, cos, sin).
-        config.rotation = demo::Track::Constant({static_cast<float>(c.degrees), 0.0f, 0.0f});
-        m = demo::ComposeMatrix(config, 0);
+        config.rotation = vop_host::Track::Constant({static_cast<float>(c.degrees), 0.0f, 0.0f});
+        m = vop_host::ComposeMatrix(config, 0);
         EXPECT_EQ(m._22, co);
         EXPECT_EQ(m._23, s);
         // About y: x to (cos, 0, -sin).
-        config.rotation = demo::Track::Constant({0.0f, static_cast<float>(c.degrees), 0.0f});
-        m = demo::ComposeMatrix(config, 0);
+        config.rotation = vop_host::Track::Constant({0.0f, static_cast<float>(c.degrees), 0.0f});
+        m = vop_host::ComposeMatrix(config, 0);
         EXPECT_EQ(m._11, co);
         EXPECT_EQ(m._13, -s);
     }
@@ -250,11 +250,11 @@ initial = [-0.0, 0, -0.0]
 }
 
 // A framework of the host's own channels, made by make after the settings.
-std::vector<unsigned char> Project(demo::SceneSettings settings, const std::function<void(Kel_Framework&)>& make) {
+std::vector<unsigned char> Project(vop_host::SceneSettings settings, const std::function<void(Kel_Framework&)>& make) {
     Kel_Framework fw;
-    demo::RegisterDemoTypes(fw);
+    vop_host::RegisterHostTypes(fw);
     Kel_HostScope scope(&fw);
-    fw.AdoptChannel(new demo::DemoSceneChannel(std::move(settings)), demo::SceneSettingsGuid);
+    fw.AdoptChannel(new vop_host::SceneSettingsChannel(std::move(settings)), vop_host::SceneSettingsGuid);
     make(fw);
     std::vector<unsigned char> bytes;
     std::string error;
@@ -265,17 +265,17 @@ std::vector<unsigned char> Project(demo::SceneSettings settings, const std::func
 // Loads a project file; "" when it loads, else the message.
 std::string LoadError(const std::vector<unsigned char>& bytes) {
     Kel_Framework fw;
-    demo::RegisterDemoTypes(fw);
+    vop_host::RegisterHostTypes(fw);
     std::string error;
     return Kel_LoadProject(fw, bytes.data(), bytes.size(), &error) ? "" : error;
 }
 
-void AddVector(Kel_Framework& fw, const std::string& name, demo::Track track) {
-    fw.AdoptChannel(new demo::DemoVectorChannel(std::move(track)), demo::AnimatedVectorGuid)->SetChannelName(name.c_str());
+void AddVector(Kel_Framework& fw, const std::string& name, vop_host::Track track) {
+    fw.AdoptChannel(new vop_host::AnimatedVectorChannel(std::move(track)), vop_host::AnimatedVectorGuid)->SetChannelName(name.c_str());
 }
 
-demo::SceneSettings Frames(std::int64_t frames) {
-    demo::SceneSettings s;
+vop_host::SceneSettings Frames(std::int64_t frames) {
+    vop_host::SceneSettings s;
     s.frames = frames;
     s.show = {"v"};
     return s;
@@ -316,35 +316,35 @@ TEST(Limits, TheProjectFilesTracksAndRunsAtEachBound) {
     } tracks[] = {
         {"a ramp, the last mode", track(2, 3, 0), ""},
         {"a mode past it", track(3, 3, 1), "unknown track mode 3"},
-        {"the most components", track(0, demo::kMaxComponents, 1), ""},
-        {"a component more", track(0, demo::kMaxComponents + 1, 1), "a track of 17 components"},
+        {"the most components", track(0, vop_host::kMaxComponents, 1), ""},
+        {"a component more", track(0, vop_host::kMaxComponents + 1, 1), "a track of 17 components"},
         {"no components", track(0, 0, 1), "a track of 0 components"},
-        {"the most keys", track(1, 1, demo::kMaxKeys), ""},
-        {"a key more", track(1, 1, demo::kMaxKeys + 1), "a track of 4194305 keys"},
+        {"the most keys", track(1, 1, vop_host::kMaxKeys), ""},
+        {"a key more", track(1, 1, vop_host::kMaxKeys + 1), "a track of 4194305 keys"},
         {"no keys", track(0, 1, 0), "a track of 0 keys"},
     };
     for (const auto& c : tracks) {
         SCOPED_TRACE(c.what);
         std::size_t at = 0;
-        demo::Track out;
+        vop_host::Track out;
         std::string error;
-        EXPECT_EQ(demo::Track::ReadFrom(c.bytes.data(), c.bytes.size(), &at, &out, &error), c.error[0] == '\0');
+        EXPECT_EQ(vop_host::Track::ReadFrom(c.bytes.data(), c.bytes.size(), &at, &out, &error), c.error[0] == '\0');
         EXPECT_EQ(error, c.error);
     }
 
     // Texts as long as may be, and a byte longer.
-    for (const std::uint32_t length : {demo::kMaxString, demo::kMaxString + 1}) {
+    for (const std::uint32_t length : {vop_host::kMaxString, vop_host::kMaxString + 1}) {
         std::vector<unsigned char> bytes;
-        demo::PutString(&bytes, std::string(length, 't'));
+        vop_host::PutString(&bytes, std::string(length, 't'));
         std::size_t at = 0;
         std::string text;
-        EXPECT_EQ(demo::GetString(bytes.data(), bytes.size(), &at, &text), length == demo::kMaxString) << length;
+        EXPECT_EQ(vop_host::GetString(bytes.data(), bytes.size(), &at, &text), length == vop_host::kMaxString) << length;
     }
 
     // The settings' frames: 1 and the most load; 0 and one more do not.
-    auto vector = [](Kel_Framework& fw) { AddVector(fw, "v", demo::Track::Constant({1, 2, 3})); };
+    auto vector = [](Kel_Framework& fw) { AddVector(fw, "v", vop_host::Track::Constant({1, 2, 3})); };
     EXPECT_EQ(LoadError(Project(Frames(1), vector)), "");
-    std::vector<unsigned char> most = Project(Frames(demo::kMaxFrames), vector);
+    std::vector<unsigned char> most = Project(Frames(vop_host::kMaxFrames), vector);
     EXPECT_EQ(LoadError(most), "");
     Patch(&most, 1000000, 1000001);
     EXPECT_NE(LoadError(most).find("a run of 1000001 frames; a run has 1 to 1000000"), std::string::npos)
@@ -370,16 +370,16 @@ TEST(Limits, ARunKeepsAtMostTwoToTheTwentySixValues) {
     const Read r = ReadScene(text + "]\n" + channels);
     ASSERT_TRUE(r.ok) << Lines(r.diagnostics);
     Kel_Framework fw;
-    demo::RegisterDemoTypes(fw);
+    vop_host::RegisterHostTypes(fw);
     std::string error;
-    ASSERT_TRUE(demo::BuildGraph(r.scene, fw, &error)) << error;
+    ASSERT_TRUE(vop_host::BuildGraph(r.scene, fw, &error)) << error;
     for (const std::int64_t frames : {std::int64_t{524288}, std::int64_t{524289}}) {
         SCOPED_TRACE(frames);
-        demo::SceneSettings settings = r.scene.settings;
+        vop_host::SceneSettings settings = r.scene.settings;
         settings.frames = frames;
-        demo::RunResult result;
+        vop_host::RunResult result;
         std::int64_t ran = 0;
-        EXPECT_FALSE(demo::RunGraph(fw, settings, [&](std::int64_t done, std::int64_t) { return (ran = done) < 1; },
+        EXPECT_FALSE(vop_host::RunGraph(fw, settings, [&](std::int64_t done, std::int64_t) { return (ran = done) < 1; },
                                     &result, &error));
         if (frames == 524288) {
             EXPECT_EQ(error, "interrupted");
@@ -410,10 +410,10 @@ TEST(Limits, TheCommandLineTheTableAndProgressAtTheirBounds) {
     // one block; a column more makes two.
     for (const std::size_t width : {100u, 101u}) {
         SCOPED_TRACE(width);
-        demo::RunResult r;
+        vop_host::RunResult r;
         r.frames = 1;
         for (const std::size_t name : {std::size_t{40}, width - 5 - 42 - 2}) {
-            demo::Series s;
+            vop_host::Series s;
             s.name = std::string(name, 'f');
             s.components = 1;
             s.values = {0.0f};
@@ -449,7 +449,7 @@ TEST(Limits, ExcerptsAndSuggestionsAtTheirBounds) {
         d.pos = {1, 1, -1};
         d.message = "here";
         const std::string line(length, 'x');
-        const std::string shown = demo::RenderDiagnostics({d}, line + "\n", false);
+        const std::string shown = vop_host::RenderDiagnostics({d}, line + "\n", false);
         EXPECT_EQ(shown, "f:1:1: error: here\n 1 | " + std::string(90, 'x') + (length == 90 ? "" : "...") +
                              "\n   | ^\n");
     }
@@ -459,20 +459,20 @@ TEST(Limits, ExcerptsAndSuggestionsAtTheirBounds) {
         d.file = "f";
         d.pos = {1, column, -1};
         d.message = "here";
-        const std::string shown = demo::RenderDiagnostics({d}, std::string(200, 'x') + "\n", false);
+        const std::string shown = vop_host::RenderDiagnostics({d}, std::string(200, 'x') + "\n", false);
         // From its 46th column on, the place is shown 45 columns in, after "...".
         EXPECT_EQ(shown.find(" 1 | ...") != std::string::npos, column == 47) << shown;
     }
 
     const std::vector<std::string> names = {"abcdef", "abcde", "ValueSmooth", "TimeSmooth", "PathSmooth",
                                             "FourSmooth"};
-    EXPECT_EQ(demo::Closest("abxyef", names), "abcdef");  // 2 of 6 letters
-    EXPECT_EQ(demo::Closest("abxye", {"abcde"}), "");     // 2 of 5
-    EXPECT_EQ(demo::DidYouMeanOrPart("Smooth", {"ValueSmooth", "TimeSmooth", "PathSmooth"}),
+    EXPECT_EQ(vop_host::Closest("abxyef", names), "abcdef");  // 2 of 6 letters
+    EXPECT_EQ(vop_host::Closest("abxye", {"abcde"}), "");     // 2 of 5
+    EXPECT_EQ(vop_host::DidYouMeanOrPart("Smooth", {"ValueSmooth", "TimeSmooth", "PathSmooth"}),
               " (did you mean 'ValueSmooth', 'TimeSmooth' or 'PathSmooth'?)");
-    EXPECT_EQ(demo::DidYouMeanOrPart("Smooth", names), "");  // four hold it
-    EXPECT_EQ(demo::DidYouMeanOrPart("Pat", names), " (did you mean 'PathSmooth'?)");
-    EXPECT_EQ(demo::DidYouMeanOrPart("Pa", {"PathSmooth", "Pa-long-enough"}), "");
+    EXPECT_EQ(vop_host::DidYouMeanOrPart("Smooth", names), "");  // four hold it
+    EXPECT_EQ(vop_host::DidYouMeanOrPart("Pat", names), " (did you mean 'PathSmooth'?)");
+    EXPECT_EQ(vop_host::DidYouMeanOrPart("Pa", {"PathSmooth", "Pa-long-enough"}), "");
 
     std::string scene = SceneWith("", "");
     for (int i = 0; i < 33; ++i) scene += "[[operator]]\nname = \"o" + std::to_string(i) + "\"\noperationType = 3\noperands = { v0 = \"b\" }\n";
@@ -493,7 +493,7 @@ std::string SceneReport(const std::string& text) {
 
 std::string GraphReport(const std::vector<unsigned char>& bytes) {
     Kel_Framework fw;
-    demo::RegisterDemoTypes(fw);
+    vop_host::RegisterHostTypes(fw);
     std::string error;
     EXPECT_TRUE(Kel_LoadProject(fw, bytes.data(), bytes.size(), &error)) << error;
     std::ostringstream out;
@@ -502,9 +502,9 @@ std::string GraphReport(const std::vector<unsigned char>& bytes) {
 }
 
 std::string Svg(std::int64_t frames) {
-    demo::RunResult r;
+    vop_host::RunResult r;
     r.frames = frames;
-    demo::Series s;
+    vop_host::Series s;
     s.name = "v";
     s.values.assign(static_cast<std::size_t>(frames) * 3, 0.0f);
     r.series.push_back(s);
@@ -521,16 +521,16 @@ std::string LoopNote(int n) {
                 std::to_string((i + 1) % n) + "\" }\n";
     }
     const Read r = ReadScene(text);
-    demo::Diagnostics diagnostics;
-    demo::CheckOperands(demo::ViewOfScene(r.scene), &diagnostics);
+    vop_host::Diagnostics diagnostics;
+    vop_host::CheckOperands(vop_host::ViewOfScene(r.scene), &diagnostics);
     return diagnostics.empty() ? "" : diagnostics[0].message;
 }
 
 // Every count the host shows reads right for one and for many.
 TEST(Limits, OneAndManyInEveryCount) {
-    auto vector = [](Kel_Framework& fw) { AddVector(fw, "v", demo::Track::Constant({1, 2, 3})); };
+    auto vector = [](Kel_Framework& fw) { AddVector(fw, "v", vop_host::Track::Constant({1, 2, 3})); };
     auto one = [](Kel_Framework& fw) {
-        AddVector(fw, "v", demo::Track::FromKeys(demo::Track::Mode::Keys, 1, {0}, {1.0f}));
+        AddVector(fw, "v", vop_host::Track::FromKeys(vop_host::Track::Mode::Keys, 1, {0}, {1.0f}));
     };
     const struct {
         const char* what;
@@ -548,11 +548,11 @@ TEST(Limits, OneAndManyInEveryCount) {
         {"a project of two", GraphReport(Project(Frames(2), vector)), "project p.vop: 2 channels\n  settings: 2 frames,"},
         {"a picture of one frame", Svg(1), "s.toml \xE2\x80\x94 1 frame</text>"},
         {"a picture of two", Svg(2), "s.toml \xE2\x80\x94 2 frames</text>"},
-        {"no errors or warnings", demo::CountText(0, 0), "no errors or warnings"},
-        {"an error", demo::CountText(1, 0), "1 error"},
-        {"errors and a warning", demo::CountText(2, 1), "2 errors and 1 warning"},
-        {"an error and warnings", demo::CountText(1, 2), "1 error and 2 warnings"},
-        {"warnings", demo::CountText(0, 2), "2 warnings"},
+        {"no errors or warnings", vop_host::CountText(0, 0), "no errors or warnings"},
+        {"an error", vop_host::CountText(1, 0), "1 error"},
+        {"errors and a warning", vop_host::CountText(2, 1), "2 errors and 1 warning"},
+        {"an error and warnings", vop_host::CountText(1, 2), "1 error and 2 warnings"},
+        {"warnings", vop_host::CountText(0, 2), "2 warnings"},
         {"a float given two numbers", Lines(ReadScene(SceneWith("", FloatChannel("f", "[1, 2]"))).diagnostics),
          "f.value must hold 1 number, not 2"},
         {"a vector given one", Lines(ReadScene(SceneWith("", "[[channel]]\nname = \"v\"\ntype = \"vector\"\nvalue = [1]\n")).diagnostics),

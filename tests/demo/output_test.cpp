@@ -13,8 +13,8 @@
 
 namespace {
 
-demo::Series VectorSeries(const std::string& name, std::int64_t frames, float scale, std::int32_t code = -1) {
-    demo::Series s;
+vop_host::Series VectorSeries(const std::string& name, std::int64_t frames, float scale, std::int32_t code = -1) {
+    vop_host::Series s;
     s.name = name;
     s.components = 3;
     s.code = code;
@@ -26,7 +26,7 @@ demo::Series VectorSeries(const std::string& name, std::int64_t frames, float sc
 }
 
 TEST(Table, WideTablesComeInBlocksOfWholeChannels) {
-    demo::RunResult r;
+    vop_host::RunResult r;
     r.frames = 12;
     for (int i = 0; i < 7; ++i) r.series.push_back(VectorSeries("channel" + std::to_string(i), r.frames, -1234.5f));
     std::ostringstream out;
@@ -59,7 +59,7 @@ TEST(Table, WideTablesComeInBlocksOfWholeChannels) {
     const std::string text = out.str();
     EXPECT_NE(text.find("\n   11    -13579.5    -13579.2    -13578.8"), std::string::npos) << text;
     // A narrow table stays one block.
-    demo::RunResult narrow;
+    vop_host::RunResult narrow;
     narrow.frames = 2;
     narrow.series.push_back(VectorSeries("v", 2, 1.0f));
     std::ostringstream one;
@@ -81,7 +81,7 @@ std::vector<std::string> FrameTicks(const std::string& svg) {
 TEST(Picture, FramesAreWholeNumbersOnTheAxis) {
     for (std::int64_t frames = 1; frames <= 120; ++frames) {
         SCOPED_TRACE(frames);
-        demo::RunResult r;
+        vop_host::RunResult r;
         r.frames = frames;
         r.series.push_back(VectorSeries("v", frames, 0.5f));
         std::ostringstream out;
@@ -96,7 +96,7 @@ TEST(Picture, FramesAreWholeNumbersOnTheAxis) {
 }
 
 TEST(Picture, EachChannelHasAPanelThatNamesItsSpace) {
-    demo::RunResult r;
+    vop_host::RunResult r;
     r.frames = 3;
     r.title = "A title long enough to need more than one line in the picture, since it goes on and on about "
               "what the scene shows";
@@ -126,7 +126,7 @@ TEST(Picture, EachChannelHasAPanelThatNamesItsSpace) {
 
 // The title's lines in the picture.
 std::vector<std::string> TitleLines(const std::string& title) {
-    demo::RunResult r;
+    vop_host::RunResult r;
     r.frames = 1;
     r.title = title;
     r.series.push_back(VectorSeries("v", 1, 1.0f));

@@ -15,15 +15,15 @@ using demo_test::HostRun;
 using demo_test::RunHost;
 using demo_test::TempDir;
 
-std::string SessionFile(const TempDir& dir, const std::vector<demo::SessionFrame>& frames) {
+std::string SessionFile(const TempDir& dir, const std::vector<vop_host::SessionFrame>& frames) {
     std::vector<unsigned char> bytes;
-    demo::AppendSessionHeader(&bytes);
-    for (const demo::SessionFrame& f : frames) demo::AppendSessionFrame(f, &bytes);
+    vop_host::AppendSessionHeader(&bytes);
+    for (const vop_host::SessionFrame& f : frames) vop_host::AppendSessionFrame(f, &bytes);
     return dir.Write("recorded.session", std::string(bytes.begin(), bytes.end()));
 }
 
-demo::SessionFrame At(std::int64_t frame, double fraction, float step) {
-    demo::SessionFrame f;
+vop_host::SessionFrame At(std::int64_t frame, double fraction, float step) {
+    vop_host::SessionFrame f;
     f.input.frame = frame;
     f.input.fraction = fraction;
     f.input.timeStep = step;
@@ -34,7 +34,7 @@ TEST(Replay, ASessionsFramesRunInPlaceOfTheScenesOwn) {
     TempDir dir("replay");
     // examples/filters.toml by elapsed time: a quarter of a frame (0.125 s
     // of its 0.5) each time, the third frame held.
-    std::vector<demo::SessionFrame> frames = {At(0, 0.0, 0.125f), At(0, 0.25, 0.125f), At(0, 0.5, 0.125f),
+    std::vector<vop_host::SessionFrame> frames = {At(0, 0.0, 0.125f), At(0, 0.25, 0.125f), At(0, 0.5, 0.125f),
                                               At(0, 0.75, 0.125f)};
     frames[2].evaluated = false;
     const std::string session = SessionFile(dir, frames);
@@ -74,7 +74,7 @@ TEST(Replay, AGraphWithoutACameraOrACursorRunsOnTheHostsOwn) {
                                         "[[operator]]\nname = \"pick\"\noperationType = \"CursorPlanePick\"\n"
                                         "[[operator]]\nname = \"back\"\noperationType = \"ProjectVectorToScreen\"\n"
                                         "operands = { v0 = \"pick\" }\n");
-    demo::SessionFrame f = At(0, 0.0, 1.0f / 60.0f);
+    vop_host::SessionFrame f = At(0, 0.0, 1.0f / 60.0f);
     f.input.cursor.point = CursorPoint{500, 350};
     f.origin = CursorPoint{100, 50};
     f.input.clientWidth = 640;
@@ -108,7 +108,7 @@ TEST(Replay, ASessionThatCannotBeReadEndsTheRunSayingWhy) {
         EXPECT_EQ(run.exit, 1);
         EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
     }
-    EXPECT_EQ(demo_test::ReadFile(session).size(), demo::kSessionHeaderBytes + demo::kSessionRecordBytes);
+    EXPECT_EQ(demo_test::ReadFile(session).size(), vop_host::kSessionHeaderBytes + vop_host::kSessionRecordBytes);
 }
 
 }  // namespace

@@ -14,19 +14,19 @@
 
 namespace {
 
-using demo::Diagnostic;
-using demo::Scene;
+using vop_host::Diagnostic;
+using vop_host::Scene;
 using demo_test::Lines;
 
 struct Parsed {
     bool ok = false;
     Scene scene;
-    demo::Diagnostics diagnostics;
+    vop_host::Diagnostics diagnostics;
 };
 
 Parsed Parse(const std::string& text) {
     Parsed p;
-    p.ok = demo::ParseScene(text, "scene.toml", &p.scene, &p.diagnostics);
+    p.ok = vop_host::ParseScene(text, "scene.toml", &p.scene, &p.diagnostics);
     return p;
 }
 
@@ -97,7 +97,7 @@ TEST(SceneReader, ReadsAValidScene) {
     EXPECT_EQ(p.scene.settings.frames, 3);
     ASSERT_EQ(p.scene.channels.size(), 2u);
     ASSERT_EQ(p.scene.operators.size(), 1u);
-    const demo::OperatorDecl& op = p.scene.operators[0];
+    const vop_host::OperatorDecl& op = p.scene.operators[0];
     EXPECT_EQ(op.code, 5);
     ASSERT_EQ(op.operands.size(), 2u);
     ASSERT_NE(op.FindOperand('f', 0), nullptr);
@@ -181,7 +181,7 @@ TEST(SceneReader, ReportsEachMistakeWithItsLine) {
         EXPECT_EQ(it->Format().rfind("scene.toml:", 0), 0u) << it->Format();
         // In source order, those without a place last.
         for (std::size_t i = 1; i < p.diagnostics.size(); ++i) {
-            EXPECT_FALSE(demo::Before(p.diagnostics[i].pos, p.diagnostics[i - 1].pos)) << Lines(p.diagnostics);
+            EXPECT_FALSE(vop_host::Before(p.diagnostics[i].pos, p.diagnostics[i - 1].pos)) << Lines(p.diagnostics);
         }
     }
 }
@@ -301,16 +301,16 @@ TEST(SceneReader, ReadsEveryFormOfAnimatedValue) {
     const Parsed p = Parse(kAnimatedForms);
     ASSERT_TRUE(p.ok) << Lines(p.diagnostics);
     ASSERT_EQ(p.scene.channels.size(), 4u);
-    const demo::Track& k = p.scene.channels[0].value;
+    const vop_host::Track& k = p.scene.channels[0].value;
     // Held before the first key and after the last, linear between.
     EXPECT_EQ(k.At(0), (std::vector<float>{0, 0, 0}));
     EXPECT_EQ(k.At(3), (std::vector<float>{1, 2, -1}));
     EXPECT_EQ(k.At(5), (std::vector<float>{3, 6, -3}));
     EXPECT_EQ(k.At(100), (std::vector<float>{4, 8, -4}));
-    const demo::Track& v = p.scene.channels[1].value;
+    const vop_host::Track& v = p.scene.channels[1].value;
     EXPECT_EQ(v.At(1)[0], 6.0f);
     EXPECT_EQ(v.At(9)[0], 7.0f);
-    const demo::Track& r = p.scene.channels[2].value;
+    const vop_host::Track& r = p.scene.channels[2].value;
     EXPECT_EQ(r.At(0)[0], 1.0f);
     EXPECT_EQ(r.At(10)[0], 6.0f);
     EXPECT_EQ(p.scene.channels[3].value.At(42)[0], 3.0f);
@@ -325,43 +325,43 @@ TEST(SceneReader, MatrixFromScaleRotationAndTranslation) {
     ASSERT_TRUE(p.ok) << Lines(p.diagnostics);
     // Scale, then a quarter turn about z (x to y), then the move: rows are
     // the images of the axes.
-    const D3DXMATRIX m = demo::ComposeMatrix(p.scene.channels[1].Matrix(), 0);
+    const D3DXMATRIX m = vop_host::ComposeMatrix(p.scene.channels[1].Matrix(), 0);
     const float expected[16] = {0, 2, 0, 0, -3, 0, 0, 0, 0, 0, 4, 0, 5, 6, 7, 1};
     for (int i = 0; i < 16; ++i) EXPECT_EQ(m.m[i / 4][i % 4], expected[i]) << "element " << i;
-    const D3DXMATRIX e = demo::ComposeMatrix(p.scene.channels[2].Matrix(), 0);
+    const D3DXMATRIX e = vop_host::ComposeMatrix(p.scene.channels[2].Matrix(), 0);
     EXPECT_EQ(e._12, 2.0f);
     EXPECT_EQ(e._41, 13.0f);
     EXPECT_EQ(e._44, 16.0f);
 }
 
 TEST(Track, BinaryFormRoundTripsAndRejectsDamage) {
-    const demo::Track tracks[] = {
-        demo::Track::Constant({1.5f, -2.0f, 3.0f}),
-        demo::Track::Ramp({0.0f}, {0.1f}),
-        demo::Track::FromKeys(demo::Track::Mode::Steps, 2, {0, 5, 9}, {1, 2, 3, 4, 5, 6}),
+    const vop_host::Track tracks[] = {
+        vop_host::Track::Constant({1.5f, -2.0f, 3.0f}),
+        vop_host::Track::Ramp({0.0f}, {0.1f}),
+        vop_host::Track::FromKeys(vop_host::Track::Mode::Steps, 2, {0, 5, 9}, {1, 2, 3, 4, 5, 6}),
     };
-    for (const demo::Track& t : tracks) {
+    for (const vop_host::Track& t : tracks) {
         std::vector<unsigned char> bytes;
         t.AppendTo(&bytes);
         std::size_t at = 0;
-        demo::Track back;
+        vop_host::Track back;
         std::string error;
-        ASSERT_TRUE(demo::Track::ReadFrom(bytes.data(), bytes.size(), &at, &back, &error)) << error;
+        ASSERT_TRUE(vop_host::Track::ReadFrom(bytes.data(), bytes.size(), &at, &back, &error)) << error;
         EXPECT_EQ(at, bytes.size());
         EXPECT_TRUE(back == t);
         // Every truncation is refused.
         for (std::size_t n = 0; n < bytes.size(); ++n) {
             at = 0;
-            EXPECT_FALSE(demo::Track::ReadFrom(bytes.data(), n, &at, &back, &error)) << n;
+            EXPECT_FALSE(vop_host::Track::ReadFrom(bytes.data(), n, &at, &back, &error)) << n;
         }
     }
     // Keys out of order.
     std::vector<unsigned char> bytes;
-    demo::Track::FromKeys(demo::Track::Mode::Keys, 1, {3, 3}, {1, 2}).AppendTo(&bytes);
+    vop_host::Track::FromKeys(vop_host::Track::Mode::Keys, 1, {3, 3}, {1, 2}).AppendTo(&bytes);
     std::size_t at = 0;
-    demo::Track back;
+    vop_host::Track back;
     std::string error;
-    EXPECT_FALSE(demo::Track::ReadFrom(bytes.data(), bytes.size(), &at, &back, &error));
+    EXPECT_FALSE(vop_host::Track::ReadFrom(bytes.data(), bytes.size(), &at, &back, &error));
     EXPECT_NE(error.find("order"), std::string::npos);
 }
 
@@ -471,7 +471,7 @@ TEST(SceneReader, TheSceneIsTheSameHoweverItIsLaidOut) {
                                       "[[operator]]\n" + sum + "[[operator]]\n" + moved},
     };
     std::string firstReport;
-    std::vector<demo::Track> firstValues;
+    std::vector<vop_host::Track> firstValues;
     for (const auto& layout : layouts) {
         SCOPED_TRACE(layout.what);
         const Parsed p = Parse(layout.text);
@@ -486,7 +486,7 @@ TEST(SceneReader, TheSceneIsTheSameHoweverItIsLaidOut) {
         demo::PrintSceneReport(report, p.scene);
         if (firstReport.empty()) {
             firstReport = report.str();
-            for (const demo::ChannelDecl& c : p.scene.channels) firstValues.push_back(c.value);
+            for (const vop_host::ChannelDecl& c : p.scene.channels) firstValues.push_back(c.value);
             EXPECT_EQ(p.scene.channels[1].value.KeyCount(), 20000u);
             EXPECT_EQ(p.scene.channels[1].value.Frames().back(), 39998);
             continue;
@@ -497,7 +497,7 @@ TEST(SceneReader, TheSceneIsTheSameHoweverItIsLaidOut) {
         if (std::string(layout.what) != "channels in one array") {
             EXPECT_EQ(p.scene.channels[1].value, firstValues[1]);
         }
-        EXPECT_EQ(p.scene.channels[2].Matrix().rotation, demo::Track::Constant({0, 90, 0}));
+        EXPECT_EQ(p.scene.channels[2].Matrix().rotation, vop_host::Track::Constant({0, 90, 0}));
     }
 }
 

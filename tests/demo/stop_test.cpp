@@ -31,7 +31,7 @@ std::string LargeScene(std::size_t bytes) {
 struct CountingStop {
     int stopAt = 0;
     int asked = 0;
-    demo::StopRequest Request() {
+    vop_host::StopRequest Request() {
         return [this] { return ++asked >= stopAt && stopAt != 0; };
     }
 };
@@ -47,22 +47,22 @@ std::string ListScene() {
 TEST(Stopping, TheSceneReaderAsksAsItParsesAndAsItReadsValues) {
     const std::string text = ListScene();
     CountingStop never;
-    demo::Scene scene;
-    demo::Diagnostics diagnostics;
-    ASSERT_TRUE(demo::ParseScene(text, "list.toml", &scene, &diagnostics, never.Request()));
+    vop_host::Scene scene;
+    vop_host::Diagnostics diagnostics;
+    ASSERT_TRUE(vop_host::ParseScene(text, "list.toml", &scene, &diagnostics, never.Request()));
     EXPECT_GE(static_cast<std::size_t>(never.asked), text.size() / (std::size_t{64} << 10) + 1000000 / 4096);
     CountingStop stop{never.asked};
-    demo::Diagnostics none;
-    EXPECT_FALSE(demo::ParseScene(text, "list.toml", &scene, &none, stop.Request()));
+    vop_host::Diagnostics none;
+    EXPECT_FALSE(vop_host::ParseScene(text, "list.toml", &scene, &none, stop.Request()));
     EXPECT_EQ(stop.asked, never.asked);
 }
 
 TEST(Stopping, TheSceneReaderEndsAtTheFirstStopWhereverItComes) {
     const std::string text = LargeScene(std::size_t{2} << 20);
     CountingStop never;
-    demo::Scene scene;
-    demo::Diagnostics diagnostics;
-    ASSERT_TRUE(demo::ParseScene(text, "large.toml", &scene, &diagnostics, never.Request()));
+    vop_host::Scene scene;
+    vop_host::Diagnostics diagnostics;
+    ASSERT_TRUE(vop_host::ParseScene(text, "large.toml", &scene, &diagnostics, never.Request()));
     // Asked at least once for every 64 KiB the parser reads, and again as
     // the values and channels are read.
     const int total = never.asked;
@@ -74,32 +74,32 @@ TEST(Stopping, TheSceneReaderEndsAtTheFirstStopWhereverItComes) {
     for (const int at : {1, total / 4, total - 1, total}) {
         SCOPED_TRACE(at);
         CountingStop stop{at};
-        demo::Diagnostics none;
-        EXPECT_FALSE(demo::ParseScene(text, "large.toml", &scene, &none, stop.Request()));
+        vop_host::Diagnostics none;
+        EXPECT_FALSE(vop_host::ParseScene(text, "large.toml", &scene, &none, stop.Request()));
         EXPECT_EQ(stop.asked, at);
         EXPECT_TRUE(none.empty());
     }
 }
 
 TEST(Stopping, TheGraphBuilderEndsAtTheFirstStop) {
-    demo::Scene scene;
-    demo::Diagnostics diagnostics;
-    ASSERT_TRUE(demo::ParseScene(LargeScene(std::size_t{1} << 20), "large.toml", &scene, &diagnostics));
+    vop_host::Scene scene;
+    vop_host::Diagnostics diagnostics;
+    ASSERT_TRUE(vop_host::ParseScene(LargeScene(std::size_t{1} << 20), "large.toml", &scene, &diagnostics));
     CountingStop never;
     {
         Kel_Framework framework;
-        demo::RegisterDemoTypes(framework);
+        vop_host::RegisterHostTypes(framework);
         std::string error;
-        ASSERT_TRUE(demo::BuildGraph(scene, framework, &error, never.Request())) << error;
+        ASSERT_TRUE(vop_host::BuildGraph(scene, framework, &error, never.Request())) << error;
         EXPECT_GE(static_cast<std::size_t>(never.asked), scene.channels.size() / 4096);
     }
     for (const int at : {1, never.asked}) {
         SCOPED_TRACE(at);
         Kel_Framework framework;
-        demo::RegisterDemoTypes(framework);
+        vop_host::RegisterHostTypes(framework);
         CountingStop stop{at};
         std::string error;
-        EXPECT_FALSE(demo::BuildGraph(scene, framework, &error, stop.Request()));
+        EXPECT_FALSE(vop_host::BuildGraph(scene, framework, &error, stop.Request()));
         EXPECT_EQ(error, "interrupted");
         EXPECT_EQ(stop.asked, at);
         EXPECT_LT(framework.Channels().size(), scene.channels.size());
@@ -107,10 +107,10 @@ TEST(Stopping, TheGraphBuilderEndsAtTheFirstStop) {
 }
 
 TEST(Stopping, ThePictureIsToldInStepsAndWritesNothingOnceStopped) {
-    demo::RunResult result;
+    vop_host::RunResult result;
     result.frames = 300000;
     for (const char* name : {"a", "b", "c"}) {
-        demo::Series s;
+        vop_host::Series s;
         s.name = name;
         for (std::int64_t f = 0; f < result.frames; ++f) {
             s.values.insert(s.values.end(), {float(f), float(f % 7), -float(f)});

@@ -123,7 +123,7 @@ inline Csv ParseCsv(const std::string& text) {
 template <class List>
 std::string Lines(const List& diagnostics) {
     std::string text;
-    for (const demo::Diagnostic& d : diagnostics) text += d.Format() + "\n";
+    for (const vop_host::Diagnostic& d : diagnostics) text += d.Format() + "\n";
     return text;
 }
 

@@ -19,23 +19,23 @@
 
 namespace {
 
-using demo::FrameInput;
+using vop_host::FrameInput;
 
-demo::ChannelDecl Vector(const std::string& name, demo::Track value) {
-    demo::ChannelDecl c;
+vop_host::ChannelDecl Vector(const std::string& name, vop_host::Track value) {
+    vop_host::ChannelDecl c;
     c.name = name;
-    c.kind = demo::ChannelKind::Vector;
+    c.kind = vop_host::ChannelKind::Vector;
     c.value = std::move(value);
     return c;
 }
 
-demo::OperatorDecl Operator(const std::string& name, std::int32_t code,
+vop_host::OperatorDecl Operator(const std::string& name, std::int32_t code,
                             const std::vector<std::pair<std::string, std::string>>& operands = {}) {
-    demo::OperatorDecl o;
+    vop_host::OperatorDecl o;
     o.name = name;
     o.code = code;
     for (const auto& [key, target] : operands) {
-        demo::OperandDecl operand;
+        vop_host::OperandDecl operand;
         operand.key = key;
         operand.kind = key[0];
         operand.index = key[1] - '0';
@@ -48,24 +48,24 @@ demo::OperatorDecl Operator(const std::string& name, std::int32_t code,
 // A scene's graph in a framework of its own, with the module's operators.
 class Graph {
 public:
-    explicit Graph(const demo::Scene& scene) {
-        demo::RegisterDemoTypes(framework_);
+    explicit Graph(const vop_host::Scene& scene) {
+        vop_host::RegisterHostTypes(framework_);
         std::string error;
-        built_ = demo::RegisterVectorOperator(framework_, host_test::BuiltPlugins(), &error) &&
-                 demo::BuildGraph(scene, framework_, &error);
+        built_ = vop_host::RegisterVectorOperator(framework_, host_test::BuiltPlugins(), &error) &&
+                 vop_host::BuildGraph(scene, framework_, &error);
         EXPECT_TRUE(built_) << error;
     }
     bool Built() const { return built_; }
     Kel_Framework& Framework() { return framework_; }
     // A frame step over the graph that shows these channels.
-    demo::FrameStep Frames(const std::vector<std::string>& names) {
+    vop_host::FrameStep Frames(const std::vector<std::string>& names) {
         std::vector<std::pair<std::string, Kel_Channel*>> shown;
         for (const std::string& name : names) {
-            Kel_Channel* channel = demo::FindChannel(framework_, name);
+            Kel_Channel* channel = vop_host::FindChannel(framework_, name);
             EXPECT_NE(channel, nullptr) << name;
             if (channel != nullptr) shown.emplace_back(name, channel);
         }
-        return demo::FrameStep(framework_, demo::HostCursor(framework_), demo::HostCamera(framework_), shown);
+        return vop_host::FrameStep(framework_, vop_host::HostCursor(framework_), vop_host::HostCamera(framework_), shown);
     }
 
 private:
@@ -75,12 +75,12 @@ private:
 
 // The values of one channel at each frame of a fresh graph given these
 // inputs (NaN each when the graph did not build, which fails the test).
-std::vector<D3DXVECTOR3> Values(const demo::Scene& scene, const std::string& name, const std::vector<FrameInput>& inputs) {
+std::vector<D3DXVECTOR3> Values(const vop_host::Scene& scene, const std::string& name, const std::vector<FrameInput>& inputs) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<D3DXVECTOR3> values(inputs.size(), D3DXVECTOR3{nan, nan, nan});
     Graph graph(scene);
     if (!graph.Built()) return values;
-    demo::FrameStep frames = graph.Frames({name});
+    vop_host::FrameStep frames = graph.Frames({name});
     if (frames.Shown().size() != 1) return values;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         frames.Step(inputs[i]);
@@ -110,8 +110,8 @@ FrameInput Cursor(std::int32_t x, std::int32_t y, std::int32_t state = 0) {
 
 // A pick under the cursor, seen by the default camera (from z = -10 down
 // the z axis, an 800 x 600 viewport).
-demo::Scene PickScene() {
-    demo::Scene scene;
+vop_host::Scene PickScene() {
+    vop_host::Scene scene;
     scene.hasCamera = true;
     scene.hasCursor = true;
     scene.operators.push_back(Operator("pick", vop::CursorPlanePick));
@@ -122,7 +122,7 @@ TEST(FrameStep, APickSeesTheCursorOfItsOwnFrame) {
 #if defined(_WIN32)
     GTEST_SKIP() << "on Windows a camera works on the window's real device, which the viewer's tests drive";
 #endif
-    const demo::Scene scene = PickScene();
+    const vop_host::Scene scene = PickScene();
     FrameInput off = Cursor(0, 0);
     off.cursor.onScreen = false;
     struct Case {
@@ -156,8 +156,8 @@ TEST(FrameStep, TheTimeStepReachesTheOperatorsBeforeTheyEvaluate) {
     // Code 12 divides v0's change by time step x 0.04: a step of 0.25
     // gives exactly twice what a step of 0.5 gives (both are 0.04 scaled
     // by powers of two).
-    demo::Scene scene;
-    scene.channels.push_back(Vector("moving", demo::Track::Ramp({0, 0, 0}, {1, 2, 3})));
+    vop_host::Scene scene;
+    scene.channels.push_back(Vector("moving", vop_host::Track::Ramp({0, 0, 0}, {1, 2, 3})));
     scene.operators.push_back(Operator("speed", vop::VectorVelocity, {{"v0", "moving"}}));
     auto run = [&](float step) {
         FrameInput first = At(0), second = At(1);
@@ -171,10 +171,10 @@ TEST(FrameStep, TheTimeStepReachesTheOperatorsBeforeTheyEvaluate) {
 }
 
 TEST(FrameStep, TracksArePlayedAtTheInputsFrameBeforeTheEvaluation) {
-    demo::Scene scene;
+    vop_host::Scene scene;
     scene.channels.push_back(
-        Vector("keyed", demo::Track::FromKeys(demo::Track::Mode::Keys, 3, {0, 10}, {0, 0, 0, 10, 20, 30})));
-    scene.channels.push_back(Vector("one", demo::Track::Constant({1, 1, 1})));
+        Vector("keyed", vop_host::Track::FromKeys(vop_host::Track::Mode::Keys, 3, {0, 10}, {0, 0, 0, 10, 20, 30})));
+    scene.channels.push_back(Vector("one", vop_host::Track::Constant({1, 1, 1})));
     scene.operators.push_back(Operator("sum", vop::AddVectors, {{"v0", "keyed"}, {"v1", "one"}}));
     // Frames in any order: the frame given, not a count of steps.
     const std::vector<D3DXVECTOR3> values = Values(scene, "sum", {At(4), At(7), At(2)});
@@ -186,15 +186,15 @@ TEST(FrameStep, TracksArePlayedAtTheInputsFrameBeforeTheEvaluation) {
 
 TEST(FrameStep, EachOperatorEvaluatesOnceAFrameHoweverOftenItIsRead) {
     // A running sum shown twice and read by another operator as well.
-    demo::Scene scene;
-    scene.channels.push_back(Vector("step", demo::Track::Constant({1, 2, 3})));
+    vop_host::Scene scene;
+    scene.channels.push_back(Vector("step", vop_host::Track::Constant({1, 2, 3})));
     scene.operators.push_back(Operator("total", vop::VectorAccumulate, {{"v0", "step"}}));
     scene.operators.push_back(Operator("twice", vop::AddVectors, {{"v0", "total"}, {"v1", "total"}}));
     Graph graph(scene);
     ASSERT_TRUE(graph.Built());
-    demo::FrameStep frames = graph.Frames({"total", "twice", "total"});
+    vop_host::FrameStep frames = graph.Frames({"total", "twice", "total"});
     for (std::int64_t frame = 0; frame < 3; ++frame) frames.Step(At(frame));
-    const std::vector<demo::ShownChannel>& shown = frames.Shown();
+    const std::vector<vop_host::ShownChannel>& shown = frames.Shown();
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_TRUE(SameBits(shown[0].value, D3DXVECTOR3{3, 6, 9})) << Text(shown[0].value);
     EXPECT_TRUE(SameBits(shown[1].value, D3DXVECTOR3{6, 12, 18})) << Text(shown[1].value);
@@ -207,10 +207,10 @@ TEST(FrameStep, TheCameraFollowsTheClientAreaTheInputGives) {
 #endif
     // Code 27 puts the world origin, which the camera looks at, at the
     // centre of the viewport's pixels.
-    demo::Scene scene;
+    vop_host::Scene scene;
     scene.hasCamera = true;
     scene.camera.viewport = D3DVIEWPORT8{0, 0, 1024, 768, 0.0f, 1.0f};
-    scene.channels.push_back(Vector("origin", demo::Track::Constant({0, 0, 0})));
+    scene.channels.push_back(Vector("origin", vop_host::Track::Constant({0, 0, 0})));
     scene.operators.push_back(Operator("pixel", vop::ProjectVectorToScreen, {{"v0", "origin"}}));
     auto client = [](int width, int height) {
         FrameInput input;
@@ -233,9 +233,9 @@ TEST(FrameStep, ACameraPoseTakesThePlaceOfTheScenesUntilAnInputGivesNone) {
 #endif
     // Code 15 gives device coordinates: under an identity view and
     // projection those are the point itself.
-    demo::Scene scene;
+    vop_host::Scene scene;
     scene.hasCamera = true;
-    scene.channels.push_back(Vector("point", demo::Track::Constant({0.25f, 0.5f, 0.75f})));
+    scene.channels.push_back(Vector("point", vop_host::Track::Constant({0.25f, 0.5f, 0.75f})));
     scene.operators.push_back(Operator("device", vop::ProjectVector, {{"v0", "point"}}));
     FrameInput posed;
     posed.camera.set = true;
@@ -251,26 +251,26 @@ TEST(FrameStep, ACameraPoseTakesThePlaceOfTheScenesUntilAnInputGivesNone) {
 }
 
 TEST(FrameStep, HoldPutsTheCursorAndTheClientAreaAndEvaluatesNothing) {
-    demo::Scene scene = PickScene();
-    scene.channels.push_back(Vector("step", demo::Track::Constant({1, 2, 3})));
+    vop_host::Scene scene = PickScene();
+    scene.channels.push_back(Vector("step", vop_host::Track::Constant({1, 2, 3})));
     scene.operators.push_back(Operator("total", vop::VectorAccumulate, {{"v0", "step"}}));
     Graph graph(scene);
     ASSERT_TRUE(graph.Built());
-    demo::FrameStep frames = graph.Frames({"total"});
+    vop_host::FrameStep frames = graph.Frames({"total"});
     ASSERT_EQ(frames.Shown().size(), 1u);
     frames.Step(At(0));
     FrameInput held = Cursor(123, 45, 1);
     held.clientWidth = 640;
     held.clientHeight = 480;
     frames.Hold(held);
-    ASSERT_NE(demo::HostCursor(graph.Framework()), nullptr);
-    ASSERT_NE(demo::HostCamera(graph.Framework()), nullptr);
-    const CursorPoint* point = demo::HostCursor(graph.Framework())->GetCursorPoint();
+    ASSERT_NE(vop_host::HostCursor(graph.Framework()), nullptr);
+    ASSERT_NE(vop_host::HostCamera(graph.Framework()), nullptr);
+    const CursorPoint* point = vop_host::HostCursor(graph.Framework())->GetCursorPoint();
     ASSERT_NE(point, nullptr);
     EXPECT_EQ(point->x, 123);
     EXPECT_EQ(point->y, 45);
-    EXPECT_EQ(demo::HostCursor(graph.Framework())->GetCursorState(), 1);
-    EXPECT_EQ(demo::HostCamera(graph.Framework())->Config().viewport.Width, 640u);
+    EXPECT_EQ(vop_host::HostCursor(graph.Framework())->GetCursorState(), 1);
+    EXPECT_EQ(vop_host::HostCamera(graph.Framework())->Config().viewport.Width, 640u);
     // The running sum was read once, and is read again only by a step.
     EXPECT_TRUE(SameBits(frames.Shown()[0].value, D3DXVECTOR3{1, 2, 3}));
     frames.Step(At(1));
@@ -278,24 +278,24 @@ TEST(FrameStep, HoldPutsTheCursorAndTheClientAreaAndEvaluatesNothing) {
 }
 
 TEST(FrameStep, ShowsVectorAndFloatChannelsWithTheirCodes) {
-    demo::Scene scene;
-    demo::ChannelDecl rate;
+    vop_host::Scene scene;
+    vop_host::ChannelDecl rate;
     rate.name = "rate";
-    rate.kind = demo::ChannelKind::Float;
-    rate.value = demo::Track::Constant({0.25f});
+    rate.kind = vop_host::ChannelKind::Float;
+    rate.value = vop_host::Track::Constant({0.25f});
     scene.channels.push_back(rate);
-    demo::ChannelDecl frame;
+    vop_host::ChannelDecl frame;
     frame.name = "frame";
-    frame.kind = demo::ChannelKind::Matrix;
+    frame.kind = vop_host::ChannelKind::Matrix;
     scene.channels.push_back(frame);
-    scene.channels.push_back(Vector("a", demo::Track::Constant({1, 2, 3})));
+    scene.channels.push_back(Vector("a", vop_host::Track::Constant({1, 2, 3})));
     scene.operators.push_back(Operator("scaled", vop::VectorValueMultiply, {{"v0", "a"}, {"f0", "rate"}}));
     Graph graph(scene);
     ASSERT_TRUE(graph.Built());
     // The matrix channel cannot be shown and is left out.
-    demo::FrameStep frames = graph.Frames({"rate", "frame", "scaled", "a"});
+    vop_host::FrameStep frames = graph.Frames({"rate", "frame", "scaled", "a"});
     frames.Step(At(0));
-    const std::vector<demo::ShownChannel>& shown = frames.Shown();
+    const std::vector<vop_host::ShownChannel>& shown = frames.Shown();
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].name, "rate");
     EXPECT_EQ(shown[0].components, 1);
@@ -309,12 +309,12 @@ TEST(FrameStep, ShowsVectorAndFloatChannelsWithTheirCodes) {
 }
 
 TEST(FrameStep, AScenesOwnInputIsItsTimeStepAndCursorPathAtTheFrame) {
-    demo::SceneSettings settings;
-    settings.timeStep = demo::Track::FromKeys(demo::Track::Mode::Keys, 1, {0, 10}, {1.0f, 2.0f});
-    demo::CursorConfig path;
-    path.path = demo::Track::FromKeys(demo::Track::Mode::Keys, 2, {0, 10}, {0.0f, 0.0f, 21.0f, -41.0f});
-    path.state = demo::Track::FromKeys(demo::Track::Mode::Steps, 1, {0, 5}, {0.0f, 1.0f});
-    const demo::DemoCursorChannel cursor(path);
+    vop_host::SceneSettings settings;
+    settings.timeStep = vop_host::Track::FromKeys(vop_host::Track::Mode::Keys, 1, {0, 10}, {1.0f, 2.0f});
+    vop_host::CursorConfig path;
+    path.path = vop_host::Track::FromKeys(vop_host::Track::Mode::Keys, 2, {0, 10}, {0.0f, 0.0f, 21.0f, -41.0f});
+    path.state = vop_host::Track::FromKeys(vop_host::Track::Mode::Steps, 1, {0, 5}, {0.0f, 1.0f});
+    const vop_host::CursorPathChannel cursor(path);
     struct Case {
         std::int64_t frame;
         float step;
@@ -324,7 +324,7 @@ TEST(FrameStep, AScenesOwnInputIsItsTimeStepAndCursorPathAtTheFrame) {
     const Case cases[] = {{0, 1.0f, {0, 0}, 0}, {5, 1.5f, {11, -21}, 1}, {4, 1.4f, {8, -16}, 0}, {20, 2.0f, {21, -41}, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE("frame " + std::to_string(c.frame));
-        const FrameInput input = demo::SceneFrameInput(settings, &cursor, c.frame);
+        const FrameInput input = vop_host::SceneFrameInput(settings, &cursor, c.frame);
         EXPECT_EQ(input.frame, c.frame);
         EXPECT_EQ(input.timeStep, c.step);
         EXPECT_TRUE(input.cursor.onScreen);
@@ -334,27 +334,27 @@ TEST(FrameStep, AScenesOwnInputIsItsTimeStepAndCursorPathAtTheFrame) {
         EXPECT_EQ(input.clientWidth, 0);
     }
     // Without a path the cursor is the default sample.
-    const FrameInput none = demo::SceneFrameInput(settings, nullptr, 5);
+    const FrameInput none = vop_host::SceneFrameInput(settings, nullptr, 5);
     EXPECT_EQ(none.cursor.point.x, 0);
     EXPECT_EQ(none.cursor.state, 0);
 }
 
 TEST(FrameStep, OnlyTheHostsOwnCursorAndCameraAreDriven) {
     Kel_Framework framework;
-    demo::RegisterDemoTypes(framework);
-    EXPECT_EQ(demo::HostCursor(framework), nullptr);
-    EXPECT_EQ(demo::HostCamera(framework), nullptr);
+    vop_host::RegisterHostTypes(framework);
+    EXPECT_EQ(vop_host::HostCursor(framework), nullptr);
+    EXPECT_EQ(vop_host::HostCamera(framework), nullptr);
     // The framework's own cursor and device types are no host's.
     framework.ShareChannel(framework.AddChannel(vop::CursorChannelGuid));
     framework.ShareChannel(framework.AddChannel(vop::DeviceChannelGuid));
-    EXPECT_EQ(demo::HostCursor(framework), nullptr);
-    EXPECT_EQ(demo::HostCamera(framework), nullptr);
+    EXPECT_EQ(vop_host::HostCursor(framework), nullptr);
+    EXPECT_EQ(vop_host::HostCamera(framework), nullptr);
     Kel_Framework scene;
-    demo::RegisterDemoTypes(scene);
-    scene.ShareChannel(scene.AddChannel(demo::CursorPathGuid), vop::CursorChannelGuid);
-    scene.ShareChannel(scene.AddChannel(demo::CameraGuid), vop::DeviceChannelGuid);
-    EXPECT_NE(demo::HostCursor(scene), nullptr);
-    EXPECT_NE(demo::HostCamera(scene), nullptr);
+    vop_host::RegisterHostTypes(scene);
+    scene.ShareChannel(scene.AddChannel(vop_host::CursorPathGuid), vop::CursorChannelGuid);
+    scene.ShareChannel(scene.AddChannel(vop_host::CameraGuid), vop::DeviceChannelGuid);
+    EXPECT_NE(vop_host::HostCursor(scene), nullptr);
+    EXPECT_NE(vop_host::HostCamera(scene), nullptr);
 }
 
 }  // namespace

@@ -26,9 +26,9 @@ std::string BadPlugin(const std::string& kind) {
 // Loads the vector operator module from the folder: the error, or "" when
 // it loaded.
 std::string LoadError(const TempDir& folder) {
-    demo::PluginFolder plugins(folder.Path().string(), demo::MakePlatformLoader());
+    vop_host::PluginFolder plugins(folder.Path().string(), vop_host::MakePlatformLoader());
     std::string error;
-    if (plugins.Load(demo::VectorOperatorExpectation(), &error) != nullptr) return "";
+    if (plugins.Load(vop_host::VectorOperatorExpectation(), &error) != nullptr) return "";
     EXPECT_FALSE(error.empty());
     return error;
 }
@@ -71,11 +71,11 @@ TEST(PluginLoader, RefusesWrongModulesNamingTheFileAndTheMismatch) {
 TEST(PluginLoader, LoadsTheRealModuleFromAnyFolderAndCreatesChannelsThroughInitDll) {
     TempDir folder("plugins");
     fs::copy_file(VOP_MODULE_FILE, folder.Path() / kModuleName);
-    demo::PluginFolder plugins(folder.Path().string(), demo::MakePlatformLoader());
+    vop_host::PluginFolder plugins(folder.Path().string(), vop_host::MakePlatformLoader());
     {
         Kel_Framework framework;
         std::string error;
-        ASSERT_TRUE(demo::RegisterVectorOperator(framework, plugins, &error)) << error;
+        ASSERT_TRUE(vop_host::RegisterVectorOperator(framework, plugins, &error)) << error;
         const Kel_ChannelTypeInfo* info = framework.FindType(vop::VectorOperatorGuid);
         ASSERT_NE(info, nullptr);
         EXPECT_STREQ(info->name, "VectorOperator");
@@ -85,7 +85,7 @@ TEST(PluginLoader, LoadsTheRealModuleFromAnyFolderAndCreatesChannelsThroughInitD
         EXPECT_STREQ(channel->GetChannelName(), "VectorOperator");
         EXPECT_EQ(channel->GetChannelType(), ChannelType::Vector);
         // Registering again finds the module already loaded.
-        ASSERT_TRUE(demo::RegisterVectorOperator(framework, plugins, &error)) << error;
+        ASSERT_TRUE(vop_host::RegisterVectorOperator(framework, plugins, &error)) << error;
     }
 }
 
@@ -100,8 +100,8 @@ TEST(PluginLoader, ListsGuidNamedFilesAndTellsWhatEachIs) {
     folder.Write("be69ccc4-cfc1-4362-ac81-767d199bbfc3" + kSuffix, "lower case does not name a module");
     fs::copy_file(VOP_MODULE_FILE, folder.Path() / ("vector_operator" + kSuffix));
 
-    demo::PluginFolder plugins(folder.Path().string(), demo::MakePlatformLoader());
-    std::vector<demo::ModuleFile> files;
+    vop_host::PluginFolder plugins(folder.Path().string(), vop_host::MakePlatformLoader());
+    std::vector<vop_host::ModuleFile> files;
     std::string error;
     ASSERT_TRUE(plugins.List(&files, &error)) << error;
     ASSERT_EQ(files.size(), 2u);
@@ -119,7 +119,7 @@ TEST(PluginLoader, ListsGuidNamedFilesAndTellsWhatEachIs) {
 
     // A folder that is not there cannot be listed.
     const std::string none = (folder.Path() / "none").string();
-    demo::PluginFolder missing(none, demo::MakePlatformLoader());
+    vop_host::PluginFolder missing(none, vop_host::MakePlatformLoader());
     EXPECT_FALSE(missing.List(&files, &error));
     EXPECT_EQ(error.rfind("cannot read the plug-in folder " + none + ": ", 0), 0u) << error;
 }

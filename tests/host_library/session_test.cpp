@@ -24,7 +24,7 @@
 
 namespace {
 
-using demo::SessionFrame;
+using vop_host::SessionFrame;
 
 SessionFrame Sample() {
     SessionFrame f;
@@ -48,13 +48,13 @@ SessionFrame Sample() {
 
 std::vector<unsigned char> File(const std::vector<SessionFrame>& frames) {
     std::vector<unsigned char> bytes;
-    demo::AppendSessionHeader(&bytes);
-    for (const SessionFrame& f : frames) demo::AppendSessionFrame(f, &bytes);
+    vop_host::AppendSessionHeader(&bytes);
+    for (const SessionFrame& f : frames) vop_host::AppendSessionFrame(f, &bytes);
     return bytes;
 }
 
 bool Same(const SessionFrame& a, const SessionFrame& b) {
-    const demo::FrameInput &x = a.input, &y = b.input;
+    const vop_host::FrameInput &x = a.input, &y = b.input;
     return x.frame == y.frame && std::memcmp(&x.fraction, &y.fraction, sizeof x.fraction) == 0 &&
            std::memcmp(&x.timeStep, &y.timeStep, sizeof x.timeStep) == 0 && x.cursor.onScreen == y.cursor.onScreen &&
            x.cursor.point.x == y.cursor.point.x && x.cursor.point.y == y.cursor.point.y &&
@@ -74,10 +74,10 @@ TEST(Session, FramesComeBackBitForBit) {
     nan.input.fraction = std::nextafter(1.0, 0.0);
     const std::vector<SessionFrame> frames = {Sample(), plain, nan};
     const std::vector<unsigned char> bytes = File(frames);
-    ASSERT_EQ(bytes.size(), demo::kSessionHeaderBytes + 3 * demo::kSessionRecordBytes);
+    ASSERT_EQ(bytes.size(), vop_host::kSessionHeaderBytes + 3 * vop_host::kSessionRecordBytes);
     std::vector<SessionFrame> read;
     std::string error;
-    ASSERT_TRUE(demo::ReadSession(bytes.data(), bytes.size(), &read, &error)) << error;
+    ASSERT_TRUE(vop_host::ReadSession(bytes.data(), bytes.size(), &read, &error)) << error;
     ASSERT_EQ(read.size(), frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_TRUE(Same(read[i], frames[i])) << "frame " << i;
     // Without a pose the matrices are not kept.
@@ -166,7 +166,7 @@ TEST(Session, AFileThatIsNoSessionIsRefusedSayingWhy) {
         SCOPED_TRACE(c.what);
         std::vector<SessionFrame> read = {SessionFrame()};
         std::string error;
-        EXPECT_FALSE(demo::ReadSession(c.bytes.data(), c.bytes.size(), &read, &error));
+        EXPECT_FALSE(vop_host::ReadSession(c.bytes.data(), c.bytes.size(), &read, &error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
         EXPECT_EQ(read.size(), 1u) << "the frames given are left as they were";
     }
@@ -175,7 +175,7 @@ TEST(Session, AFileThatIsNoSessionIsRefusedSayingWhy) {
 TEST(Session, AFileWrittenFrameByFrameReadsBackAndErrorsNameTheFile) {
     const host_test::TempDir dir("session");
     const std::string path = (dir.Path() / "one.session").string();
-    demo::SessionWriter writer;
+    vop_host::SessionWriter writer;
     std::string error;
     ASSERT_TRUE(writer.Open(path, &error)) << error;
     for (int i = 0; i < 3; ++i) {
@@ -185,17 +185,17 @@ TEST(Session, AFileWrittenFrameByFrameReadsBackAndErrorsNameTheFile) {
     }
     ASSERT_TRUE(writer.Close(&error)) << error;
     std::vector<SessionFrame> read;
-    ASSERT_TRUE(demo::ReadSessionFile(path, &read, &error)) << error;
+    ASSERT_TRUE(vop_host::ReadSessionFile(path, &read, &error)) << error;
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read[2].input.frame, 2);
 
     const std::string missing = (dir.Path() / "none.session").string();
-    EXPECT_FALSE(demo::ReadSessionFile(missing, &read, &error));
+    EXPECT_FALSE(vop_host::ReadSessionFile(missing, &read, &error));
     EXPECT_EQ(error.rfind(missing + ": cannot be opened: ", 0), 0u) << error;
     std::ofstream(path, std::ios::binary) << "VOPSESS";
-    EXPECT_FALSE(demo::ReadSessionFile(path, &read, &error));
+    EXPECT_FALSE(vop_host::ReadSessionFile(path, &read, &error));
     EXPECT_EQ(error.rfind(path + ": not a session file", 0), 0u) << error;
-    demo::SessionWriter nowhere;
+    vop_host::SessionWriter nowhere;
     EXPECT_FALSE(nowhere.Open((dir.Path() / "no" / "folder.session").string(), &error));
     EXPECT_NE(error.find("folder.session: cannot be written: "), std::string::npos) << error;
 }
@@ -204,26 +204,26 @@ TEST(Session, ACursorMovesWithTheWindowItWasSampledIn) {
     SessionFrame f;
     f.input.cursor.point = CursorPoint{500, 350};
     f.origin = CursorPoint{100, 50};
-    demo::CursorSample moved = demo::MovedCursor(f, CursorPoint{0, 0});
+    vop_host::CursorSample moved = vop_host::MovedCursor(f, CursorPoint{0, 0});
     EXPECT_EQ(moved.point.x, 400);
     EXPECT_EQ(moved.point.y, 300);
-    moved = demo::MovedCursor(f, CursorPoint{-20, 1000});
+    moved = vop_host::MovedCursor(f, CursorPoint{-20, 1000});
     EXPECT_EQ(moved.point.x, 380);
     EXPECT_EQ(moved.point.y, 1300);
     // Far points are held to the range of a point, not wrapped.
     f.input.cursor.point = CursorPoint{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()};
     f.origin = CursorPoint{-10, 10};
-    moved = demo::MovedCursor(f, CursorPoint{0, 0});
+    moved = vop_host::MovedCursor(f, CursorPoint{0, 0});
     EXPECT_EQ(moved.point.x, std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(moved.point.y, std::numeric_limits<std::int32_t>::min());
 }
 
-demo::OperatorDecl Operator(const std::string& name, std::int32_t code, const std::string& v0 = "") {
-    demo::OperatorDecl o;
+vop_host::OperatorDecl Operator(const std::string& name, std::int32_t code, const std::string& v0 = "") {
+    vop_host::OperatorDecl o;
     o.name = name;
     o.code = code;
     if (!v0.empty()) {
-        demo::OperandDecl operand;
+        vop_host::OperandDecl operand;
         operand.key = "v0";
         operand.kind = 'v';
         operand.index = 0;
@@ -235,14 +235,14 @@ demo::OperatorDecl Operator(const std::string& name, std::int32_t code, const st
 
 // A scene without a camera or a cursor of its own: a pick through the
 // host's defaults, put back on the screen (code 27), and a running sum.
-demo::Scene SessionScene() {
-    demo::Scene scene;
+vop_host::Scene SessionScene() {
+    vop_host::Scene scene;
     scene.settings.frames = 4;
     scene.settings.show = {"pick", "back", "total"};
-    demo::ChannelDecl step;
+    vop_host::ChannelDecl step;
     step.name = "step";
-    step.kind = demo::ChannelKind::Vector;
-    step.value = demo::Track::FromKeys(demo::Track::Mode::Keys, 3, {0, 4}, {0, 0, 0, 4, 8, 12});
+    step.kind = vop_host::ChannelKind::Vector;
+    step.value = vop_host::Track::FromKeys(vop_host::Track::Mode::Keys, 3, {0, 4}, {0, 0, 0, 4, 8, 12});
     scene.channels.push_back(step);
     scene.operators.push_back(Operator("pick", vop::CursorPlanePick));
     scene.operators.push_back(Operator("back", vop::ProjectVectorToScreen, "pick"));
@@ -254,14 +254,14 @@ TEST(Session, ARunOfASessionGivesTheValuesOfTheFramesItRecorded) {
 #if defined(_WIN32)
     GTEST_SKIP() << "on Windows a camera works on the window's real device, which the viewer's tests drive";
 #endif
-    const demo::Scene scene = SessionScene();
-    demo::HostDefaults defaults;
+    const vop_host::Scene scene = SessionScene();
+    vop_host::HostDefaults defaults;
     Kel_Framework framework;
-    demo::RegisterDemoTypes(framework);
+    vop_host::RegisterHostTypes(framework);
     defaults.ShareWith(framework);
     std::string error;
-    ASSERT_TRUE(demo::RegisterVectorOperator(framework, host_test::BuiltPlugins(), &error) &&
-                demo::BuildGraph(scene, framework, &error))
+    ASSERT_TRUE(vop_host::RegisterVectorOperator(framework, host_test::BuiltPlugins(), &error) &&
+                vop_host::BuildGraph(scene, framework, &error))
         << error;
     auto frame = [](std::int64_t f, double fraction, int x, int y, bool evaluated = true, bool rebuilt = false) {
         SessionFrame s;
@@ -282,14 +282,14 @@ TEST(Session, ARunOfASessionGivesTheValuesOfTheFramesItRecorded) {
         frame(3, 0.25, 110, 60, true, true),    // the graph built anew: the sum starts again
     };
     int rebuilds = 0;
-    const demo::Rebuild rebuild = [&](std::string* message) {
+    const vop_host::Rebuild rebuild = [&](std::string* message) {
         ++rebuilds;
         framework.ClearGraph();
         defaults.ShareWith(framework);
-        return demo::BuildGraph(scene, framework, message);
+        return vop_host::BuildGraph(scene, framework, message);
     };
-    demo::RunResult result;
-    ASSERT_TRUE(demo::RunSession(framework, scene.settings, session, defaults, rebuild, nullptr, &result, &error))
+    vop_host::RunResult result;
+    ASSERT_TRUE(vop_host::RunSession(framework, scene.settings, session, defaults, rebuild, nullptr, &result, &error))
         << error;
     EXPECT_EQ(rebuilds, 1);
     ASSERT_EQ(result.frames, 4);
@@ -308,11 +308,11 @@ TEST(Session, ARunOfASessionGivesTheValuesOfTheFramesItRecorded) {
         for (int c = 0; c < 3; ++c) EXPECT_EQ(total[3 * i + c], sums[i][c]) << "frame " << i << " component " << c;
     }
     // A rebuild that fails stops the run with its message.
-    const demo::Rebuild failing = [](std::string* message) {
+    const vop_host::Rebuild failing = [](std::string* message) {
         *message = "the scene is gone";
         return false;
     };
-    EXPECT_FALSE(demo::RunSession(framework, scene.settings, session, defaults, failing, nullptr, &result, &error));
+    EXPECT_FALSE(vop_host::RunSession(framework, scene.settings, session, defaults, failing, nullptr, &result, &error));
     EXPECT_EQ(error, "frame 3, the graph built anew: the scene is gone");
 }
 

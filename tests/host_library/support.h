@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 // The build's own folder, where the module lies beside the framework and
 // the vector channel module, as the plug-in folder of every test: the
 // module loaded once for the whole program.
-inline demo::PluginFolder& BuiltPlugins() {
-    static demo::PluginFolder folder(fs::path(VOP_MODULE_FILE).parent_path().string(), demo::MakePlatformLoader());
+inline vop_host::PluginFolder& BuiltPlugins() {
+    static vop_host::PluginFolder folder(fs::path(VOP_MODULE_FILE).parent_path().string(), vop_host::MakePlatformLoader());
     return folder;
 }
 

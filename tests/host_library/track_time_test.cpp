@@ -29,13 +29,13 @@ std::uint32_t Bits(float v) {
 
 TEST(TrackTime, TracksBetweenTwoFramesAreInterpolatedAsBetweenKeys) {
     const float inf = std::numeric_limits<float>::infinity();
-    const demo::Track keys = demo::Track::FromKeys(demo::Track::Mode::Keys, 1, {0, 10}, {0.0f, 10.0f});
-    const demo::Track ramp = demo::Track::Ramp({1.0f}, {2.0f});
-    const demo::Track steps = demo::Track::FromKeys(demo::Track::Mode::Steps, 1, {0, 5}, {3.0f, 7.0f});
-    const demo::Track beside = demo::Track::FromKeys(demo::Track::Mode::Keys, 1, {4, 5}, {1.0f, inf});
+    const vop_host::Track keys = vop_host::Track::FromKeys(vop_host::Track::Mode::Keys, 1, {0, 10}, {0.0f, 10.0f});
+    const vop_host::Track ramp = vop_host::Track::Ramp({1.0f}, {2.0f});
+    const vop_host::Track steps = vop_host::Track::FromKeys(vop_host::Track::Mode::Steps, 1, {0, 5}, {3.0f, 7.0f});
+    const vop_host::Track beside = vop_host::Track::FromKeys(vop_host::Track::Mode::Keys, 1, {4, 5}, {1.0f, inf});
     const struct {
         const char* what;
-        const demo::Track& track;
+        const vop_host::Track& track;
         std::int64_t frame;
         double fraction;
         float expected;
@@ -55,7 +55,7 @@ TEST(TrackTime, TracksBetweenTwoFramesAreInterpolatedAsBetweenKeys) {
         EXPECT_EQ(Bits(v), Bits(c.expected)) << v;
     }
     // A fraction of 0 is the whole frame, bit for bit.
-    const demo::Track odd = demo::Track::FromKeys(demo::Track::Mode::Keys, 1, {0, 3}, {-1.67f, 6.43f});
+    const vop_host::Track odd = vop_host::Track::FromKeys(vop_host::Track::Mode::Keys, 1, {0, 3}, {-1.67f, 6.43f});
     for (std::int64_t frame = -1; frame < 5; ++frame) {
         float between = 0.0f, whole = 0.0f;
         odd.Evaluate(frame, 0.0, &between);
@@ -64,8 +64,8 @@ TEST(TrackTime, TracksBetweenTwoFramesAreInterpolatedAsBetweenKeys) {
     }
 }
 
-demo::SceneSettings Settings(std::int64_t frames, demo::Track timeStep) {
-    demo::SceneSettings s;
+vop_host::SceneSettings Settings(std::int64_t frames, vop_host::Track timeStep) {
+    vop_host::SceneSettings s;
     s.frames = frames;
     s.timeStep = std::move(timeStep);
     return s;
@@ -74,7 +74,7 @@ demo::SceneSettings Settings(std::int64_t frames, demo::Track timeStep) {
 TEST(TrackTime, TheClockPlaysEachFrameForItsTimeStepAndLoopsTheFrames) {
     // Frames of 1, 1.5, 2 and 2 seconds (the time step's keys at frames 0
     // and 2): the loop lasts 6.5 seconds.
-    demo::TrackClock clock(Settings(4, demo::Track::FromKeys(demo::Track::Mode::Keys, 1, {0, 2}, {1.0f, 2.0f})));
+    vop_host::TrackClock clock(Settings(4, vop_host::Track::FromKeys(vop_host::Track::Mode::Keys, 1, {0, 2}, {1.0f, 2.0f})));
     EXPECT_EQ(clock.Frames(), 4);
     EXPECT_EQ(clock.LoopSeconds(), 6.5);
     const struct {
@@ -112,17 +112,17 @@ TEST(TrackTime, TheClockPlaysEachFrameForItsTimeStepAndLoopsTheFrames) {
 
 TEST(TrackTime, AFrameWithoutAPositiveTimeStepLastsOneSecond) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const demo::SceneSettings s =
-        Settings(4, demo::Track::FromKeys(demo::Track::Mode::Keys, 1, {0, 1, 2, 3}, {0.0f, -2.0f, nan, 0.25f}));
-    EXPECT_EQ(demo::SceneFrameSeconds(s, 0), 1.0);
-    EXPECT_EQ(demo::SceneFrameSeconds(s, 1), 1.0);
-    EXPECT_EQ(demo::SceneFrameSeconds(s, 2), 1.0);
-    EXPECT_EQ(demo::SceneFrameSeconds(s, 3), 0.25);
-    EXPECT_EQ(demo::TrackClock(s).LoopSeconds(), 3.25);
+    const vop_host::SceneSettings s =
+        Settings(4, vop_host::Track::FromKeys(vop_host::Track::Mode::Keys, 1, {0, 1, 2, 3}, {0.0f, -2.0f, nan, 0.25f}));
+    EXPECT_EQ(vop_host::SceneFrameSeconds(s, 0), 1.0);
+    EXPECT_EQ(vop_host::SceneFrameSeconds(s, 1), 1.0);
+    EXPECT_EQ(vop_host::SceneFrameSeconds(s, 2), 1.0);
+    EXPECT_EQ(vop_host::SceneFrameSeconds(s, 3), 0.25);
+    EXPECT_EQ(vop_host::TrackClock(s).LoopSeconds(), 3.25);
 }
 
 TEST(TrackTime, AScrubMovesByFramesEitherWayAroundTheLoop) {
-    demo::TrackClock clock(Settings(10, demo::Track::Constant({0.5f})));
+    vop_host::TrackClock clock(Settings(10, vop_host::Track::Constant({0.5f})));
     const struct {
         double frames;
         std::int64_t frame;
@@ -143,11 +143,11 @@ TEST(TrackTime, AScrubMovesByFramesEitherWayAroundTheLoop) {
 // A graph of the real module built from a scene.
 class Graph {
 public:
-    explicit Graph(const demo::Scene& scene) {
-        demo::RegisterDemoTypes(framework_);
+    explicit Graph(const vop_host::Scene& scene) {
+        vop_host::RegisterHostTypes(framework_);
         std::string error;
-        built_ = demo::RegisterVectorOperator(framework_, host_test::BuiltPlugins(), &error) &&
-                 demo::BuildGraph(scene, framework_, &error);
+        built_ = vop_host::RegisterVectorOperator(framework_, host_test::BuiltPlugins(), &error) &&
+                 vop_host::BuildGraph(scene, framework_, &error);
         EXPECT_TRUE(built_) << error;
     }
     bool Built() const { return built_; }
@@ -158,15 +158,15 @@ private:
     bool built_ = false;
 };
 
-demo::OperatorDecl Operator(const std::string& name, std::int32_t code, const std::string& v0,
+vop_host::OperatorDecl Operator(const std::string& name, std::int32_t code, const std::string& v0,
                             const std::string& f0 = "") {
-    demo::OperatorDecl o;
+    vop_host::OperatorDecl o;
     o.name = name;
     o.code = code;
     for (const std::string& key : {std::string("v0"), std::string("f0")}) {
         const std::string& target = key == "v0" ? v0 : f0;
         if (target.empty()) continue;
-        demo::OperandDecl operand;
+        vop_host::OperandDecl operand;
         operand.key = key;
         operand.kind = key[0];
         operand.index = 0;
@@ -181,33 +181,33 @@ demo::OperatorDecl Operator(const std::string& name, std::int32_t code, const st
 // scene's time step, as the scene's own frames give it (50, 100, 150);
 // the time-scaled smoothing closes its gap by e^(-rate x seconds).
 TEST(TrackTime, FiltersPlayedByElapsedTimeReadWhatTheScenesFramesGive) {
-    demo::Scene scene;
+    vop_host::Scene scene;
     scene.settings.frames = 10;
-    scene.settings.timeStep = demo::Track::Constant({0.5f});
-    demo::ChannelDecl mover;
+    scene.settings.timeStep = vop_host::Track::Constant({0.5f});
+    vop_host::ChannelDecl mover;
     mover.name = "mover";
-    mover.kind = demo::ChannelKind::Vector;
-    mover.value = demo::Track::Ramp({0, 0, 0}, {1, 2, 3});
-    demo::ChannelDecl target = mover;
+    mover.kind = vop_host::ChannelKind::Vector;
+    mover.value = vop_host::Track::Ramp({0, 0, 0}, {1, 2, 3});
+    vop_host::ChannelDecl target = mover;
     target.name = "target";
-    target.value = demo::Track::FromKeys(demo::Track::Mode::Keys, 3, {0, 1}, {0, 0, 0, 8, 0, 0});
-    demo::ChannelDecl half;
+    target.value = vop_host::Track::FromKeys(vop_host::Track::Mode::Keys, 3, {0, 1}, {0, 0, 0, 8, 0, 0});
+    vop_host::ChannelDecl half;
     half.name = "half";
-    half.kind = demo::ChannelKind::Float;
-    half.value = demo::Track::Constant({0.5f});
+    half.kind = vop_host::ChannelKind::Float;
+    half.value = vop_host::Track::Constant({0.5f});
     scene.channels = {mover, target, half};
     scene.operators.push_back(Operator("speed", vop::VectorVelocity, "mover"));
     scene.operators.push_back(Operator("timed", vop::VectorTimeSmooth, "target", "half"));
     Graph graph(scene);
     ASSERT_TRUE(graph.Built());
     std::vector<std::pair<std::string, Kel_Channel*>> shown;
-    for (const char* name : {"speed", "timed"}) shown.emplace_back(name, demo::FindChannel(graph.Framework(), name));
-    demo::FrameStep frames(graph.Framework(), nullptr, nullptr, shown);
-    demo::TrackClock clock(scene.settings);
+    for (const char* name : {"speed", "timed"}) shown.emplace_back(name, vop_host::FindChannel(graph.Framework(), name));
+    vop_host::FrameStep frames(graph.Framework(), nullptr, nullptr, shown);
+    vop_host::TrackClock clock(scene.settings);
     const float step = 1.0f / 60.0f;
     double elapsed = 0.0, settled = -1.0, settledGap = 0.0;
     for (int n = 0; n < 240; ++n) {  // 4 seconds, within the loop of 5
-        demo::FrameInput input;
+        vop_host::FrameInput input;
         input.frame = clock.Frame();
         input.fraction = clock.Fraction();
         input.timeStep = n == 0 ? 0.0f : step;

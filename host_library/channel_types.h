@@ -1,4 +1,4 @@
-// The demo host's own channel types: animated vector, float, matrix and
+// The hosts' own channel types: animated vector, float, matrix and
 // object channels for the operands, a camera (the host's device channel
 // over a software device and window), a cursor that follows a path, and a
 // channel that keeps the run's settings in the project file.
@@ -7,8 +7,8 @@
 // its own, saves its animation after its base part's data and loads it
 // again, and is brought to a frame by AdvanceChannel before the frame's
 // values are read.
-#ifndef DEMO_DEMO_CHANNELS_H
-#define DEMO_DEMO_CHANNELS_H
+#ifndef VOP_HOST_CHANNEL_TYPES_H
+#define VOP_HOST_CHANNEL_TYPES_H
 
 #include <cstdint>
 #include <string>
@@ -20,7 +20,7 @@
 #include "platform/software_device.h"
 #include "track.h"
 
-namespace demo {
+namespace vop_host {
 
 // {A0E49C7D-4D04-4E19-8359-710E125E71E1}
 inline constexpr GUID SceneSettingsGuid = {0xA0E49C7D, 0x4D04, 0x4E19, {0x83, 0x59, 0x71, 0x0E, 0x12, 0x5E, 0x71, 0xE1}};
@@ -38,7 +38,7 @@ inline constexpr GUID CameraGuid = {0x0345BF00, 0x55B0, 0x4F74, {0xA6, 0x2E, 0xD
 inline constexpr GUID CursorPathGuid = {0xFF2867F8, 0x3AE5, 0x4DDF, {0xAC, 0x7F, 0x7F, 0xCD, 0xB1, 0x6F, 0x88, 0x95}};
 
 // Registers the types above with the framework.
-void RegisterDemoTypes(Kel_Framework& framework);
+void RegisterHostTypes(Kel_Framework& framework);
 // Brings a channel of one of the animated types to a frame, or to a time
 // between it and the next (fraction, from 0, less than 1; track.h); other
 // channels are left alone. A cursor's path is played at whole frames.
@@ -47,9 +47,9 @@ void AdvanceChannel(Kel_Channel* channel, std::int64_t frame, double fraction = 
 // A 3-component track, as a vector.
 D3DXVECTOR3 VectorAt(const Track& track, std::int64_t frame, double fraction = 0.0);
 
-class DemoVectorChannel : public Vop_VectorChannel {
+class AnimatedVectorChannel : public Vop_VectorChannel {
 public:
-    explicit DemoVectorChannel(Track value = Track::Constant({0.0f, 0.0f, 0.0f}));
+    explicit AnimatedVectorChannel(Track value = Track::Constant({0.0f, 0.0f, 0.0f}));
     void Advance(std::int64_t frame, double fraction = 0.0);
     const Track& Value() const { return value_; }
     bool SaveChannel(KelFileSaver& saver) override;
@@ -59,9 +59,9 @@ private:
     Track value_;
 };
 
-class DemoFloatChannel : public Kel_FloatChannel {
+class AnimatedFloatChannel : public Kel_FloatChannel {
 public:
-    explicit DemoFloatChannel(Track value = Track::Constant({0.0f}));
+    explicit AnimatedFloatChannel(Track value = Track::Constant({0.0f}));
     void Advance(std::int64_t frame, double fraction = 0.0);
     const Track& Value() const { return track_; }
     bool SaveChannel(KelFileSaver& saver) override;
@@ -84,9 +84,9 @@ struct MatrixConfig {
 };
 D3DXMATRIX ComposeMatrix(const MatrixConfig& config, std::int64_t frame, double fraction = 0.0);
 
-class DemoMatrixChannel : public Kel_MatrixChannel {
+class AnimatedMatrixChannel : public Kel_MatrixChannel {
 public:
-    explicit DemoMatrixChannel(MatrixConfig config = MatrixConfig());
+    explicit AnimatedMatrixChannel(MatrixConfig config = MatrixConfig());
     void Advance(std::int64_t frame, double fraction = 0.0);
     const MatrixConfig& Config() const { return config_; }
     bool SaveChannel(KelFileSaver& saver) override;
@@ -96,10 +96,10 @@ private:
     MatrixConfig config_;
 };
 
-class DemoObjectChannel : public Kel_ObjectChannel {
+class AnimatedObjectChannel : public Kel_ObjectChannel {
 public:
-    DemoObjectChannel();
-    DemoObjectChannel(Track first, Track second);
+    AnimatedObjectChannel();
+    AnimatedObjectChannel(Track first, Track second);
     void Advance(std::int64_t frame, double fraction = 0.0);
     bool SaveChannel(KelFileSaver& saver) override;
     bool LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) override;
@@ -133,11 +133,11 @@ D3DXMATRIX CameraProjection(const CameraConfig& config);
 // window's client area starting at the configured screen point; on Windows
 // the program hands the channel its real device and window (SetDevice,
 // SetWindowHandle) and the camera is put on the device when it has one.
-class DemoCameraChannel : public Kel_DeviceChannel {
+class CameraChannel : public Kel_DeviceChannel {
 public:
-    DemoCameraChannel();
-    DemoCameraChannel(const DemoCameraChannel&) = delete;
-    DemoCameraChannel& operator=(const DemoCameraChannel&) = delete;
+    CameraChannel();
+    CameraChannel(const CameraChannel&) = delete;
+    CameraChannel& operator=(const CameraChannel&) = delete;
 
     void Configure(const CameraConfig& config);
     void Advance(std::int64_t frame, double fraction = 0.0);
@@ -176,9 +176,9 @@ struct CursorConfig {
     CursorConfig();
 };
 
-class DemoCursorChannel : public Kel_CursorChannel {
+class CursorPathChannel : public Kel_CursorChannel {
 public:
-    explicit DemoCursorChannel(CursorConfig config = CursorConfig());
+    explicit CursorPathChannel(CursorConfig config = CursorConfig());
     // The path's point and state at a frame.
     CursorSample SampleAt(std::int64_t frame) const;
     void Advance(std::int64_t frame);
@@ -200,9 +200,9 @@ struct SceneSettings {
     SceneSettings();
 };
 
-class DemoSceneChannel : public Kel_Channel {
+class SceneSettingsChannel : public Kel_Channel {
 public:
-    explicit DemoSceneChannel(SceneSettings settings = SceneSettings());
+    explicit SceneSettingsChannel(SceneSettings settings = SceneSettings());
     const SceneSettings& Settings() const { return settings_; }
     void SetSettings(SceneSettings settings) { settings_ = std::move(settings); }
     // Gives an operator the value it starts from and keeps it with the
@@ -217,6 +217,6 @@ private:
     std::vector<std::pair<Kel_Channel*, D3DXVECTOR3>> initial_;
 };
 
-}  // namespace demo
+}  // namespace vop_host
 
-#endif  // DEMO_DEMO_CHANNELS_H
+#endif  // VOP_HOST_CHANNEL_TYPES_H

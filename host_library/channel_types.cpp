@@ -1,4 +1,4 @@
-#include "demo_channels.h"
+#include "channel_types.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@
 #include "operator_settings.h"
 #include "scene.h"
 
-namespace demo {
+namespace vop_host {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -139,52 +139,52 @@ D3DXVECTOR3 VectorAt(const Track& track, std::int64_t frame, double fraction) {
     return D3DXVECTOR3{v[0], v[1], v[2]};
 }
 
-void RegisterDemoTypes(Kel_Framework& framework) {
-    framework.RegisterType(SceneSettingsGuid, vop::ZeroGuid, "SceneSettings", [] { return new DemoSceneChannel(); });
+void RegisterHostTypes(Kel_Framework& framework) {
+    framework.RegisterType(SceneSettingsGuid, vop::ZeroGuid, "SceneSettings", [] { return new SceneSettingsChannel(); });
     framework.RegisterType(AnimatedVectorGuid, vop::VectorChannelGuid, "AnimatedVector",
-                           [] { return new DemoVectorChannel(); });
+                           [] { return new AnimatedVectorChannel(); });
     framework.RegisterType(AnimatedFloatGuid, vop::FloatChannelGuid, "AnimatedFloat",
-                           [] { return new DemoFloatChannel(); });
+                           [] { return new AnimatedFloatChannel(); });
     framework.RegisterType(AnimatedMatrixGuid, vop::MatrixChannelGuid, "AnimatedMatrix",
-                           [] { return new DemoMatrixChannel(); });
+                           [] { return new AnimatedMatrixChannel(); });
     framework.RegisterType(AnimatedObjectGuid, vop::ObjectChannelGuid, "AnimatedObject",
-                           [] { return new DemoObjectChannel(); });
-    framework.RegisterType(CameraGuid, vop::DeviceChannelGuid, "Camera", [] { return new DemoCameraChannel(); });
+                           [] { return new AnimatedObjectChannel(); });
+    framework.RegisterType(CameraGuid, vop::DeviceChannelGuid, "Camera", [] { return new CameraChannel(); });
     framework.RegisterType(CursorPathGuid, vop::CursorChannelGuid, "CursorPath",
-                           [] { return new DemoCursorChannel(); });
+                           [] { return new CursorPathChannel(); });
 }
 
 void AdvanceChannel(Kel_Channel* channel, std::int64_t frame, double fraction) {
     if (channel == nullptr) return;
     const GUID& type = channel->channelTypeGuid;
     if (type == AnimatedVectorGuid) {
-        static_cast<DemoVectorChannel*>(channel)->Advance(frame, fraction);
+        static_cast<AnimatedVectorChannel*>(channel)->Advance(frame, fraction);
     } else if (type == AnimatedFloatGuid) {
-        static_cast<DemoFloatChannel*>(channel)->Advance(frame, fraction);
+        static_cast<AnimatedFloatChannel*>(channel)->Advance(frame, fraction);
     } else if (type == AnimatedMatrixGuid) {
-        static_cast<DemoMatrixChannel*>(channel)->Advance(frame, fraction);
+        static_cast<AnimatedMatrixChannel*>(channel)->Advance(frame, fraction);
     } else if (type == AnimatedObjectGuid) {
-        static_cast<DemoObjectChannel*>(channel)->Advance(frame, fraction);
+        static_cast<AnimatedObjectChannel*>(channel)->Advance(frame, fraction);
     } else if (type == CameraGuid) {
-        static_cast<DemoCameraChannel*>(channel)->Advance(frame, fraction);
+        static_cast<CameraChannel*>(channel)->Advance(frame, fraction);
     } else if (type == CursorPathGuid) {
-        static_cast<DemoCursorChannel*>(channel)->Advance(frame);
+        static_cast<CursorPathChannel*>(channel)->Advance(frame);
     }
 }
 
 // --- vector --------------------------------------------------------------
 
-DemoVectorChannel::DemoVectorChannel(Track value) : value_(std::move(value)) { Advance(0); }
+AnimatedVectorChannel::AnimatedVectorChannel(Track value) : value_(std::move(value)) { Advance(0); }
 
-void DemoVectorChannel::Advance(std::int64_t frame, double fraction) { SetVector(VectorAt(value_, frame, fraction)); }
+void AnimatedVectorChannel::Advance(std::int64_t frame, double fraction) { SetVector(VectorAt(value_, frame, fraction)); }
 
-bool DemoVectorChannel::SaveChannel(KelFileSaver& saver) {
+bool AnimatedVectorChannel::SaveChannel(KelFileSaver& saver) {
     std::vector<unsigned char> bytes;
     if (!AppendTrack(saver, value_, "value", &bytes)) return false;
     return Vop_VectorChannel::SaveChannel(saver) && SaveBytes(saver, "DVEC", bytes);
 }
 
-bool DemoVectorChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
+bool AnimatedVectorChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
     if (!Vop_VectorChannel::LoadChannel(loader, group)) return false;
     std::vector<unsigned char> bytes;
     const int found = LoadBytes(loader, "DVEC", &bytes);
@@ -200,21 +200,21 @@ bool DemoVectorChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* gro
 
 // --- float ---------------------------------------------------------------
 
-DemoFloatChannel::DemoFloatChannel(Track value) : track_(std::move(value)) { Advance(0); }
+AnimatedFloatChannel::AnimatedFloatChannel(Track value) : track_(std::move(value)) { Advance(0); }
 
-void DemoFloatChannel::Advance(std::int64_t frame, double fraction) {
+void AnimatedFloatChannel::Advance(std::int64_t frame, double fraction) {
     float v = 0.0f;
     if (track_.Components() == 1) track_.Evaluate(frame, fraction, &v);
     SetValue(v);
 }
 
-bool DemoFloatChannel::SaveChannel(KelFileSaver& saver) {
+bool AnimatedFloatChannel::SaveChannel(KelFileSaver& saver) {
     std::vector<unsigned char> bytes;
     if (!AppendTrack(saver, track_, "value", &bytes)) return false;
     return Kel_FloatChannel::SaveChannel(saver) && SaveBytes(saver, "DFLT", bytes);
 }
 
-bool DemoFloatChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
+bool AnimatedFloatChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
     if (!Kel_FloatChannel::LoadChannel(loader, group)) return false;
     std::vector<unsigned char> bytes;
     const int found = LoadBytes(loader, "DFLT", &bytes);
@@ -269,13 +269,13 @@ D3DXMATRIX ComposeMatrix(const MatrixConfig& config, std::int64_t frame, double 
     return m;
 }
 
-DemoMatrixChannel::DemoMatrixChannel(MatrixConfig config) : config_(std::move(config)) { Advance(0); }
+AnimatedMatrixChannel::AnimatedMatrixChannel(MatrixConfig config) : config_(std::move(config)) { Advance(0); }
 
-void DemoMatrixChannel::Advance(std::int64_t frame, double fraction) {
+void AnimatedMatrixChannel::Advance(std::int64_t frame, double fraction) {
     SetValue(ComposeMatrix(config_, frame, fraction));
 }
 
-bool DemoMatrixChannel::SaveChannel(KelFileSaver& saver) {
+bool AnimatedMatrixChannel::SaveChannel(KelFileSaver& saver) {
     std::vector<unsigned char> bytes;
     kel::PutU32(bytes, config_.useElements ? 1u : 0u);
     if (!AppendTrack(saver, config_.elements, "elements", &bytes) ||
@@ -287,7 +287,7 @@ bool DemoMatrixChannel::SaveChannel(KelFileSaver& saver) {
     return Kel_MatrixChannel::SaveChannel(saver) && SaveBytes(saver, "DMTX", bytes);
 }
 
-bool DemoMatrixChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
+bool AnimatedMatrixChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
     if (!Kel_MatrixChannel::LoadChannel(loader, group)) return false;
     std::vector<unsigned char> bytes;
     const int found = LoadBytes(loader, "DMTX", &bytes);
@@ -311,19 +311,19 @@ bool DemoMatrixChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* gro
 
 // --- object --------------------------------------------------------------
 
-DemoObjectChannel::DemoObjectChannel()
-    : DemoObjectChannel(Track::Constant({0, 0, 0}), Track::Constant({0, 0, 0})) {}
+AnimatedObjectChannel::AnimatedObjectChannel()
+    : AnimatedObjectChannel(Track::Constant({0, 0, 0}), Track::Constant({0, 0, 0})) {}
 
-DemoObjectChannel::DemoObjectChannel(Track first, Track second)
+AnimatedObjectChannel::AnimatedObjectChannel(Track first, Track second)
     : first_track_(std::move(first)), second_track_(std::move(second)) {
     Advance(0);
 }
 
-void DemoObjectChannel::Advance(std::int64_t frame, double fraction) {
+void AnimatedObjectChannel::Advance(std::int64_t frame, double fraction) {
     SetVectors(VectorAt(first_track_, frame, fraction), VectorAt(second_track_, frame, fraction));
 }
 
-bool DemoObjectChannel::SaveChannel(KelFileSaver& saver) {
+bool AnimatedObjectChannel::SaveChannel(KelFileSaver& saver) {
     std::vector<unsigned char> bytes;
     if (!AppendTrack(saver, first_track_, "first", &bytes) || !AppendTrack(saver, second_track_, "second", &bytes)) {
         return false;
@@ -331,7 +331,7 @@ bool DemoObjectChannel::SaveChannel(KelFileSaver& saver) {
     return Kel_ObjectChannel::SaveChannel(saver) && SaveBytes(saver, "DOBJ", bytes);
 }
 
-bool DemoObjectChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
+bool AnimatedObjectChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
     if (!Kel_ObjectChannel::LoadChannel(loader, group)) return false;
     std::vector<unsigned char> bytes;
     const int found = LoadBytes(loader, "DOBJ", &bytes);
@@ -366,16 +366,16 @@ D3DXMATRIX CameraProjection(const CameraConfig& config) {
 }
 
 #if defined(_WIN32)
-DemoCameraChannel::DemoCameraChannel() { Configure(CameraConfig()); }
+CameraChannel::CameraChannel() { Configure(CameraConfig()); }
 #else
-DemoCameraChannel::DemoCameraChannel() : softwareWindow_(0, 0) {
+CameraChannel::CameraChannel() : softwareWindow_(0, 0) {
     SetDevice(&softwareDevice_);
     SetWindowHandle(&softwareWindow_);
     Configure(CameraConfig());
 }
 #endif
 
-void DemoCameraChannel::PutTransform(D3DTRANSFORMSTATETYPE state, const D3DXMATRIX& matrix) {
+void CameraChannel::PutTransform(D3DTRANSFORMSTATETYPE state, const D3DXMATRIX& matrix) {
     D3DMATRIX m;
     std::memcpy(&m, &matrix, sizeof m);
 #if defined(_WIN32)
@@ -385,7 +385,7 @@ void DemoCameraChannel::PutTransform(D3DTRANSFORMSTATETYPE state, const D3DXMATR
 #endif
 }
 
-void DemoCameraChannel::Configure(const CameraConfig& config) {
+void CameraChannel::Configure(const CameraConfig& config) {
     config_ = config;
     PutTransform(D3DTS_PROJECTION, CameraProjection(config_));
 #if defined(_WIN32)
@@ -398,23 +398,23 @@ void DemoCameraChannel::Configure(const CameraConfig& config) {
     Advance(0);
 }
 
-void DemoCameraChannel::Advance(std::int64_t frame, double fraction) {
+void CameraChannel::Advance(std::int64_t frame, double fraction) {
     PutTransform(D3DTS_VIEW, camera::LookAtLeftHanded(VectorAt(config_.eye, frame, fraction),
                                                       VectorAt(config_.at, frame, fraction),
                                                       VectorAt(config_.up, frame, fraction)));
 }
 
-void DemoCameraChannel::Pose(const D3DXMATRIX& view, const D3DXMATRIX& projection) {
+void CameraChannel::Pose(const D3DXMATRIX& view, const D3DXMATRIX& projection) {
     PutTransform(D3DTS_VIEW, view);
     PutTransform(D3DTS_PROJECTION, projection);
 }
 
-void DemoCameraChannel::Unpose(std::int64_t frame, double fraction) {
+void CameraChannel::Unpose(std::int64_t frame, double fraction) {
     PutTransform(D3DTS_PROJECTION, CameraProjection(config_));
     Advance(frame, fraction);
 }
 
-bool DemoCameraChannel::SaveChannel(KelFileSaver& saver) {
+bool CameraChannel::SaveChannel(KelFileSaver& saver) {
     std::vector<unsigned char> bytes;
     if (!AppendTrack(saver, config_.eye, "eye", &bytes) || !AppendTrack(saver, config_.at, "at", &bytes) ||
         !AppendTrack(saver, config_.up, "up", &bytes)) {
@@ -434,7 +434,7 @@ bool DemoCameraChannel::SaveChannel(KelFileSaver& saver) {
     return Kel_DeviceChannel::SaveChannel(saver) && SaveBytes(saver, "DCAM", bytes);
 }
 
-bool DemoCameraChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
+bool CameraChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
     if (!Kel_DeviceChannel::LoadChannel(loader, group)) return false;
     std::vector<unsigned char> bytes;
     const int found = LoadBytes(loader, "DCAM", &bytes);
@@ -470,9 +470,9 @@ bool DemoCameraChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* gro
 CursorConfig::CursorConfig()
     : path(Track::Constant({0, 0})), state(Track::FromKeys(Track::Mode::Steps, 1, {0}, {0.0f})) {}
 
-DemoCursorChannel::DemoCursorChannel(CursorConfig config) : config_(std::move(config)) { Advance(0); }
+CursorPathChannel::CursorPathChannel(CursorConfig config) : config_(std::move(config)) { Advance(0); }
 
-CursorSample DemoCursorChannel::SampleAt(std::int64_t frame) const {
+CursorSample CursorPathChannel::SampleAt(std::int64_t frame) const {
     float p[2] = {0.0f, 0.0f};
     float s = 0.0f;
     if (config_.path.Components() == 2) config_.path.Evaluate(frame, p);
@@ -483,13 +483,13 @@ CursorSample DemoCursorChannel::SampleAt(std::int64_t frame) const {
     return sample;
 }
 
-void DemoCursorChannel::Advance(std::int64_t frame) {
+void CursorPathChannel::Advance(std::int64_t frame) {
     const CursorSample sample = SampleAt(frame);
     SetCursorPoint(sample.point);
     SetCursorState(sample.state);
 }
 
-bool DemoCursorChannel::SaveChannel(KelFileSaver& saver) {
+bool CursorPathChannel::SaveChannel(KelFileSaver& saver) {
     // The states that loading accepts.
     for (float state : config_.state.Values()) {
         if (!IsInt32(state)) {
@@ -505,7 +505,7 @@ bool DemoCursorChannel::SaveChannel(KelFileSaver& saver) {
     return Kel_CursorChannel::SaveChannel(saver) && SaveBytes(saver, "DCUR", bytes);
 }
 
-bool DemoCursorChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
+bool CursorPathChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
     if (!Kel_CursorChannel::LoadChannel(loader, group)) return false;
     std::vector<unsigned char> bytes;
     const int found = LoadBytes(loader, "DCUR", &bytes);
@@ -533,7 +533,7 @@ bool DemoCursorChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* gro
 
 SceneSettings::SceneSettings() : timeStep(Track::Constant({1.0f})) {}
 
-DemoSceneChannel::DemoSceneChannel(SceneSettings settings) : settings_(std::move(settings)) {
+SceneSettingsChannel::SceneSettingsChannel(SceneSettings settings) : settings_(std::move(settings)) {
     SetChannelName("settings");
 }
 
@@ -551,7 +551,7 @@ bool IsZeroBits(const D3DXVECTOR3& v) {
 
 }  // namespace
 
-bool DemoSceneChannel::SaveChannel(KelFileSaver& saver) {
+bool SceneSettingsChannel::SaveChannel(KelFileSaver& saver) {
     std::vector<unsigned char> bytes;
     if (settings_.frames < 1 || settings_.frames > kMaxFrames) {
         saver.Fail("a run of " + std::to_string(settings_.frames) + " frames; a run has 1 to " +
@@ -589,7 +589,7 @@ bool DemoSceneChannel::SaveChannel(KelFileSaver& saver) {
     return entries.empty() || SaveBytes(saver, "DINI", initial);
 }
 
-bool DemoSceneChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
+bool SceneSettingsChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* group) {
     if (!Kel_Channel::LoadChannel(loader, group)) return false;
     std::vector<unsigned char> bytes;
     const int found = LoadBytes(loader, "DSCN", &bytes);
@@ -655,11 +655,11 @@ bool DemoSceneChannel::LoadChannel(KelFileLoader& loader, Kel_ChannelGroup* grou
     return true;
 }
 
-void DemoSceneChannel::SetInitialValue(Kel_Channel* op, const D3DXVECTOR3& value) {
+void SceneSettingsChannel::SetInitialValue(Kel_Channel* op, const D3DXVECTOR3& value) {
     // An operator is a vector channel: its type record names the vector
     // channel as its base type.
     static_cast<Vop_VectorChannel*>(op)->SetVector(value);
     if (!IsZeroBits(value)) initial_.emplace_back(op, value);
 }
 
-}  // namespace demo
+}  // namespace vop_host
