@@ -1204,13 +1204,20 @@ def drop_checks(checks, image, frame, colours, marks, camera):
                  f"{hits} of {len(places)} places in {colour:06x}")
 
 
-def paused_frames(viewer, start, end):
-    """The pointer at start, then at end and the viewer paused at once: the
-    frames from the jump to the pause (every frame has its line) and the
-    first paused one."""
-    viewer.at_point(start)
-    viewer.move(end)
-    seen = [viewer.wait_frame(lambda f: f["client"] == tuple(end), f"a frame at {end}")]
+def paused_frames(viewer, start, corner, end, frames_at=8):
+    """The pointer at start, then at corner and at end for frames_at frames
+    each, and the viewer paused: every frame from the last one at start to
+    the pause (every frame has its line), and the first paused one. The
+    pick's trail then runs along two sides and its smoothing's across the
+    corner, apart from it, each seen apart from the other."""
+    _, last = viewer.at_point(start)
+    seen = [last]
+    for point in (corner, end):
+        viewer.move(point)
+        while seen[-1]["client"] != tuple(point):
+            seen.append(viewer.wait_drawn(lambda f: True, f"a frame on the way to {point}"))
+        for _ in range(frames_at - 1):
+            seen.append(viewer.wait_drawn(lambda f: True, f"a frame at {point}"))
     subprocess.run(["xdotool", "key", "space"], check=True)
     while not seen[-1]["text"].get("paused"):
         seen.append(viewer.wait_drawn(lambda f: True, "a frame before the pause"))
@@ -1256,17 +1263,19 @@ def command_marks(args):
         camera = Camera(MARKS_SCENE, *viewer.size)
         focus(viewer, (250, 420))
         for attempt in range(4):
-            frames, paused = paused_frames(viewer, (250, 420), (560, 250))
+            frames, paused = paused_frames(viewer, (250, 420), (560, 420), (560, 250))
             image = viewer.capture(paused)
             if os.environ.get("VIEWER_DEBUG"):
                 write_png(image, os.path.join(args.work, f"marks-{attempt}.png"))
             marks = Marks(camera, paused, checks)
             trial = Checks("marks (trails)")
-            if trail_checks(trial, image, frames, paused, viewer.colours, marks, camera) or attempt == 3:
+            told = trail_checks(trial, image, frames, paused, viewer.colours, marks, camera)
+            if told or attempt == 3:
                 break
             subprocess.run(["xdotool", "key", "space"], check=True)
             viewer.wait_drawn(lambda f: not f["text"].get("paused"), "a frame after resuming")
         print(f"marks: the trails checked after {attempt + 1} pause(s)", flush=True)
+        checks.check(told, "the trails long enough to tell from each other and from the marks")
         checks.passed += trial.passed
         checks.failed += trial.failed
         for what in trial.failed:
