@@ -356,10 +356,9 @@ bool Display::Open(int x, int y, int width, int height, std::string* error) {
     const D3DPRESENT_PARAMETERS parameters = PresentParameters();
     // FPU_PRESERVE: the device leaves the x87 unit's precision as it is. By
     // default it sets single precision for the whole program, under which the
-    // C runtime's printing and its x87 maths (sin, cos of the tracks'
-    // rotations) go wrong in the last digits: printf would print 0.99999946
-    // as "0.0000000" ("%.9g") and "10.000" ("%.3f"), and a frame's values
-    // would no longer be the other hosts'.
+    // C runtime's x87 maths (sin, cos of the tracks' rotations) go wrong in
+    // the last digits, and a frame's values would no longer be the other
+    // hosts' (vop-demo's replay of the session would differ).
     const DWORD behaviour = D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE;
     for (D3DDEVTYPE type : {D3DDEVTYPE_HAL, D3DDEVTYPE_REF}) {
         D3DPRESENT_PARAMETERS attempt = parameters;

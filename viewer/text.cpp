@@ -26,7 +26,8 @@ unsigned char Opacity(unsigned char coverage) {
 // A number with three decimals, rounded half away from zero. A float32's
 // value times 1000 is exact in a double, so the digits do not hang on how
 // a leg's C runtime rounds the ties of printf ("%.3f" of 51285.5625 reads
-// .562 on one and .563 on another).
+// .562 on one and .563 on another). The sign is the rounded number's, so a
+// value that rounds to zero reads "0.000", never "-0.000".
 std::string Thousandths(double v) {
     const long long scaled = std::llround(v * 1000.0);  // half away from zero
     const unsigned long long units = static_cast<unsigned long long>(scaled < 0 ? -scaled : scaled);
@@ -41,7 +42,6 @@ std::string ReadableNumber(double v) {
     if (std::isnan(v)) return "nan";
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
     const double magnitude = std::fabs(v);
-    if (magnitude < 0.0005) return "0.000";
     if (magnitude < 99999.9995) return Thousandths(v);
     // The power of ten by products, which are exact this far, and checked
     // against the magnitude, so that no leg's log10 or pow decides it.
