@@ -1250,8 +1250,8 @@ def picture_checks(checks, viewer, frame, image):
 
 
 def command_marks(args):
-    """The marks and the text, the viewer paused right after the pointer
-    jumped (every frame reported): the trails of the pick and of its
+    """The marks and the text, the viewer paused after the pointer turned a
+    corner (every frame reported): the trails of the pick and of its
     smoothing along the values of their last frames, the outlines of codes
     15 and 27, the drop line of a point off the plane, each label beside its
     marker in its colour, the legend's swatches of the markers' colours, a
