@@ -9,7 +9,7 @@
 namespace demo {
 
 using vop_host::DidYouMean;
-using vop_host::DidYouMeanOrPart;
+using vop_host::DidYouMeanOrHolding;
 using vop_host::JoinChoices;
 using vop_host::kMaxFrames;
 
@@ -247,7 +247,7 @@ bool ReadWords(const std::vector<std::string>& args, CommandLine* line, Words* w
         if (option == nullptr) {
             std::vector<std::string> names;
             for (const OptionInfo& o : kOptions) names.push_back(o.name);
-            return Fail(error, "unknown option '" + name + "'" + DidYouMeanOrPart(name, names));
+            return Fail(error, "unknown option '" + name + "'" + DidYouMeanOrHolding(name, names));
         }
         const bool takesValue = option->value[0] != '\0';
         if (!takesValue && hasValue) return Fail(error, "option '" + std::string(option->name) + "' takes no value");

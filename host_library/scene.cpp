@@ -32,7 +32,7 @@ const char* KindName(ChannelKind kind) {
     return "unknown";
 }
 
-struct ChannelDecl::Parts {
+struct ChannelDecl::Extra {
     MatrixConfig matrix;
     Track first;
     Track second;
@@ -41,7 +41,7 @@ struct ChannelDecl::Parts {
 ChannelDecl::ChannelDecl() = default;
 ChannelDecl::ChannelDecl(const ChannelDecl& other)
     : name(other.name), pos(other.pos), kind(other.kind), value(other.value),
-      parts_(other.parts_ ? std::make_unique<Parts>(*other.parts_) : nullptr) {}
+      extra_(other.extra_ ? std::make_unique<Extra>(*other.extra_) : nullptr) {}
 ChannelDecl::ChannelDecl(ChannelDecl&& other) noexcept = default;
 ChannelDecl& ChannelDecl::operator=(const ChannelDecl& other) {
     if (this != &other) *this = ChannelDecl(other);
@@ -50,18 +50,18 @@ ChannelDecl& ChannelDecl::operator=(const ChannelDecl& other) {
 ChannelDecl& ChannelDecl::operator=(ChannelDecl&& other) noexcept = default;
 ChannelDecl::~ChannelDecl() = default;
 
-const ChannelDecl::Parts& ChannelDecl::NoParts() {
-    static const Parts* const none = new Parts();
+const ChannelDecl::Extra& ChannelDecl::NoExtra() {
+    static const Extra* const none = new Extra();
     return *none;
 }
 
-ChannelDecl::Parts& ChannelDecl::Own() {
-    if (!parts_) parts_ = std::make_unique<Parts>();
-    return *parts_;
+ChannelDecl::Extra& ChannelDecl::Own() {
+    if (!extra_) extra_ = std::make_unique<Extra>();
+    return *extra_;
 }
-const MatrixConfig& ChannelDecl::Matrix() const { return parts_ ? parts_->matrix : NoParts().matrix; }
-const Track& ChannelDecl::First() const { return parts_ ? parts_->first : NoParts().first; }
-const Track& ChannelDecl::Second() const { return parts_ ? parts_->second : NoParts().second; }
+const MatrixConfig& ChannelDecl::Matrix() const { return extra_ ? extra_->matrix : NoExtra().matrix; }
+const Track& ChannelDecl::First() const { return extra_ ? extra_->first : NoExtra().first; }
+const Track& ChannelDecl::Second() const { return extra_ ? extra_->second : NoExtra().second; }
 MatrixConfig& ChannelDecl::Matrix() { return Own().matrix; }
 Track& ChannelDecl::First() { return Own().first; }
 Track& ChannelDecl::Second() { return Own().second; }
@@ -149,7 +149,7 @@ const ChannelTypeDecl kChannelTypes[] = {
 std::string ChannelTypeHint(const std::string& typeName) {
     std::vector<std::string> names;
     for (const ChannelTypeDecl& k : kChannelTypes) names.push_back(k.name);
-    const std::string hint = DidYouMeanOrPart(typeName, names);
+    const std::string hint = DidYouMeanOrHolding(typeName, names);
     return hint.empty() ? ": use " + JoinChoices(names, " or ") : hint;
 }
 
@@ -924,7 +924,7 @@ private:
             if (info == nullptr) {
                 std::vector<std::string> names;
                 for (const OperationInfo& op : Operations()) names.push_back(op.name);
-                const std::string hint = DidYouMeanOrPart(s->get(), names);
+                const std::string hint = DidYouMeanOrHolding(s->get(), names);
                 r_.Error(*code, "unknown operation " + Quote(s->get()) +
                                     (hint.empty() ? " (vop-demo codes lists the names, such as AddVectors)" : hint));
             } else {

@@ -51,10 +51,10 @@ struct ChannelDecl {
     ~ChannelDecl();
 
 private:
-    struct Parts;
-    static const Parts& NoParts();
-    Parts& Own();
-    std::unique_ptr<Parts> parts_;
+    struct Extra;
+    static const Extra& NoExtra();
+    Extra& Own();
+    std::unique_ptr<Extra> extra_;
 };
 
 struct OperandDecl {

@@ -118,12 +118,12 @@ std::string DidYouMean(const std::string& word, const std::vector<std::string>& 
     return best.empty() ? std::string() : " (did you mean '" + best + "'?)";
 }
 
-std::string DidYouMeanOrPart(const std::string& word, const std::vector<std::string>& choices) {
+std::string DidYouMeanOrHolding(const std::string& word, const std::vector<std::string>& choices) {
     const std::string close = DidYouMean(word, choices);
-    constexpr std::size_t kShortestPart = 3;
-    constexpr std::size_t kMostParts = 3;
+    constexpr std::size_t kShortestWord = 3;
+    constexpr std::size_t kMostShown = 3;
     constexpr std::size_t kLongest = 256;
-    if (!close.empty() || word.size() < kShortestPart || word.size() > kLongest) return close;
+    if (!close.empty() || word.size() < kShortestWord || word.size() > kLongest) return close;
     const std::string part = LowerText(word), spelled = AsNamesSpellIt(part);
     const std::vector<std::string> words = WordsOf(word), spelledWords = WordsOf(spelled);
     // The choices that hold the word first; those whose words it matches
@@ -141,7 +141,7 @@ std::string DidYouMeanOrPart(const std::string& word, const std::vector<std::str
         }
     }
     const std::vector<std::string>& shown = holding.empty() ? matching : holding;
-    if (shown.empty() || shown.size() > kMostParts) return "";
+    if (shown.empty() || shown.size() > kMostShown) return "";
     return " (did you mean " + JoinChoices(shown, " or ") + "?)";
 }
 

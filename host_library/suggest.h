@@ -27,7 +27,7 @@ std::string DidYouMean(const std::string& word, const std::vector<std::string>& 
 // CursorPlanePick, "--fr" of --frames, "Smoth" of VectorSmooth), the word
 // also read as the names spell it ("Normalise" as normalize), when they are
 // at most three: " (did you mean 'VectorSmooth' or 'VectorTimeSmooth'?)".
-std::string DidYouMeanOrPart(const std::string& word, const std::vector<std::string>& choices);
+std::string DidYouMeanOrHolding(const std::string& word, const std::vector<std::string>& choices);
 
 // "a, b and c"
 std::string JoinChoices(const std::vector<std::string>& choices, const char* last = " and ");

@@ -468,11 +468,11 @@ TEST(Limits, ExcerptsAndSuggestionsAtTheirBounds) {
                                             "FourSmooth"};
     EXPECT_EQ(vop_host::Closest("abxyef", names), "abcdef");  // 2 of 6 letters
     EXPECT_EQ(vop_host::Closest("abxye", {"abcde"}), "");     // 2 of 5
-    EXPECT_EQ(vop_host::DidYouMeanOrPart("Smooth", {"ValueSmooth", "TimeSmooth", "PathSmooth"}),
+    EXPECT_EQ(vop_host::DidYouMeanOrHolding("Smooth", {"ValueSmooth", "TimeSmooth", "PathSmooth"}),
               " (did you mean 'ValueSmooth', 'TimeSmooth' or 'PathSmooth'?)");
-    EXPECT_EQ(vop_host::DidYouMeanOrPart("Smooth", names), "");  // four hold it
-    EXPECT_EQ(vop_host::DidYouMeanOrPart("Pat", names), " (did you mean 'PathSmooth'?)");
-    EXPECT_EQ(vop_host::DidYouMeanOrPart("Pa", {"PathSmooth", "Pa-long-enough"}), "");
+    EXPECT_EQ(vop_host::DidYouMeanOrHolding("Smooth", names), "");  // four hold it
+    EXPECT_EQ(vop_host::DidYouMeanOrHolding("Pat", names), " (did you mean 'PathSmooth'?)");
+    EXPECT_EQ(vop_host::DidYouMeanOrHolding("Pa", {"PathSmooth", "Pa-long-enough"}), "");
 
     std::string scene = SceneWith("", "");
     for (int i = 0; i < 33; ++i) scene += "[[operator]]\nname = \"o" + std::to_string(i) + "\"\noperationType = 3\noperands = { v0 = \"b\" }\n";
