@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -17,6 +18,23 @@ namespace {
 bool Fail(std::string* error, const std::string& message) {
     if (error != nullptr) *error = message;
     return false;
+}
+
+// Runs frames on a thread whose stack holds depth nested evaluations;
+// false with a message when no such thread can be made. Running out of
+// memory on that thread is told to the caller on its own thread.
+bool RunOnEvaluationStack(std::size_t depth, const std::function<void()>& frames, std::string* error) {
+    bool outOfMemory = false;
+    const auto guarded = [&] {
+        try {
+            frames();
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
+    };
+    if (!RunWithStack(StackBytesFor(depth), guarded, error)) return false;
+    if (outOfMemory) throw std::bad_alloc();
+    return true;
 }
 
 // The channels the settings show; false with a message when one cannot be
@@ -114,18 +132,7 @@ bool RunGraph(Kel_Framework& framework, const SceneSettings& settings, const Pro
             }
         }
     };
-    // Running out of memory on the evaluation thread is told to the caller
-    // on its own thread.
-    bool outOfMemory = false;
-    const auto guarded = [&] {
-        try {
-            frames();
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-        }
-    };
-    if (!RunWithStack(StackBytesFor(depth), guarded, error)) return false;
-    if (outOfMemory) throw std::bad_alloc();
+    if (!RunOnEvaluationStack(depth, frames, error)) return false;
     if (stopped) return Fail(error, "interrupted");
     *result = std::move(r);
     return true;
@@ -200,16 +207,7 @@ bool RunSession(Kel_Framework& framework, const SceneSettings& settings, const s
             }
         }
     };
-    bool outOfMemory = false;
-    const auto guarded = [&] {
-        try {
-            frames();
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-        }
-    };
-    if (!RunWithStack(StackBytesFor(depth), guarded, error)) return false;
-    if (outOfMemory) throw std::bad_alloc();
+    if (!RunOnEvaluationStack(depth, frames, error)) return false;
     if (stopped) return Fail(error, "interrupted");
     if (!failure.empty()) return Fail(error, failure);
     *result = std::move(r);

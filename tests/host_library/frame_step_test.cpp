@@ -15,63 +15,16 @@
 #include "kel/guids.h"
 #include "plugin_loader.h"
 #include "scene.h"
+#include "scene_graph.h"
 #include "support.h"
 
 namespace {
 
 using vop_host::FrameInput;
 
-vop_host::ChannelDecl Vector(const std::string& name, vop_host::Track value) {
-    vop_host::ChannelDecl c;
-    c.name = name;
-    c.kind = vop_host::ChannelKind::Vector;
-    c.value = std::move(value);
-    return c;
-}
-
-vop_host::OperatorDecl Operator(const std::string& name, std::int32_t code,
-                            const std::vector<std::pair<std::string, std::string>>& operands = {}) {
-    vop_host::OperatorDecl o;
-    o.name = name;
-    o.code = code;
-    for (const auto& [key, target] : operands) {
-        vop_host::OperandDecl operand;
-        operand.key = key;
-        operand.kind = key[0];
-        operand.index = key[1] - '0';
-        operand.target = target;
-        o.operands.push_back(operand);
-    }
-    return o;
-}
-
-// A scene's graph in a framework of its own, with the module's operators.
-class Graph {
-public:
-    explicit Graph(const vop_host::Scene& scene) {
-        vop_host::RegisterHostTypes(framework_);
-        std::string error;
-        built_ = vop_host::RegisterVectorOperator(framework_, host_test::BuiltPlugins(), &error) &&
-                 vop_host::BuildGraph(scene, framework_, &error);
-        EXPECT_TRUE(built_) << error;
-    }
-    bool Built() const { return built_; }
-    Kel_Framework& Framework() { return framework_; }
-    // A frame step over the graph that shows these channels.
-    vop_host::FrameStep Frames(const std::vector<std::string>& names) {
-        std::vector<std::pair<std::string, Kel_Channel*>> shown;
-        for (const std::string& name : names) {
-            Kel_Channel* channel = vop_host::FindChannel(framework_, name);
-            EXPECT_NE(channel, nullptr) << name;
-            if (channel != nullptr) shown.emplace_back(name, channel);
-        }
-        return vop_host::FrameStep(framework_, vop_host::HostCursor(framework_), vop_host::HostCamera(framework_), shown);
-    }
-
-private:
-    Kel_Framework framework_;
-    bool built_ = false;
-};
+using host_test::Graph;
+using host_test::Operator;
+using host_test::Vector;
 
 // The values of one channel at each frame of a fresh graph given these
 // inputs (NaN each when the graph did not build, which fails the test).

@@ -16,6 +16,7 @@
 #include "kel/guids.h"
 #include "plugin_loader.h"
 #include "scene.h"
+#include "scene_graph.h"
 #include "support.h"
 #include "track_clock.h"
 
@@ -140,40 +141,15 @@ TEST(TrackTime, AScrubMovesByFramesEitherWayAroundTheLoop) {
     EXPECT_NEAR(clock.Fraction(), 0.5, 1e-12);
 }
 
-// A graph of the real module built from a scene.
-class Graph {
-public:
-    explicit Graph(const vop_host::Scene& scene) {
-        vop_host::RegisterHostTypes(framework_);
-        std::string error;
-        built_ = vop_host::RegisterVectorOperator(framework_, host_test::BuiltPlugins(), &error) &&
-                 vop_host::BuildGraph(scene, framework_, &error);
-        EXPECT_TRUE(built_) << error;
-    }
-    bool Built() const { return built_; }
-    Kel_Framework& Framework() { return framework_; }
+using host_test::Graph;
 
-private:
-    Kel_Framework framework_;
-    bool built_ = false;
-};
-
+// An operator reading v0 and, when given, f0.
 vop_host::OperatorDecl Operator(const std::string& name, std::int32_t code, const std::string& v0,
-                            const std::string& f0 = "") {
-    vop_host::OperatorDecl o;
-    o.name = name;
-    o.code = code;
-    for (const std::string& key : {std::string("v0"), std::string("f0")}) {
-        const std::string& target = key == "v0" ? v0 : f0;
-        if (target.empty()) continue;
-        vop_host::OperandDecl operand;
-        operand.key = key;
-        operand.kind = key[0];
-        operand.index = 0;
-        operand.target = target;
-        o.operands.push_back(operand);
-    }
-    return o;
+                                const std::string& f0 = "") {
+    std::vector<std::pair<std::string, std::string>> operands;
+    if (!v0.empty()) operands.emplace_back("v0", v0);
+    if (!f0.empty()) operands.emplace_back("f0", f0);
+    return host_test::Operator(name, code, operands);
 }
 
 // The filters of examples/filters.toml played at 60 frames a second by
